@@ -1,0 +1,1 @@
+// Signal handlers (coming with the window).
