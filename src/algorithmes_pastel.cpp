@@ -1,0 +1,74 @@
+#include <array>
+
+#include "algorithmes.h"
+#include "pixbuf_owner.h"
+
+namespace {
+using Table = std::array<guchar, 256>;
+
+guchar borner(int v) { return static_cast<guchar>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+
+// Applies a per-channel table to the pixels shared by both pictures. Each
+// pixel depends on itself alone, so rows run in parallel and the same picture
+// may be source and destination.
+void appliquer_table(GdkPixbuf* src, GdkPixbuf* dst, const Table& table) {
+    const PixView s(src);
+    const PixView d(dst);
+    if (!s.valid() || !d.valid()) return;
+    const int width = s.width < d.width ? s.width : d.width;
+    const int height = s.height < d.height ? s.height : d.height;
+#pragma omp parallel for schedule(static)
+    for (int y = 0; y < height; ++y) {
+        const guchar* ps = s.at(0, y);
+        guchar* pd = d.at(0, y);
+        for (int x = 0; x < width; ++x, ps += s.bpp, pd += d.bpp) {
+            pd[0] = table[ps[0]];
+            pd[1] = table[ps[1]];
+            pd[2] = table[ps[2]];
+        }
+    }
+}
+}  // namespace
+
+// A step of 0 has no multiples: the destination is left unchanged.
+void pastelliser_round(GdkPixbuf* src, GdkPixbuf* dst, guchar pas) {
+    if (pas == 0) return;
+    const int s = pas;
+    const int moitie = static_cast<int>(s * 0.5);
+    Table table;
+    for (int c = 0; c < 256; ++c) {
+        const int reste = c % s;
+        table[c] = borner(reste > moitie ? c - reste + s : c - reste);
+    }
+    appliquer_table(src, dst, table);
+}
+
+void pastelliser_floor(GdkPixbuf* src, GdkPixbuf* dst, guchar pas) {
+    if (pas == 0) return;
+    const int s = pas;
+    Table table;
+    for (int c = 0; c < 256; ++c) table[c] = borner(c - c % s);
+    appliquer_table(src, dst, table);
+}
+
+void pastelliser_ceil(GdkPixbuf* src, GdkPixbuf* dst, guchar pas) {
+    if (pas == 0) return;
+    const int s = pas;
+    Table table;
+    for (int c = 0; c < 256; ++c) table[c] = borner(c - c % s + s);
+    appliquer_table(src, dst, table);
+}
+
+void color_quantization(GdkPixbuf* src, GdkPixbuf* dst, int niveau) {
+    guchar masque = 0xFF;
+    switch (niveau) {
+        case 1: masque = 0x70; break;
+        case 2: masque = 0xC0; break;
+        case 3: masque = 0xE0; break;
+        case 4: masque = 0xF0; break;
+        default: break;
+    }
+    Table table;
+    for (int c = 0; c < 256; ++c) table[c] = static_cast<guchar>(c & masque);
+    appliquer_table(src, dst, table);
+}
