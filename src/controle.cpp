@@ -210,3 +210,14 @@ void controle_enregistrer_sous(Controle* c, int n) {
 void activer_filtres(int first, int last) { basculer_plage(first, last); }
 
 void montrer_filtres(int first, int last) { basculer_plage(first, last); }
+
+void appliquer_cartoon(int first, int last) {
+    const guchar niveau = static_cast<guchar>(gtk_range_get_value(GTK_RANGE(G_presentation->hscale_pastel_cartoon)));
+    Filtre liste[8];
+    int n = 0;
+    for (int i = first; i <= last && n < 8; ++i) get_filtre(i, &liste[n++]);
+    GdkPixbuf* dst = get_sortie();
+    // n is 8 for every family; a shorter range never passes unset kernels.
+    effet_cartoon_n(get_entree(), dst, niveau, liste, n);
+    refresh_sortie();
+}

@@ -1,0 +1,420 @@
+// The application shell under a display: start-up pictures, controls,
+// kernel grids, routing, titles and window commands.
+#include <cmath>
+#include <set>
+
+#include <glib/gstdio.h>
+
+#include "gui_fixture.h"
+#include "reference.h"
+
+namespace {
+
+// The grey conversion of 'src' into a new RGB picture of its size.
+PixbufPtr grey_of(GdkPixbuf* src) {
+    PixbufPtr g = pixbuf_rgb_new(gdk_pixbuf_get_width(src), gdk_pixbuf_get_height(src));
+    reference::niveau_de_gris(src, g.get());
+    return g;
+}
+
+struct StartCase {
+    const char* label;
+    std::string path;
+    int width, height;
+    bool alpha;
+};
+
+}  // namespace
+
+using Shell = Atelier;
+
+// Pictures 1 and 2 take picture 0's size without alpha, show its grey
+// conversion, and the image widgets show exactly the three buffers.
+TEST_F(Shell, StartUpPicturesAndTitle) {
+    const StartCase cases[] = {
+        {"default picture", "images/ovra.jpg", 600, 400, false},
+        {"photograph", test_photo_path("chelsea.png"), 451, 300, false},
+        {"picture with alpha", test_photo_path("astronaut-small-alpha.png"), 160, 160, true},
+    };
+    for (const StartCase& t : cases) {
+        SCOPED_TRACE(t.label);
+        start(t.path);
+        ASSERT_FALSE(HasFatalFailure());
+        GdkPixbuf* pics[3] = {p_->pixbuf0.get(), p_->pixbuf1.get(), p_->pixbuf2.get()};
+        GtkImage* images[3] = {p_->image0, p_->image1, p_->image2};
+        for (int n = 0; n < 3; ++n) {
+            ASSERT_NE(pics[n], nullptr) << "picture " << n;
+            EXPECT_EQ(gdk_pixbuf_get_width(pics[n]), t.width) << "picture " << n;
+            EXPECT_EQ(gdk_pixbuf_get_height(pics[n]), t.height) << "picture " << n;
+            EXPECT_EQ(gtk_image_get_pixbuf(images[n]), pics[n]) << "image" << n << " shows another buffer";
+        }
+        EXPECT_EQ(bool(gdk_pixbuf_get_has_alpha(pics[0])), t.alpha);
+        for (int n = 1; n < 3; ++n) {
+            EXPECT_FALSE(gdk_pixbuf_get_has_alpha(pics[n])) << "picture " << n;
+            EXPECT_EQ(gdk_pixbuf_get_bits_per_sample(pics[n]), 8);
+            EXPECT_EQ(gdk_pixbuf_get_colorspace(pics[n]), GDK_COLORSPACE_RGB);
+        }
+        PixbufPtr g1 = grey_of(pics[0]);
+        EXPECT_TRUE(same_pixels(g1.get(), pics[1], "picture 1 = grey of picture 0"));
+        PixbufPtr g2 = grey_of(g1.get());
+        EXPECT_TRUE(same_pixels(g2.get(), pics[2], "picture 2 = grey of picture 1"));
+        EXPECT_STREQ(gtk_window_get_title(p_->mainwindow), "Untitled - ");
+        TearDown();
+        p_ = nullptr;
+        c_ = nullptr;
+        builder_ = nullptr;
+    }
+}
+
+TEST_F(Shell, StartUpWithUnreadablePictureFailsNamingIt) {
+    const std::string cases[] = {"images/no-such-picture.jpg", INTERFACE_FILE, "images"};
+    for (const std::string& path : cases) {
+        GtkBuilder* b = gtk_builder_new();
+        ASSERT_NE(gtk_builder_add_from_file(b, INTERFACE_FILE, nullptr), 0u);
+        GError* e = nullptr;
+        Presentation* p = presentation_create(b, path.c_str(), &e);
+        EXPECT_EQ(p, nullptr) << path;
+        ASSERT_NE(e, nullptr) << path;
+        EXPECT_NE(std::string(e->message).size(), 0u) << path;
+        g_error_free(e);
+        for (const char* w : {"mainwindow", "commandwindow", "informationwindow", "aboutdialog"})
+            gtk_widget_destroy(GTK_WIDGET(gtk_builder_get_object(b, w)));
+        g_object_unref(b);
+    }
+}
+
+TEST_F(Shell, InterfaceLackingAnObjectIsReportedByName) {
+    GtkBuilder* b = gtk_builder_new();
+    ASSERT_NE(gtk_builder_add_from_string(b,
+                                          "<interface><object class=\"GtkToggleButton\" id=\"togglebutton1\"/>"
+                                          "<object class=\"GtkLabel\" id=\"commandwindow\"/></interface>",
+                                          -1, nullptr),
+              0u);
+    GError* e = nullptr;
+    EXPECT_EQ(presentation_create(b, "images/ovra.jpg", &e), nullptr);
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(g_error_matches(e, presentation_error_quark(), PRESENTATION_ERREUR_INTERFACE));
+    EXPECT_NE(std::string(e->message).find("'commandwindow' is a GtkLabel"), std::string::npos) << e->message;
+    g_error_free(e);
+    g_object_unref(b);
+}
+
+TEST_F(Shell, ControlRangesAndStartingValues) {
+    start("images/ovra.jpg");
+    ASSERT_FALSE(HasFatalFailure());
+    struct Scale {
+        const char* id;
+        GtkHScale* w;
+        int digits, round;  // round -1: left as the toolkit has it
+        double lower, upper, step, page, value;
+    };
+    const Scale scales[] = {
+        {"hscale_contraste", p_->hscale_contraste, 1, 1, 0, 10, 0.1, 0.1, 1},
+        {"hscale_luminosite", p_->hscale_luminosite, 0, -1, -255, 255, 1, 10, 0},
+        {"hscale_noir_blanc", p_->hscale_noir_blanc, 0, -1, 0, 255, 1, 10, 127},
+        {"hscale_pastel", p_->hscale_pastel, 0, 0, 10, 70, 10, 10, 40},
+        {"hscale_canny_high", p_->hscale_canny_high, 0, 0, 0, 255, 1, 10, 15},
+        {"hscale_canny_low", p_->hscale_canny_low, 0, 0, 0, 255, 1, 10, 10},
+        {"hscale_smart_sensitivity", p_->hscale_smart_sensitivity, 0, 0, 0, 100, 0.5, 5, 21},
+        {"hscale_pastel_cartoon", p_->hscale_pastel_cartoon, 0, -1, 10, 70, 10, 10, 40},
+    };
+    for (const Scale& s : scales) {
+        SCOPED_TRACE(s.id);
+        GtkAdjustment* a = gtk_range_get_adjustment(GTK_RANGE(s.w));
+        EXPECT_EQ(gtk_scale_get_digits(GTK_SCALE(s.w)), s.digits);
+        if (s.round >= 0) {
+            EXPECT_EQ(gtk_range_get_round_digits(GTK_RANGE(s.w)), s.round);
+        }
+        EXPECT_DOUBLE_EQ(gtk_adjustment_get_lower(a), s.lower);
+        EXPECT_DOUBLE_EQ(gtk_adjustment_get_upper(a), s.upper);
+        EXPECT_DOUBLE_EQ(gtk_adjustment_get_step_increment(a), s.step);
+        EXPECT_DOUBLE_EQ(gtk_adjustment_get_page_increment(a), s.page);
+        EXPECT_DOUBLE_EQ(gtk_range_get_value(GTK_RANGE(s.w)), s.value);
+    }
+    struct Spin {
+        const char* id;
+        GtkSpinButton* w;
+        double lower, upper, step, page;
+        int value;
+    };
+    const Spin spins[] = {
+        {"spinbutton_bloc_pixeliser", p_->spinbutton_bloc_pixeliser, 5, 55, 5, 5, 10},
+        {"spinbutton_smart_size", p_->spinbutton_smart_size, 2, 30, 1, 5, 5},
+    };
+    for (const Spin& s : spins) {
+        SCOPED_TRACE(s.id);
+        double lo, hi, step, page;
+        gtk_spin_button_get_range(s.w, &lo, &hi);
+        gtk_spin_button_get_increments(s.w, &step, &page);
+        EXPECT_DOUBLE_EQ(lo, s.lower);
+        EXPECT_DOUBLE_EQ(hi, s.upper);
+        EXPECT_DOUBLE_EQ(step, s.step);
+        EXPECT_DOUBLE_EQ(page, s.page);
+        EXPECT_EQ(gtk_spin_button_get_value_as_int(s.w), s.value);
+    }
+    // Choices made at start-up, and those the interface file leaves active.
+    EXPECT_TRUE(is_active(p_->radiobutton_blur[0]));
+    EXPECT_TRUE(is_active(p_->radiobutton_canny_croix));
+    EXPECT_TRUE(is_active(p_->radiobutton_smart_sobel));
+    EXPECT_TRUE(is_active(p_->radiobutton_cartoon_sobel));
+    EXPECT_TRUE(is_active(p_->radiobutton_entree0));
+    EXPECT_TRUE(is_active(p_->radiobutton_sortie1));
+    EXPECT_TRUE(is_active(p_->radiobutton_canny_blur1));
+    for (int i = 0; i < NB_FILTRES; ++i) EXPECT_FALSE(is_active(p_->checkbutton_filtre[i])) << "kernel " << i;
+}
+
+// Every grid: button in column 0 and icon in column 1 at row 2r, a separator
+// spanning both columns between entries only, icons named with two digits.
+TEST_F(Shell, KernelGridsLayout) {
+    start("images/ovra.jpg");
+    ASSERT_FALSE(HasFatalFailure());
+    struct Grid {
+        const char* id;
+        GtkTable* table;
+        int page;  // notebook_contour page, -1 for the blur grid
+        int first, count;
+    };
+    const Grid grids[] = {
+        {"table_blur", p_->table_blur, -1, 0, 6},
+        {"table_filtres_croix", p_->table_filtres_croix, 0, 3, 8},
+        {"table_filtres_sobel", p_->table_filtres_sobel, 1, 11, 8},
+        {"table_filtres_scharr", p_->table_filtres_scharr, 2, 19, 8},
+        {"table_filtres_prewitt_a", p_->table_filtres_prewitt_a, 3, 27, 8},
+        {"table_filtres_prewitt_b", p_->table_filtres_prewitt_b, 4, 35, 8},
+        {"table_filtres_kirsch", p_->table_filtres_kirsch, 5, 43, 8},
+        {"table_filtres_autres", p_->table_filtres_autres, 6, 0, 3},
+    };
+    for (const Grid& g : grids) {
+        SCOPED_TRACE(g.id);
+        guint rows = 0, cols = 0;
+        gtk_table_get_size(g.table, &rows, &cols);
+        EXPECT_EQ(rows, guint(2 * g.count - 1));
+        EXPECT_EQ(cols, 2u);
+        if (g.page >= 0) {
+            EXPECT_EQ(gtk_notebook_get_nth_page(p_->notebook_contour, g.page), GTK_WIDGET(g.table)) << "page " << g.page;
+        }
+
+        std::set<int> separator_rows;
+        int buttons = 0, icons = 0;
+        GList* children = gtk_container_get_children(GTK_CONTAINER(g.table));
+        for (GList* l = children; l != nullptr; l = l->next) {
+            GtkWidget* w = GTK_WIDGET(l->data);
+            guint left, right, top, bottom;
+            gtk_container_child_get(GTK_CONTAINER(g.table), w, "left-attach", &left, "right-attach", &right,
+                                    "top-attach", &top, "bottom-attach", &bottom, nullptr);
+            EXPECT_EQ(bottom, top + 1);
+            if (GTK_IS_HSEPARATOR(w)) {
+                EXPECT_EQ(top % 2, 1u) << "separator on an entry row " << top;
+                EXPECT_EQ(left, 0u);
+                EXPECT_EQ(right, 2u);
+                separator_rows.insert(int(top));
+                continue;
+            }
+            ASSERT_EQ(top % 2, 0u) << "entry on a separator row " << top;
+            const int r = int(top / 2);
+            if (left == 0) {
+                ++buttons;
+                GtkWidget* expected = g.page < 0 ? GTK_WIDGET(p_->radiobutton_blur[r])
+                                                 : GTK_WIDGET(p_->checkbutton_filtre[g.first + r]);
+                EXPECT_EQ(w, expected) << "button at row " << top;
+                int wr, hr;
+                gtk_widget_get_size_request(w, &wr, &hr);
+                EXPECT_EQ(wr, 40);
+                EXPECT_EQ(hr, 57);
+            } else {
+                ++icons;
+                ASSERT_TRUE(GTK_IS_IMAGE(w));
+                char expected[32];
+                if (g.page < 0)
+                    std::snprintf(expected, sizeof expected, "img/blur%02d.png", r + 1);
+                else
+                    std::snprintf(expected, sizeof expected, "img/f%02d.png", g.first + r);
+                const char* icon = static_cast<const char*>(g_object_get_data(G_OBJECT(w), ICON_FILE_KEY));
+                ASSERT_NE(icon, nullptr);
+                EXPECT_STREQ(icon, expected) << "row " << top;
+                gfloat xalign, yalign;
+                gtk_misc_get_alignment(GTK_MISC(w), &xalign, &yalign);
+                EXPECT_EQ(xalign, 0.0f);
+            }
+        }
+        g_list_free(children);
+        EXPECT_EQ(buttons, g.count);
+        EXPECT_EQ(icons, g.count);
+        std::set<int> expected_rows;
+        for (int r = 1; r < g.count; ++r) expected_rows.insert(2 * r - 1);
+        EXPECT_EQ(separator_rows, expected_rows);
+    }
+    // The blur choices are one group.
+    set_active(p_->radiobutton_blur[3], true);
+    for (int k = 0; k < NB_FLOUS; ++k) EXPECT_EQ(is_active(p_->radiobutton_blur[k]), k == 3) << "blur " << k;
+}
+
+TEST_F(Shell, RoutingOfEveryInputAndOutputChoice) {
+    start(test_photo_path("chelsea.png"));
+    ASSERT_FALSE(HasFatalFailure());
+    gtk_widget_show_all(GTK_WIDGET(p_->mainwindow));
+    pump_events();
+    GtkRadioButton* inputs[3] = {p_->radiobutton_entree0, p_->radiobutton_entree1, p_->radiobutton_entree2};
+    GtkRadioButton* outputs[2] = {p_->radiobutton_sortie1, p_->radiobutton_sortie2};
+    GdkPixbuf* pics[3] = {p_->pixbuf0.get(), p_->pixbuf1.get(), p_->pixbuf2.get()};
+    GtkImage* images[3] = {p_->image0, p_->image1, p_->image2};
+    for (int in = 0; in < 3; ++in)
+        for (int out = 1; out <= 2; ++out) {
+            SCOPED_TRACE("input " + std::to_string(in) + ", output " + std::to_string(out));
+            set_active(inputs[in], true);
+            set_active(outputs[out - 1], true);
+            EXPECT_EQ(get_entree(), pics[in]);
+            EXPECT_EQ(get_sortie(), pics[out]);
+            pump_events();
+            refresh_sortie();
+            // Only the output's image widget has a redraw pending.
+            for (int n = 0; n < 3; ++n) {
+                GdkRegion* pending = gdk_window_get_update_area(GTK_WIDGET(images[n])->window);
+                EXPECT_EQ(pending != nullptr, n == out) << "image" << n;
+                if (pending) gdk_region_destroy(pending);
+            }
+        }
+}
+
+TEST_F(Shell, Titles) {
+    start("images/ovra.jpg");
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string long_name(600, 'n');
+    const struct {
+        const char* name;
+        std::string title;
+    } cases[] = {
+        {nullptr, "Untitled - "},
+        {"", "Untitled - "},
+        {"photo.jpg", "photo.jpg - "},
+        {"/home/user/images/photo.png", "photo.png - "},
+        {"C:\\images\\photo.jpg", "photo.jpg - "},
+        {"a/b\\c.jpg", "c.jpg - "},
+        {"a\\b/c.jpg", "c.jpg - "},
+        {long_name.c_str(), long_name + " - "},
+    };
+    for (const auto& t : cases) {
+        presentation_set_title(p_, t.name);
+        EXPECT_EQ(std::string(gtk_window_get_title(p_->mainwindow)), t.title) << (t.name ? t.name : "(null)");
+    }
+}
+
+namespace {
+
+void send_delete_event(GtkWidget* w) {
+    GdkEvent* e = gdk_event_new(GDK_DELETE);
+    e->any.window = GDK_WINDOW(g_object_ref(w->window));
+    e->any.send_event = TRUE;
+    gtk_main_do_event(e);
+    gdk_event_free(e);
+}
+
+}  // namespace
+
+// Every secondary window is shown by its menu item and hidden, never
+// destroyed, by its close button or by the window frame; hidden windows keep
+// their settings.
+TEST_F(Shell, WindowCommandsShowAndHide) {
+    start("images/ovra.jpg");
+    ASSERT_FALSE(HasFatalFailure());
+    gtk_widget_show_all(GTK_WIDGET(p_->mainwindow));
+    struct Win {
+        const char* menu;
+        GtkWidget* window;
+        const char* close_button;  // null: the about box's response
+    };
+    const Win wins[] = {
+        {"imagemenuitem_command", GTK_WIDGET(p_->commandwindow), "button_command_fermer"},
+        {"imagemenuitem_information", GTK_WIDGET(p_->informationwindow), "button_info_fermer"},
+        {"imagemenuitem_about", GTK_WIDGET(p_->aboutdialog), nullptr},
+    };
+    for (const Win& w : wins) {
+        SCOPED_TRACE(w.menu);
+        g_object_add_weak_pointer(G_OBJECT(w.window), reinterpret_cast<gpointer*>(const_cast<GtkWidget**>(&w.window)));
+        EXPECT_FALSE(gtk_widget_get_visible(w.window));
+        gtk_menu_item_activate(GTK_MENU_ITEM(object(w.menu)));
+        EXPECT_TRUE(gtk_widget_get_visible(w.window));
+        gtk_menu_item_activate(GTK_MENU_ITEM(object(w.menu)));  // already shown: unchanged
+        EXPECT_TRUE(gtk_widget_get_visible(w.window));
+        pump_events();
+        if (w.close_button)
+            click(w.close_button);
+        else
+            gtk_dialog_response(GTK_DIALOG(w.window), GTK_RESPONSE_CANCEL);
+        EXPECT_FALSE(gtk_widget_get_visible(w.window));
+
+        gtk_menu_item_activate(GTK_MENU_ITEM(object(w.menu)));
+        pump_events();
+        send_delete_event(w.window);
+        pump_events();
+        ASSERT_NE(w.window, nullptr) << "closing through the frame destroyed the window";
+        EXPECT_FALSE(gtk_widget_get_visible(w.window));
+        gtk_menu_item_activate(GTK_MENU_ITEM(object(w.menu)));
+        EXPECT_TRUE(gtk_widget_get_visible(w.window));
+        gtk_widget_hide(w.window);
+        g_object_remove_weak_pointer(G_OBJECT(w.window),
+                                     reinterpret_cast<gpointer*>(const_cast<GtkWidget**>(&w.window)));
+    }
+    // Settings survive hiding.
+    gtk_menu_item_activate(GTK_MENU_ITEM(object("imagemenuitem_command")));
+    gtk_range_set_value(GTK_RANGE(p_->hscale_noir_blanc), 200);
+    set_active(p_->checkbutton_filtre[20], true);
+    click("button_command_fermer");
+    gtk_menu_item_activate(GTK_MENU_ITEM(object("imagemenuitem_command")));
+    EXPECT_DOUBLE_EQ(gtk_range_get_value(GTK_RANGE(p_->hscale_noir_blanc)), 200);
+    EXPECT_TRUE(is_active(p_->checkbutton_filtre[20]));
+}
+
+// The main window's destruction ends the main loop, even with the other
+// windows showing.
+TEST_F(Shell, DestroyingMainWindowEndsMainLoop) {
+    start("images/ovra.jpg");
+    ASSERT_FALSE(HasFatalFailure());
+    gtk_widget_show_all(GTK_WIDGET(p_->mainwindow));
+    gtk_widget_show(GTK_WIDGET(p_->commandwindow));
+    gtk_widget_show(GTK_WIDGET(p_->informationwindow));
+    static bool timed_out;
+    timed_out = false;
+    g_idle_add(
+        [](gpointer data) -> gboolean {
+            gtk_widget_destroy(GTK_WIDGET(static_cast<Presentation*>(data)->mainwindow));
+            return FALSE;
+        },
+        p_);
+    const guint guard = g_timeout_add_seconds(
+        10,
+        [](gpointer) -> gboolean {
+            timed_out = true;
+            gtk_main_quit();
+            return FALSE;
+        },
+        nullptr);
+    gtk_main();
+    EXPECT_FALSE(timed_out) << "the main loop did not end";
+    if (!timed_out) g_source_remove(guard);
+    p_->mainwindow = nullptr;  // already destroyed
+}
+
+// The main window fits a 1366x768 screen whatever the picture's size: the
+// pictures scroll instead of growing the window.
+TEST_F(Shell, MainWindowFitsSmallScreenWithLargePicture) {
+    gchar* dir = g_dir_make_tmp("atelier-gui-XXXXXX", nullptr);
+    const std::string big = std::string(dir) + "/big.jpg";
+    PixbufPtr noise = make_noise(4000, 3000, 7);
+    ASSERT_TRUE(gdk_pixbuf_save(noise.get(), big.c_str(), "jpeg", nullptr, nullptr));
+    start(big);
+    g_unlink(big.c_str());
+    g_rmdir(dir);
+    g_free(dir);
+    ASSERT_FALSE(HasFatalFailure());
+    gtk_widget_show_all(GTK_WIDGET(p_->mainwindow));
+    gtk_widget_show(GTK_WIDGET(p_->commandwindow));
+    pump_events();
+    for (GtkWindow* w : {p_->mainwindow, p_->commandwindow}) {
+        int width, height;
+        gtk_window_get_size(w, &width, &height);
+        EXPECT_LE(width, 1366) << gtk_window_get_title(w);
+        EXPECT_LE(height, 740) << gtk_window_get_title(w);
+    }
+    EXPECT_EQ(gdk_pixbuf_get_width(p_->pixbuf1.get()), 4000);
+}
