@@ -1,0 +1,397 @@
+// Canny edge detector, fast version. Smoothing, gradient and suppression
+// compute every pixel on its own, so they run in parallel over rows with the
+// floating-point operations of each pixel in the reference's order; the
+// tracing is sequential, and its painted set does not depend on the order
+// in which pixels are walked.
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <new>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "algorithmes.h"
+#include "canny_etapes.h"
+#include "pixbuf_io.h"
+#include "pixbuf_owner.h"
+#include "reference.h"
+
+namespace {
+
+// Cuts a channel sum to 0..255, then truncates it toward zero.
+inline guchar canal(double v) {
+    if (v < 0.0) v = 0.0;
+    if (v > 255.0) v = 255.0;
+    return static_cast<guchar>(v);
+}
+
+inline int classe_de(double theta) {
+    if (theta == 0.0) return 0;
+    if (theta == 45.0) return 45;
+    if (theta == 135.0) return 135;
+    if (theta == 90.0) return 90;
+    return CANNY_SANS_DIRECTION;
+}
+
+inline void peindre_blanc(const PixView& d, int x, int y) {
+    if (!d.inside(x, y)) return;
+    guchar* p = d.at(x, y);
+    p[0] = p[1] = p[2] = 255;
+}
+
+// Follows the edge through (x, y): paints every pixel reachable by the
+// continuation neighbours that is a maximum above the low threshold. A pixel
+// is marked when it is put on the (heap) stack, so each is handled once and
+// the stack never holds more than the picture's pixels.
+// Grille gives: index(x, y), classe(i), arret(i) (maxima 0 or gradient not
+// above the threshold), suivable(i) (maxima 1 and not marked), marquer(i).
+template <class Grille>
+void tracer(Grille& g, const PixView& d, int x, int y, int w, int h, std::vector<std::pair<int, int>>& pile) {
+    if (x < 0 || y < 0 || x >= w || y >= h) return;
+    const std::size_t i0 = g.index(x, y);
+    if (g.arret(i0)) return;
+    peindre_blanc(d, x, y);
+    g.marquer(i0);
+    pile.clear();
+    pile.emplace_back(x, y);
+    while (!pile.empty()) {
+        const auto [px, py] = pile.back();
+        pile.pop_back();
+        int dx[2], dy[2];
+        if (!canny_voisins_suite(g.classe(g.index(px, py)), &dx[0], &dy[0], &dx[1], &dy[1])) continue;
+        // The second neighbour goes first onto the stack, so the first is
+        // followed first, as in the recursive definition.
+        for (int j = 1; j >= 0; --j) {
+            const int nx = px + dx[j], ny = py + dy[j];
+            if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+            const std::size_t n = g.index(nx, ny);
+            if (!g.suivable(n) || g.arret(n)) continue;
+            peindre_blanc(d, nx, ny);
+            g.marquer(n);
+            pile.emplace_back(nx, ny);
+        }
+    }
+}
+
+// The arrays of walk's interface: columns, [x * h + y].
+struct GrilleColonnes {
+    int h;
+    const double* theta;
+    const double* gradient;
+    const int* maxima;
+    int* marks;
+    double seuil;
+    std::size_t index(int x, int y) const { return static_cast<std::size_t>(x) * h + y; }
+    int classe(std::size_t i) const { return classe_de(theta[i]); }
+    bool arret(std::size_t i) const { return maxima[i] == 0 || !(gradient[i] > seuil); }
+    bool suivable(std::size_t i) const { return maxima[i] == 1 && marks[i] == 0; }
+    void marquer(std::size_t i) { marks[i] = 1; }
+};
+
+// The detector's own compact arrays: rows, [y * w + x].
+// Classes are kept in one byte each: the class divided by 45, or
+// SANS_CLASSE.
+constexpr unsigned char SANS_CLASSE = 255;
+inline unsigned char code_classe(int classe) {
+    return classe == CANNY_SANS_DIRECTION ? SANS_CLASSE : static_cast<unsigned char>(classe / 45);
+}
+inline int classe_du_code(unsigned char code) { return code == SANS_CLASSE ? CANNY_SANS_DIRECTION : code * 45; }
+
+struct Travail {
+    std::vector<unsigned char> classe;
+    std::vector<double> gradient;
+    std::vector<unsigned char> gris, maxima, marks;
+
+    bool allouer(std::size_t n) {
+        const char* quoi = "Erreur allocation memoire pout theta";
+        try {
+            classe.assign(n, 0);
+            quoi = "Erreur allocation memoire pout gradient";
+            gradient.assign(n, 0.0);
+            gris.assign(n, 0);
+            quoi = "Erreur allocation memoire pout maxima";
+            maxima.assign(n, 0);
+            marks.assign(n, 0);
+            return true;
+        } catch (const std::bad_alloc&) {
+            errno = ENOMEM;
+            std::perror(quoi);
+            return false;
+        }
+    }
+};
+
+struct GrilleLignes {
+    int w;
+    Travail* t;
+    double seuil;
+    std::size_t index(int x, int y) const { return static_cast<std::size_t>(y) * w + x; }
+    int classe(std::size_t i) const { return classe_du_code(t->classe[i]); }
+    bool arret(std::size_t i) const { return t->maxima[i] == 0 || !(t->gradient[i] > seuil); }
+    bool suivable(std::size_t i) const { return t->maxima[i] == 1 && t->marks[i] == 0; }
+    void marquer(std::size_t i) { t->marks[i] = 1; }
+};
+
+// Smoothing: table[k * 5 + l][v] is (v x weight) x facteur, the very term
+// the reference forms, so the sums are added in its order from the same
+// values. Also keeps the grey level of every smoothed pixel.
+void lisser(const PixView& s, const PixView& l, const FiltreFlou& noyau, double facteur, Travail& t) {
+    std::vector<double> table(25 * 256);
+    for (int k = 0; k < 5; ++k)
+        for (int m = 0; m < 5; ++m)
+            for (int v = 0; v < 256; ++v) table[(k * 5 + m) * 256 + v] = (v * noyau[k][m]) * facteur;
+    const int w = s.width, h = s.height;
+#pragma omp parallel for schedule(dynamic, 8)
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            double ar = 0.0, ag = 0.0, ab = 0.0;
+            if (x >= 2 && x < w - 2 && y >= 2 && y < h - 2) {
+                for (int k = 0; k < 5; ++k) {
+                    const guchar* p = s.at(x + k - 2, y - 2);
+                    const double* tk = table.data() + k * 5 * 256;
+                    for (int m = 0; m < 5; ++m, p += s.rowstride, tk += 256) {
+                        ar += tk[p[0]];
+                        ag += tk[p[1]];
+                        ab += tk[p[2]];
+                    }
+                }
+            } else {
+                for (int k = 0; k < 5; ++k) {
+                    for (int m = 0; m < 5; ++m) {
+                        if (!s.inside(x + k - 2, y + m - 2)) continue;
+                        const guchar* p = s.at(x + k - 2, y + m - 2);
+                        const double* tkm = table.data() + (k * 5 + m) * 256;
+                        ar += tkm[p[0]];
+                        ag += tkm[p[1]];
+                        ab += tkm[p[2]];
+                    }
+                }
+            }
+            guchar* q = l.at(x, y);
+            q[0] = canal(ar);
+            q[1] = canal(ag);
+            q[2] = canal(ab);
+            t.gris[static_cast<std::size_t>(y) * w + x] = static_cast<guchar>((q[0] + q[1] + q[2]) / 3);
+        }
+    }
+}
+
+// Gradient magnitude and direction class of every pixel, and the direction
+// picture.
+void gradient_et_directions(const Filtre& f, int w, int h, Travail& t, const PixView& dir) {
+    double a[3][3], b[3][3];
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            a[r][c] = static_cast<double>(f[2 - r][c]);
+            b[r][c] = static_cast<double>(f[c][r]);
+        }
+    const guchar* gris = t.gris.data();
+#pragma omp parallel for schedule(dynamic, 8)
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            double s1 = 0.0, s2 = 0.0;
+            if (x >= 1 && x < w - 1 && y >= 1 && y < h - 1) {
+                for (int r = 0; r < 3; ++r) {
+                    const guchar* g = gris + static_cast<std::size_t>(y - 1) * w + (x + r - 1);
+                    for (int c = 0; c < 3; ++c, g += w) {
+                        s1 += *g * a[r][c];
+                        s2 += *g * b[r][c];
+                    }
+                }
+            } else {
+                for (int r = 0; r < 3; ++r)
+                    for (int c = 0; c < 3; ++c) {
+                        const int vx = x + r - 1, vy = y + c - 1;
+                        if (vx < 0 || vy < 0 || vx >= w || vy >= h) continue;
+                        const int g = gris[static_cast<std::size_t>(vy) * w + vx];
+                        s1 += g * a[r][c];
+                        s2 += g * b[r][c];
+                    }
+            }
+            const std::size_t i = static_cast<std::size_t>(y) * w + x;
+            t.gradient[i] = std::sqrt(s1 * s1 + s2 * s2);
+            // 0 / 0 gives a NaN angle, which has no class: skip the atan.
+            const int classe = (s1 == 0.0 && s2 == 0.0) ? CANNY_SANS_DIRECTION : canny_classe(canny_angle(s1, s2));
+            t.classe[i] = code_classe(classe);
+            guchar* q = dir.at(x, y);
+            canny_couleur(classe, &q[0], &q[1], &q[2]);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Non-maximum suppression: a pixel survives when its magnitude is strictly
+// above that of each neighbour across its direction that lies inside the
+// picture, and at least one does.
+void supprimer_non_maxima(int w, int h, Travail& t) {
+#pragma omp parallel for schedule(static)
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * w + x;
+            int dx[2], dy[2];
+            unsigned char maximum = 0;
+            if (canny_voisins_travers(classe_du_code(t.classe[i]), &dx[0], &dy[0], &dx[1], &dy[1])) {
+                const double g = t.gradient[i];
+                bool un_voisin = false, plus_grand = true;
+                for (int j = 0; j < 2; ++j) {
+                    const int vx = x + dx[j], vy = y + dy[j];
+                    if (vx < 0 || vy < 0 || vx >= w || vy >= h) continue;
+                    un_voisin = true;
+                    if (!(g > t.gradient[static_cast<std::size_t>(vy) * w + vx])) plus_grand = false;
+                }
+                maximum = un_voisin && plus_grand ? 1 : 0;
+            }
+            t.maxima[i] = maximum;
+        }
+    }
+}
+
+// Blackens the pixels of the direction picture that are not maxima.
+void effacer_non_maxima(int w, int h, const Travail& t, const PixView& dir) {
+#pragma omp parallel for schedule(static)
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (t.maxima[static_cast<std::size_t>(y) * w + x] == 0) {
+                guchar* q = dir.at(x, y);
+                q[0] = q[1] = q[2] = 0;
+            }
+}
+
+// Paints black the destination pixels that the source shares with it.
+void effacer(const PixView& d, int w, int h) {
+    const int lw = w < d.width ? w : d.width;
+    const int lh = h < d.height ? h : d.height;
+#pragma omp parallel for schedule(static)
+    for (int y = 0; y < lh; ++y) {
+        guchar* q = d.at(0, y);
+        for (int x = 0; x < lw; ++x, q += d.bpp) q[0] = q[1] = q[2] = 0;
+    }
+}
+
+// Writes a debug picture while the caller goes on; a picture that cannot be
+// written is skipped, as the folder may well not exist.
+class EcritureDeFond {
+public:
+    EcritureDeFond() = default;
+    EcritureDeFond(const EcritureDeFond&) = delete;
+    EcritureDeFond& operator=(const EcritureDeFond&) = delete;
+    ~EcritureDeFond() { attendre(); }
+    void lancer(GdkPixbuf* image, const char* nom) {
+        attendre();
+        fil_ = std::thread([image, nom] { gdkpixbuf_ecrire_fichier_jpeg(image, nom); });
+    }
+    void attendre() {
+        if (fil_.joinable()) fil_.join();
+    }
+
+private:
+    std::thread fil_;
+};
+
+}  // namespace
+
+void algorithme_canny(GdkPixbuf* src, GdkPixbuf* dst, const FiltreFlou* noyau_flou, const Filtre* filtre,
+                      guchar seuil_bas, guchar seuil_haut) {
+    const PixView s(src);
+    if (!s.valid()) return;
+    const int w = s.width, h = s.height;
+
+    // Without memory the destination is left as it was.
+    Travail t;
+    if (!t.allouer(static_cast<std::size_t>(w) * h)) return;
+    PixbufPtr lisse = pixbuf_rgb_new(w, h);
+    PixbufPtr directions = pixbuf_rgb_new(w, h);
+    PixbufPtr maxima = pixbuf_rgb_new(w, h);
+    if (!lisse || !directions || !maxima) {
+        std::fprintf(stderr, "Erreur allocation memoire pour les images de travail %dx%d\n", w, h);
+        return;
+    }
+    const PixView l(lisse.get()), dir(directions.get()), max(maxima.get());
+
+    double somme = 0.0;
+    for (int k = 0; k < 5; ++k)
+        for (int m = 0; m < 5; ++m) somme += (*noyau_flou)[k][m];
+    std::printf("Normalisation du filtre blur : sum=%f\n", somme);
+    const double facteur = 1.0 / somme;
+
+    // Each debug picture is encoded in the background while the next stage
+    // runs; the suppression gets its own picture so that the directions can
+    // still be encoded meanwhile.
+    EcritureDeFond fichier1, fichier2, fichier3;
+    lisser(s, l, *noyau_flou, facteur, t);
+    fichier1.lancer(lisse.get(), CANNY_FICHIER_LISSAGE);
+    gradient_et_directions(*filtre, w, h, t, dir);
+    fichier2.lancer(directions.get(), CANNY_FICHIER_DIRECTIONS);
+    supprimer_non_maxima(w, h, t);
+    {
+        // The copy only reads the direction picture, which the encoder reads too.
+        const std::size_t octets = static_cast<std::size_t>(dir.rowstride) * (h - 1) + static_cast<std::size_t>(w) * 3;
+        std::copy(dir.pixels, dir.pixels + octets, max.pixels);
+    }
+    effacer_non_maxima(w, h, t, max);
+    fichier3.lancer(maxima.get(), CANNY_FICHIER_MAXIMA);
+
+    const PixView d(dst);
+    effacer(d, w, h);
+    GrilleLignes grille{w, &t, static_cast<double>(seuil_bas)};
+    std::vector<std::pair<int, int>> pile;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * w + x;
+            // A marked seed has been painted with all it reaches already.
+            if (t.gradient[i] > seuil_haut && t.marks[i] == 0) tracer(grille, d, x, y, w, h, pile);
+        }
+}
+
+void walk(GdkPixbuf* dst, int x, int y, int w, int h, const double* theta, const double* gradient, const int* maxima,
+          int* marks, guchar seuil_bas) {
+    GrilleColonnes grille{h, theta, gradient, maxima, marks, static_cast<double>(seuil_bas)};
+    std::vector<std::pair<int, int>> pile;
+    tracer(grille, PixView(dst), x, y, w, h, pile);
+}
+
+void noise_reduction(GdkPixbuf* src, GdkPixbuf* dst) {
+    // In place, later pixels read neighbours already replaced: that result
+    // is the reference's own.
+    if (src == dst) {
+        reference::noise_reduction(src, dst);
+        return;
+    }
+    const PixView s(src), d(dst);
+    if (!s.valid()) return;
+    static const double noyau[5][5] = {{2, 4, 5, 4, 2},
+                                       {4, 9, 12, 9, 4},
+                                       {5, 12, 15, 12, 5},
+                                       {4, 9, 12, 9, 4},
+                                       {2, 4, 5, 4, 2}};
+    double somme = 0.0;
+    for (int k = 0; k < 5; ++k)
+        for (int m = 0; m < 5; ++m) somme += noyau[k][m];
+    const double facteur = 1.0 / somme;
+    const int w = s.width, h = s.height;
+    const int lw = w < d.width ? w : d.width;
+    const int lh = h < d.height ? h : d.height;
+#pragma omp parallel for schedule(dynamic, 8)
+    for (int y = 0; y < lh; ++y) {
+        for (int x = 0; x < lw; ++x) {
+            // Products and sums are small integers: exact in any order.
+            double ar = 0.0, ag = 0.0, ab = 0.0;
+            for (int k = 0; k < 5; ++k)
+                for (int m = 0; m < 5; ++m) {
+                    if (!s.inside(x + k - 2, y + m - 2)) continue;
+                    const guchar* p = s.at(x + k - 2, y + m - 2);
+                    ar += p[0] * noyau[k][m];
+                    ag += p[1] * noyau[k][m];
+                    ab += p[2] * noyau[k][m];
+                }
+            guchar* q = d.at(x, y);
+            q[0] = canal(ar * facteur);
+            q[1] = canal(ag * facteur);
+            q[2] = canal(ab * facteur);
+        }
+    }
+}
