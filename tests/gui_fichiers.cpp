@@ -1,0 +1,250 @@
+// Open and save: what an accepted dialog does with the chosen file, the
+// failures the user is told about, and how the dialogs are set up.
+#include <glib/gstdio.h>
+
+#include <fstream>
+
+#include "gui_fixture.h"
+#include "reference.h"
+
+namespace {
+
+// A fresh folder for one test, removed with its files afterwards.
+class TempDir {
+public:
+    TempDir() {
+        gchar* d = g_dir_make_tmp("atelier-gui-XXXXXX", nullptr);
+        path_ = d;
+        g_free(d);
+    }
+    ~TempDir() {
+        GDir* d = g_dir_open(path_.c_str(), 0, nullptr);
+        if (d != nullptr) {
+            while (const char* name = g_dir_read_name(d)) g_unlink((path_ + "/" + name).c_str());
+            g_dir_close(d);
+        }
+        g_rmdir(path_.c_str());
+    }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+void write_text(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
+std::string format_of(const std::string& path) {
+    GdkPixbufFormat* f = gdk_pixbuf_get_file_info(path.c_str(), nullptr, nullptr);
+    if (f == nullptr) return "none";
+    gchar* name = gdk_pixbuf_format_get_name(f);
+    std::string s = name;
+    g_free(name);
+    return s;
+}
+
+// The chooser settles its folder asynchronously: wait for it (at most 5 s).
+std::string current_folder(GtkWidget* d) {
+    gtk_widget_show(d);
+    for (int i = 0; i < 500; ++i) {
+        pump_events();
+        if (gchar* f = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(d))) {
+            std::string s = f;
+            g_free(f);
+            return s;
+        }
+        g_usleep(10000);
+    }
+    return "";
+}
+
+std::string chosen_file(GtkWidget* d) {
+    current_folder(d);
+    gchar* f = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d));
+    std::string s = f ? f : "";
+    g_free(f);
+    return s;
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+}  // namespace
+
+using Files = Atelier;
+
+TEST_F(Files, OpenReplacesAllThreePicturesAndTitle) {
+    start("images/ovra.jpg");
+    ASSERT_FALSE(HasFatalFailure());
+    c_->fichier_sortie1 = "/somewhere/saved.jpg";
+    set_active(p_->radiobutton_entree2, true);
+    set_active(p_->radiobutton_sortie2, true);
+    const std::string chelsea = test_photo_path("chelsea.png");
+    const std::string folder = std::string(ATELIER_SOURCE_DIR) + "/tests/data";
+    ASSERT_TRUE(controle_ouvrir_fichier(c_, chelsea.c_str(), folder.c_str()));
+    EXPECT_TRUE(reports().empty());
+
+    PixbufPtr expected0 = load_test_photo("chelsea.png");
+    EXPECT_TRUE(same_pixels(expected0.get(), p_->pixbuf0.get(), "picture 0 after open"));
+    PixbufPtr grey = pixbuf_rgb_new(451, 300);
+    reference::niveau_de_gris(expected0.get(), grey.get());
+    EXPECT_TRUE(same_pixels(grey.get(), p_->pixbuf1.get(), "picture 1 after open"));
+    EXPECT_TRUE(same_pixels(grey.get(), p_->pixbuf2.get(), "picture 2 after open"));
+    EXPECT_EQ(gtk_image_get_pixbuf(p_->image0), p_->pixbuf0.get());
+    EXPECT_EQ(gtk_image_get_pixbuf(p_->image1), p_->pixbuf1.get());
+    EXPECT_EQ(gtk_image_get_pixbuf(p_->image2), p_->pixbuf2.get());
+    EXPECT_STREQ(gtk_window_get_title(p_->mainwindow), "chelsea.png - ");
+    EXPECT_EQ(c_->fichier_ouvrir, chelsea);
+    EXPECT_EQ(c_->dossier_ouvrir, folder);
+    // Routing and remembered save names are not an open's business.
+    EXPECT_EQ(c_->fichier_sortie1, "/somewhere/saved.jpg");
+    EXPECT_TRUE(is_active(p_->radiobutton_entree2));
+    EXPECT_EQ(get_sortie(), p_->pixbuf2.get());
+
+    // A dialog without a current folder keeps the remembered one.
+    const std::string coffee = test_photo_path("coffee.png");
+    ASSERT_TRUE(controle_ouvrir_fichier(c_, coffee.c_str(), nullptr));
+    EXPECT_EQ(c_->dossier_ouvrir, folder);
+    EXPECT_EQ(gdk_pixbuf_get_width(p_->pixbuf1.get()), 600);
+}
+
+// A file that is not a readable picture is reported with its name and the
+// reason; pictures, names and title stay as they were.
+TEST_F(Files, OpenFailureIsReportedAndChangesNothing) {
+    start("images/ovra.jpg");
+    ASSERT_FALSE(HasFatalFailure());
+    TempDir dir;
+    write_text(dir.file("notes.jpg"), "not a picture at all\n");
+    write_text(dir.file("empty.png"), "");
+    const std::string cases[] = {dir.file("missing.jpg"), dir.file("notes.jpg"), dir.file("empty.png"), dir.path()};
+    ASSERT_TRUE(controle_ouvrir_fichier(c_, test_photo_path("chelsea.png").c_str(), "/first"));
+    GdkPixbuf* before[3] = {p_->pixbuf0.get(), p_->pixbuf1.get(), p_->pixbuf2.get()};
+    const std::string title = gtk_window_get_title(p_->mainwindow);
+    for (const std::string& path : cases) {
+        SCOPED_TRACE(path);
+        reports().clear();
+        EXPECT_FALSE(controle_ouvrir_fichier(c_, path.c_str(), dir.path().c_str()));
+        ASSERT_EQ(reports().size(), 1u);
+        EXPECT_TRUE(contains(reports()[0], path)) << reports()[0];
+        EXPECT_GT(reports()[0].size(), path.size() + 30) << "no reason given: " << reports()[0];
+        EXPECT_EQ(p_->pixbuf0.get(), before[0]);
+        EXPECT_EQ(p_->pixbuf1.get(), before[1]);
+        EXPECT_EQ(p_->pixbuf2.get(), before[2]);
+        EXPECT_EQ(gtk_image_get_pixbuf(p_->image1), before[1]);
+        EXPECT_EQ(c_->fichier_ouvrir, test_photo_path("chelsea.png"));
+        EXPECT_EQ(c_->dossier_ouvrir, "/first");
+        EXPECT_EQ(title, gtk_window_get_title(p_->mainwindow));
+    }
+}
+
+// Save as writes JPEG whatever the name, remembers name and folder per
+// picture; a later save writes silently to the remembered name.
+TEST_F(Files, SaveAsThenSave) {
+    start(test_photo_path("chelsea.png"));
+    ASSERT_FALSE(HasFatalFailure());
+    TempDir dir;
+    const std::string one = dir.file("one.png"), two = dir.file("two.jpg");
+    ASSERT_TRUE(controle_enregistrer_sous_fichier(c_, 1, one.c_str(), dir.path().c_str()));
+    EXPECT_EQ(format_of(one), "jpeg") << "a .png name still gets JPEG data";
+    EXPECT_EQ(c_->fichier_sortie1, one);
+    EXPECT_EQ(c_->dossier_sortie1, dir.path());
+    EXPECT_EQ(c_->dossier_ouvrir, dir.path());
+    EXPECT_EQ(c_->fichier_sortie2, "");
+    EXPECT_EQ(c_->dossier_sortie2, "images/");
+
+    // Any number other than 2 is picture 1.
+    ASSERT_TRUE(controle_enregistrer_sous_fichier(c_, 2, two.c_str(), nullptr));
+    EXPECT_EQ(c_->fichier_sortie2, two);
+    EXPECT_EQ(c_->fichier_sortie1, one);
+    EXPECT_EQ(c_->dossier_sortie2, "images/");
+
+    // Paint picture 1 white and save again without a dialog.
+    gdk_pixbuf_fill(p_->pixbuf1.get(), 0xffffffff);
+    controle_enregistrer(c_, 1);
+    EXPECT_TRUE(reports().empty());
+    PixbufPtr back(gdk_pixbuf_new_from_file(one.c_str(), nullptr));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(gdk_pixbuf_get_width(back.get()), 451);
+    EXPECT_EQ(pixel(back.get(), 10, 10), (Rgb{255, 255, 255}));
+    // Picture 2 kept its own file, unchanged by the save of picture 1.
+    PixbufPtr back2(gdk_pixbuf_new_from_file(two.c_str(), nullptr));
+    ASSERT_TRUE(back2);
+    EXPECT_NE(pixel(back2.get(), 10, 10), (Rgb{255, 255, 255}));
+}
+
+// A failed write is reported with the file name and the reason; a failed
+// save as remembers nothing.
+TEST_F(Files, SaveFailureIsReportedAndNotRemembered) {
+    start("images/ovra.jpg");
+    ASSERT_FALSE(HasFatalFailure());
+    TempDir dir;
+    write_text(dir.file("plain.txt"), "a regular file\n");
+    const std::string cases[] = {dir.file("no-such-folder/out.jpg"), dir.file("plain.txt/out.jpg"), dir.path()};
+    for (int n = 1; n <= 2; ++n)
+        for (const std::string& path : cases) {
+            SCOPED_TRACE("picture " + std::to_string(n) + " to " + path);
+            reports().clear();
+            EXPECT_FALSE(controle_enregistrer_sous_fichier(c_, n, path.c_str(), dir.path().c_str()));
+            ASSERT_EQ(reports().size(), 1u);
+            EXPECT_TRUE(contains(reports()[0], path)) << reports()[0];
+            EXPECT_TRUE(contains(reports()[0], "picture " + std::to_string(n))) << reports()[0];
+            EXPECT_EQ(c_->fichier_sortie1, "");
+            EXPECT_EQ(c_->fichier_sortie2, "");
+            EXPECT_EQ(c_->dossier_sortie1, "images/");
+            EXPECT_EQ(c_->dossier_ouvrir, "images/");
+        }
+    // A plain save to a remembered name that has become unwritable.
+    c_->fichier_sortie2 = dir.file("plain.txt/again.jpg");
+    reports().clear();
+    controle_enregistrer(c_, 2);
+    ASSERT_EQ(reports().size(), 1u);
+    EXPECT_TRUE(contains(reports()[0], c_->fichier_sortie2)) << reports()[0];
+}
+
+// The dialogs as the menu commands run them.
+TEST_F(Files, DialogSetUp) {
+    start("images/ovra.jpg");
+    ASSERT_FALSE(HasFatalFailure());
+    const char* const filters[] = {"Fichiers JPEG (*.jpg)", "Fichiers PNG (*.png)", "Tous les fichiers (*.*)"};
+    auto check_filters = [&](GtkWidget* d) {
+        GSList* list = gtk_file_chooser_list_filters(GTK_FILE_CHOOSER(d));
+        ASSERT_EQ(g_slist_length(list), 3u);
+        int k = 0;
+        for (GSList* l = list; l != nullptr; l = l->next, ++k)
+            EXPECT_STREQ(gtk_file_filter_get_name(GTK_FILE_FILTER(l->data)), filters[k]);
+        EXPECT_EQ(gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(d)), list->data) << "JPEG filter not active";
+        g_slist_free(list);
+    };
+    gchar* cwd = g_get_current_dir();
+    const std::string images = std::string(cwd) + "/images";
+    g_free(cwd);
+
+    GtkWidget* d = controle_dialogue_ouvrir(c_);
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(d)), "Ourvir image...");
+    EXPECT_EQ(gtk_file_chooser_get_action(GTK_FILE_CHOOSER(d)), GTK_FILE_CHOOSER_ACTION_OPEN);
+    check_filters(d);
+    EXPECT_EQ(current_folder(d), images);
+    gtk_widget_destroy(d);
+
+    for (int n = 1; n <= 2; ++n) {
+        d = controle_dialogue_enregistrer(c_, n);
+        EXPECT_EQ(std::string(gtk_window_get_title(GTK_WINDOW(d))), "Enregistrer image " + std::to_string(n));
+        EXPECT_EQ(gtk_file_chooser_get_action(GTK_FILE_CHOOSER(d)), GTK_FILE_CHOOSER_ACTION_SAVE);
+        EXPECT_TRUE(gtk_file_chooser_get_do_overwrite_confirmation(GTK_FILE_CHOOSER(d)));
+        check_filters(d);
+        EXPECT_EQ(current_folder(d), images);
+        gtk_widget_destroy(d);
+    }
+    d = controle_dialogue_enregistrer(c_, 0);
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(d)), "Enregistrer image 1");
+    gtk_widget_destroy(d);
+
+    // After a save as, the next dialogs start where it went.
+    TempDir dir;
+    ASSERT_TRUE(controle_enregistrer_sous_fichier(c_, 2, dir.file("kept.jpg").c_str(), dir.path().c_str()));
+    d = controle_dialogue_ouvrir(c_);
+    EXPECT_EQ(current_folder(d), dir.path());
+    gtk_widget_destroy(d);
+    d = controle_dialogue_enregistrer(c_, 2);
+    EXPECT_EQ(chosen_file(d), dir.file("kept.jpg"));
+    gtk_widget_destroy(d);
+}

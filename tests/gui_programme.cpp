@@ -1,0 +1,149 @@
+// The program itself, started as a user starts it (from data/, under the
+// test's display): its trace, its start-up failures and their messages.
+#include <glib/gstdio.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <fstream>
+
+#include "gui_fixture.h"
+
+namespace {
+
+struct Ended {
+    std::string out, err;
+    int status = -1;  // exit status, -1 when not exited normally
+};
+
+std::vector<const char*> command(const std::vector<std::string>& args) {
+    std::vector<const char*> argv{ATELIER_PROGRAM_PATH};
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+    return argv;
+}
+
+// Runs the program to its end in 'dir'.
+Ended run_to_end(const std::vector<std::string>& args, const std::string& dir) {
+    std::vector<const char*> argv = command(args);
+    Ended r;
+    gchar *out = nullptr, *err = nullptr;
+    gint wait_status = 0;
+    GError* e = nullptr;
+    if (!g_spawn_sync(dir.c_str(), const_cast<gchar**>(argv.data()), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, &out,
+                      &err, &wait_status, &e)) {
+        ADD_FAILURE() << "cannot start " << ATELIER_PROGRAM_PATH << ": " << e->message;
+        g_error_free(e);
+        return r;
+    }
+    r.out = out ? out : "";
+    r.err = err ? err : "";
+    g_free(out);
+    g_free(err);
+    if (WIFEXITED(wait_status)) r.status = WEXITSTATUS(wait_status);
+    return r;
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::string read_all(int fd) {
+    std::string s;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0) s.append(buffer, std::size_t(n));
+    return s;
+}
+
+}  // namespace
+
+// Started normally, the program prints its trace and keeps running (its
+// window open) until it is ended.
+TEST(Program, StartsAndRunsWithTheRightPicture) {
+    const struct {
+        std::vector<std::string> args;
+        const char* trace;
+    } cases[] = {
+        {{}, "Opening file: 'images/ovra.jpg'\n"},
+        {{"../tests/data/astronaut-small-alpha.png"}, "Opening file: '../tests/data/astronaut-small-alpha.png'\n"},
+        {{"images/ovra.jpg", "second"}, "Opening file: 'images/ovra.jpg'\n"},
+        {{"--name=atelier-test"}, "Opening file: 'images/ovra.jpg'\n"},
+    };
+    struct Started {
+        GPid pid;
+        int out, err;
+    };
+    std::vector<Started> started;
+    for (const auto& t : cases) {
+        std::vector<const char*> argv = command(t.args);
+        Started s{};
+        GError* e = nullptr;
+        ASSERT_TRUE(g_spawn_async_with_pipes(nullptr, const_cast<gchar**>(argv.data()), nullptr,
+                                             G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &s.pid, nullptr, &s.out,
+                                             &s.err, &e))
+            << (e ? e->message : "");
+        started.push_back(s);
+    }
+    g_usleep(3 * G_USEC_PER_SEC);
+    for (std::size_t k = 0; k < started.size(); ++k) {
+        SCOPED_TRACE(cases[k].trace);
+        int status = 0;
+        const pid_t ended = waitpid(started[k].pid, &status, WNOHANG);
+        EXPECT_EQ(ended, 0) << "the program ended at start-up";
+        kill(started[k].pid, SIGTERM);
+        if (ended == 0) waitpid(started[k].pid, &status, 0);
+        const std::string out = read_all(started[k].out), err = read_all(started[k].err);
+        EXPECT_EQ(out, cases[k].trace);
+        EXPECT_FALSE(contains(err, "CRITICAL")) << err;
+        EXPECT_FALSE(contains(err, "signal handler")) << "a handler is missing: " << err;
+        close(started[k].out);
+        close(started[k].err);
+        g_spawn_close_pid(started[k].pid);
+    }
+}
+
+// Every start-up failure ends with status 1 and a message naming the file
+// and the reason, after the trace, without toolkit warnings.
+TEST(Program, StartUpFailuresNameTheFileAndReason) {
+    gchar* tmp = g_dir_make_tmp("atelier-prog-XXXXXX", nullptr);
+    const std::string empty_dir = std::string(tmp) + "/empty";
+    const std::string broken_dir = std::string(tmp) + "/broken";
+    const std::string bare_dir = std::string(tmp) + "/bare";
+    for (const std::string& d : {empty_dir, broken_dir, bare_dir}) g_mkdir(d.c_str(), 0700);
+    const std::string broken = broken_dir + "/" + INTERFACE_FILE;
+    const std::string bare = bare_dir + "/" + INTERFACE_FILE;
+    std::ofstream(broken) << "<interface>\n<object class=\"GtkWindow\" id=\"mainwindow\"></interface>\n";
+    std::ofstream(bare) << "<interface/>\n";
+    gchar* cwd = g_get_current_dir();
+    const std::string data = cwd;
+    g_free(cwd);
+
+    const struct {
+        const char* label;
+        std::vector<std::string> args;
+        std::string dir;
+        std::vector<std::string> message;
+    } cases[] = {
+        {"missing picture", {"images/no-such.jpg"}, data, {"'images/no-such.jpg'", "No such file"}},
+        {"not a picture", {INTERFACE_FILE}, data, {"cannot open the picture 'gtk_image_example_2.24.glade'"}},
+        {"folder as picture", {"images"}, data, {"cannot open the picture 'images'"}},
+        {"missing interface file", {}, empty_dir, {"'gtk_image_example_2.24.glade'", "No such file"}},
+        {"malformed interface file", {}, broken_dir, {"'gtk_image_example_2.24.glade'", "line"}},
+        {"interface file without the windows", {}, bare_dir,
+         {"'gtk_image_example_2.24.glade'", "object 'togglebutton1' is missing"}},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.label);
+        const Ended r = run_to_end(t.args, t.dir);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_TRUE(contains(r.out, "Opening file: '")) << r.out;
+        for (const std::string& m : t.message) {
+            EXPECT_TRUE(contains(r.err, m)) << "missing '" << m << "' in: " << r.err;
+        }
+        EXPECT_FALSE(contains(r.err, "CRITICAL")) << r.err;
+        EXPECT_FALSE(contains(r.err, "WARNING")) << r.err;
+    }
+    g_unlink(broken.c_str());
+    g_unlink(bare.c_str());
+    for (const std::string& d : {empty_dir, broken_dir, bare_dir}) g_rmdir(d.c_str());
+    g_rmdir(tmp);
+    g_free(tmp);
+}
