@@ -49,7 +49,7 @@ void fusionner(GdkPixbuf* contours, GdkPixbuf* pastel, GdkPixbuf* dst) {
     const PixView e(contours), p(pastel), d(dst);
     const int width = std::min(e.width, d.width);
     const int height = std::min(e.height, d.height);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (static_cast<long>(width) * height >= 32768)
     for (int y = 0; y < height; ++y) {
         const guchar* pe = e.at(0, y);
         const guchar* pp = p.at(0, y);

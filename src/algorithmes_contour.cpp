@@ -121,6 +121,10 @@ bool chevauchent(const PixView& a, const PixView& b) {
 
 constexpr int BLOC = 512;  // pixels per row chunk: the sums stay in L1
 
+// Below this many pixels, starting threads costs more than it saves.
+constexpr long PARALLELE_DES = 32768;
+bool en_parallele(int w, int h) { return static_cast<long>(w) * h >= PARALLELE_DES; }
+
 // The source and destination of a call, and the part of the source the
 // destination can receive.
 struct Cadre {
@@ -136,7 +140,7 @@ template <typename Interieur, typename Bord>
 void parcourir(const Cadre& k, int avant, int apres, Interieur interieur, Bord bord) {
     const int x_debut = std::min(avant, k.w);
     const int x_fin = std::max(x_debut, std::min(k.w, k.s.width - apres));
-#pragma omp parallel
+#pragma omp parallel if (en_parallele(k.w, k.h))
     {
         std::vector<double> scratch;
 #pragma omp for schedule(dynamic, 4)
@@ -266,7 +270,7 @@ void contour_max_deux_images(const Cadre& k, const Filtre& f) {
     // pixels written, the destination itself for those beyond the source,
     // which nothing writes.
     const PixView& d = k.d;
-#pragma omp parallel for schedule(dynamic, 16)
+#pragma omp parallel for schedule(dynamic, 16) if (en_parallele(k.w, k.h))
     for (int y = 0; y < k.h; ++y) {
         for (int x = 0; x < k.w; ++x) {
             const guchar* q = d.at(x, y);
@@ -448,7 +452,7 @@ void centre_sur_place(const PixView& p, const Operation& op) {
     const int nx = (p.width + LARGEUR - 1) / LARGEUR;
     const int nt = (2 * (p.width - 1) + (p.height - 1)) / PAS_T + 1;
     std::vector<std::atomic<int>> faites(nx);  // tiles done per strip
-#pragma omp parallel for schedule(dynamic, 1)
+#pragma omp parallel for schedule(dynamic, 1) if (en_parallele(p.width, p.height))
     for (int i = 0; i < nx; ++i) {
         const int x_fin = std::min(p.width, (i + 1) * LARGEUR);
         for (int j = 0; j < nt; ++j) {

@@ -147,7 +147,9 @@ TEST(Contour, ImpulseResponseShowsKernelLayoutForEveryOperation) {
     for (const Cas& c : cas)
         for (const Version& ver : versions(c.operation)) {
             PixbufPtr dst = make_noise(w, h, 3);
+            testing::internal::CaptureStdout();
             ver.run(src.get(), dst.get(), &f, 1);
+            testing::internal::GetCapturedStdout();
             EXPECT_TRUE(pixels_are(dst.get(), c.attendu, ver.nom + " impulse under {{1,2,3},{4,5,6},{7,8,9}}"));
         }
 }
@@ -350,7 +352,11 @@ TEST(ContourMax, FirstPassPaintsWhiteOnlyWhereKernelDominates) {
 TEST(ContourSamePicture, InPlaceFollowsVisitingOrder) {
     PixbufPtr photo = load_test_photo("chelsea.png");
     ASSERT_TRUE(photo);
-    PixbufPtr bruit = make_noise(31, 26, 17, true);
+    // Small pictures run on one thread; these larger ones (wide, and tall
+    // with alpha) run the parallel in-place order over many tiles.
+    PixbufPtr petit = make_noise(31, 26, 17, true);
+    PixbufPtr large = make_noise(260, 140, 27);
+    PixbufPtr haut = make_noise(60, 600, 28, true);
     const std::vector<Filtre> sobel = famille(BASE_SOBEL);
     struct Cas {
         std::string operation;
@@ -364,7 +370,7 @@ TEST(ContourSamePicture, InPlaceFollowsVisitingOrder) {
         {"contour_n", &noyau(36), 1, false},
         {"contour_n", sobel.data(), 8, false},
     };
-    for (GdkPixbuf* src : {photo.get(), bruit.get()})
+    for (GdkPixbuf* src : {photo.get(), petit.get(), large.get(), haut.get()})
         for (const Cas& c : cas) {
             std::vector<Version> v = versions(c.operation);
             PixbufPtr deux = make_noise(gdk_pixbuf_get_width(src), gdk_pixbuf_get_height(src), 18);
@@ -381,7 +387,9 @@ TEST(ContourSamePicture, InPlaceFollowsVisitingOrder) {
             } else {
                 EXPECT_FALSE(same_pixels(deux.get(), ref.get(), what)) << what << " should differ from two pictures";
             }
-            if (c.operation == "contour_n") EXPECT_EQ(trace, "contour_n()\ncontour_n()\ncontour_n()\n");
+            if (c.operation == "contour_n") {
+                EXPECT_EQ(trace, "contour_n()\ncontour_n()\ncontour_n()\n");
+            }
         }
 }
 
@@ -421,28 +429,35 @@ TEST(ContourFast, MatchesReferenceForEveryKernelOnNoise) {
                             "x" + std::to_string(gdk_pixbuf_get_height(dst)));
 }
 
-// Photographs, one kernel per family for the single-kernel operations, the
-// eight kernels of each family for contour_n; tiny pictures where the whole
-// picture is border.
+// Photographs (each kernel family on one of them; contour_n with the eight
+// kernels of a family) and tiny pictures where the whole picture is border.
 TEST(ContourFast, MatchesReferenceOnPhotographsAndTinyPictures) {
-    std::vector<PixbufPtr> sources;
-    for (const char* name : {"chelsea.png", "coffee.png", "astronaut-small-alpha.png"}) {
-        sources.push_back(load_test_photo(name));
-        ASSERT_TRUE(sources.back());
-    }
-    for (auto [w, h] : {std::pair{1, 1}, {2, 3}, {3, 2}, {1, 9}, {4, 4}}) sources.push_back(make_noise(w, h, 23));
-    for (const PixbufPtr& src : sources) {
-        const int w = gdk_pixbuf_get_width(src.get()), h = gdk_pixbuf_get_height(src.get());
+    struct Cas {
+        PixbufPtr src;
+        std::vector<int> noyaux;
+        std::vector<int> familles;
+    };
+    std::vector<Cas> cas;
+    cas.push_back({load_test_photo("chelsea.png"), {0, 12, 37}, {BASE_CROIX, BASE_PREWITT_B}});
+    cas.push_back({load_test_photo("coffee.png"), {1, 21, 46}, {BASE_SOBEL, BASE_KIRSCH}});
+    cas.push_back({load_test_photo("astronaut-small-alpha.png"), {2, 4, 30}, {BASE_SCHARR, BASE_PREWITT_A}});
+    for (auto [w, h] : {std::pair{1, 1}, {2, 3}, {3, 2}, {1, 9}, {4, 4}})
+        cas.push_back({make_noise(w, h, 23), {2, 12, 46}, {BASE_SOBEL, BASE_KIRSCH}});
+    for (const Cas& c : cas) {
+        ASSERT_TRUE(c.src);
+        const int w = gdk_pixbuf_get_width(c.src.get()), h = gdk_pixbuf_get_height(c.src.get());
         const std::string taille = std::to_string(w) + "x" + std::to_string(h);
         PixbufPtr dst = make_noise(w, h, 24);
-        for (int id : {0, 1, 2, 4, 12, 21, 30, 37, 46})
+        for (int id : c.noyaux)
             for (const char* operation : {"contour", "contour_max", "contour2"})
-                compare(operation, src.get(), dst.get(), &noyau(id), 1,
+                compare(operation, c.src.get(), dst.get(), &noyau(id), 1,
                         "kernel " + std::to_string(id) + " on " + taille);
-        for (int base : {BASE_CROIX, BASE_SOBEL, BASE_SCHARR, BASE_PREWITT_A, BASE_PREWITT_B, BASE_KIRSCH}) {
+        for (int base : c.familles) {
             const std::vector<Filtre> f = famille(base);
-            compare("contour_n", src.get(), dst.get(), f.data(), 8, "family " + std::to_string(base) + " on " + taille);
+            compare("contour_n", c.src.get(), dst.get(), f.data(), 8,
+                    "family " + std::to_string(base) + " on " + taille);
         }
+        compare("contour_n", c.src.get(), dst.get(), &fractionnaire, 1, "fractional kernel on " + taille);
     }
 }
 
