@@ -3,6 +3,7 @@
 #include <glib/gstdio.h>
 
 #include <fstream>
+#include <functional>
 
 #include "gui_fixture.h"
 #include "reference.h"
@@ -247,4 +248,102 @@ TEST_F(Files, DialogSetUp) {
     d = controle_dialogue_enregistrer(c_, 2);
     EXPECT_EQ(chosen_file(d), dir.file("kept.jpg"));
     gtk_widget_destroy(d);
+}
+
+namespace {
+
+// Answers the next file dialog the way a person would: 'act' is called with
+// the dialog every 20 ms until it returns a response to give.
+struct Answer {
+    explicit Answer(std::function<int(GtkFileChooser*)> f) : act(std::move(f)) {}
+    std::function<int(GtkFileChooser*)> act;
+    std::string title;  // title of the dialog answered
+    bool answered = false;
+};
+
+gboolean answer_tick(gpointer data) {
+    auto* a = static_cast<Answer*>(data);
+    GList* tops = gtk_window_list_toplevels();
+    for (GList* l = tops; l != nullptr; l = l->next) {
+        if (!GTK_IS_FILE_CHOOSER_DIALOG(l->data) || !gtk_widget_get_visible(GTK_WIDGET(l->data))) continue;
+        const int response = a->act(GTK_FILE_CHOOSER(l->data));
+        if (response != GTK_RESPONSE_NONE) {
+            a->title = gtk_window_get_title(GTK_WINDOW(l->data));
+            a->answered = true;
+            gtk_dialog_response(GTK_DIALOG(l->data), response);
+        }
+        break;
+    }
+    g_list_free(tops);
+    return !a->answered;
+}
+
+// Runs the menu item 'menu' while 'a' answers its dialog.
+void run_menu_with_answer(GObject* menu, Answer& a) {
+    const guint source = g_timeout_add(20, answer_tick, &a);
+    gtk_menu_item_activate(GTK_MENU_ITEM(menu));
+    if (!a.answered) g_source_remove(source);
+}
+
+std::string filename_of(GtkFileChooser* d) {
+    gchar* f = gtk_file_chooser_get_filename(d);
+    std::string s = f ? f : "";
+    g_free(f);
+    return s;
+}
+
+}  // namespace
+
+// The menu commands through their dialogs, answered as a person would.
+TEST_F(Files, MenuCommandsThroughTheirDialogs) {
+    start("images/ovra.jpg");
+    ASSERT_FALSE(HasFatalFailure());
+    TempDir dir;
+    const std::string chelsea = test_photo_path("chelsea.png");
+
+    Answer open{[&](GtkFileChooser* d) {
+        if (filename_of(d) != chelsea) {
+            gtk_file_chooser_set_filename(d, chelsea.c_str());
+            return int(GTK_RESPONSE_NONE);
+        }
+        return int(GTK_RESPONSE_ACCEPT);
+    }};
+    run_menu_with_answer(object("imagemenuitem_open"), open);
+    ASSERT_TRUE(open.answered);
+    EXPECT_EQ(open.title, "Ourvir image...");
+    EXPECT_EQ(gdk_pixbuf_get_width(p_->pixbuf0.get()), 451);
+    EXPECT_STREQ(gtk_window_get_title(p_->mainwindow), "chelsea.png - ");
+
+    // Save before any save as asks for a name, in images/, as Untitled.jpg.
+    const std::string out = dir.file("result.jpg");
+    std::string proposed;
+    Answer save{[&](GtkFileChooser* d) {
+        if (proposed.empty()) {
+            proposed = filename_of(d);
+            if (proposed.empty()) return int(GTK_RESPONSE_NONE);
+            gtk_file_chooser_set_current_folder(d, dir.path().c_str());
+            gtk_file_chooser_set_current_name(d, "result.jpg");
+        }
+        gchar* folder = gtk_file_chooser_get_current_folder(d);
+        const bool ready = folder != nullptr && dir.path() == folder && filename_of(d) == out;
+        g_free(folder);
+        return ready ? int(GTK_RESPONSE_ACCEPT) : int(GTK_RESPONSE_NONE);
+    }};
+    run_menu_with_answer(object("imagemenuitem_save1"), save);
+    ASSERT_TRUE(save.answered);
+    EXPECT_EQ(save.title, "Enregistrer image 1");
+    gchar* cwd = g_get_current_dir();
+    EXPECT_EQ(proposed, std::string(cwd) + "/images/Untitled.jpg");
+    g_free(cwd);
+    EXPECT_EQ(format_of(out), "jpeg");
+    EXPECT_EQ(c_->fichier_sortie1, out);
+    EXPECT_EQ(c_->dossier_ouvrir, dir.path());
+
+    // A cancelled save as of picture 2 changes nothing.
+    Answer cancel{[](GtkFileChooser*) { return int(GTK_RESPONSE_CANCEL); }};
+    run_menu_with_answer(object("imagemenuitem_saveas2"), cancel);
+    ASSERT_TRUE(cancel.answered);
+    EXPECT_EQ(cancel.title, "Enregistrer image 2");
+    EXPECT_EQ(c_->fichier_sortie2, "");
+    EXPECT_TRUE(reports().empty());
 }
