@@ -3,9 +3,10 @@
 // floating-point operations of each pixel in the reference's order; the
 // tracing is sequential, and its painted set does not depend on the order
 // in which pixels are walked.
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <new>
 #include <thread>
 #include <utility>
@@ -98,21 +99,27 @@ inline unsigned char code_classe(int classe) {
 }
 inline int classe_du_code(unsigned char code) { return code == SANS_CLASSE ? CANNY_SANS_DIRECTION : code * 45; }
 
+// State of a pixel for the tracing, one byte: a maximum, a maximum above
+// the low threshold (where a walk may go), already marked.
+constexpr unsigned char MAXIMUM = 1, SUIVABLE = 2, MARQUE = 4;
+
+// Work arrays, in rows [y * w + x]. They are left uninitialised: every pass
+// writes all of its array before the next reads it, and the first writes,
+// made in parallel, spread the page faults over the threads.
 struct Travail {
-    std::vector<unsigned char> classe;
-    std::vector<double> gradient;
-    std::vector<unsigned char> gris, maxima, marks;
+    std::unique_ptr<unsigned char[]> classe;
+    std::unique_ptr<double[]> gradient;
+    std::unique_ptr<unsigned char[]> gris, etat;
 
     bool allouer(std::size_t n) {
         const char* quoi = "Erreur allocation memoire pout theta";
         try {
-            classe.assign(n, 0);
+            classe = std::make_unique_for_overwrite<unsigned char[]>(n);
             quoi = "Erreur allocation memoire pout gradient";
-            gradient.assign(n, 0.0);
-            gris.assign(n, 0);
+            gradient = std::make_unique_for_overwrite<double[]>(n);
+            gris = std::make_unique_for_overwrite<unsigned char[]>(n);
             quoi = "Erreur allocation memoire pout maxima";
-            maxima.assign(n, 0);
-            marks.assign(n, 0);
+            etat = std::make_unique_for_overwrite<unsigned char[]>(n);
             return true;
         } catch (const std::bad_alloc&) {
             errno = ENOMEM;
@@ -125,60 +132,87 @@ struct Travail {
 struct GrilleLignes {
     int w;
     Travail* t;
-    double seuil;
     std::size_t index(int x, int y) const { return static_cast<std::size_t>(y) * w + x; }
     int classe(std::size_t i) const { return classe_du_code(t->classe[i]); }
-    bool arret(std::size_t i) const { return t->maxima[i] == 0 || !(t->gradient[i] > seuil); }
-    bool suivable(std::size_t i) const { return t->maxima[i] == 1 && t->marks[i] == 0; }
-    void marquer(std::size_t i) { t->marks[i] = 1; }
+    bool arret(std::size_t i) const { return (t->etat[i] & SUIVABLE) == 0; }
+    bool suivable(std::size_t i) const { return (t->etat[i] & (MAXIMUM | MARQUE)) == MAXIMUM; }
+    void marquer(std::size_t i) { t->etat[i] |= MARQUE; }
 };
 
-// Smoothing: table[k * 5 + l][v] is (v x weight) x facteur, the very term
-// the reference forms, so the sums are added in its order from the same
-// values. Also keeps the grey level of every smoothed pixel.
+// Smoothing: table[(k * 5 + l) * 256 + v] is (v x weight) x facteur, the
+// very term the reference forms, so each sum adds the same values in its
+// order. Inside, four pixels are summed side by side so that their twelve
+// independent sums overlap in the pipeline. Also keeps each smoothed
+// pixel's grey level.
 void lisser(const PixView& s, const PixView& l, const FiltreFlou& noyau, double facteur, Travail& t) {
-    std::vector<double> table(25 * 256);
+    // One row of 256 terms per distinct weight (six for gaussian_blur_canny),
+    // so that the table stays in the first-level cache.
+    std::vector<double> table;
+    int ligne[25];
+    std::vector<double> poids;
     for (int k = 0; k < 5; ++k)
-        for (int m = 0; m < 5; ++m)
-            for (int v = 0; v < 256; ++v) table[(k * 5 + m) * 256 + v] = (v * noyau[k][m]) * facteur;
+        for (int m = 0; m < 5; ++m) {
+            const double p = noyau[k][m];
+            int j = 0;
+            while (j < static_cast<int>(poids.size()) && std::memcmp(&poids[j], &p, sizeof p) != 0) ++j;
+            if (j == static_cast<int>(poids.size())) {
+                poids.push_back(p);
+                for (int v = 0; v < 256; ++v) table.push_back((v * p) * facteur);
+            }
+            ligne[k * 5 + m] = j * 256;
+        }
+    const double* tab = table.data();
+    const double* terme[25];
+    for (int j = 0; j < 25; ++j) terme[j] = tab + ligne[j];
     const int w = s.width, h = s.height;
-#pragma omp parallel for schedule(dynamic, 8)
+    auto ecrire = [&](int x, int y, double ar, double ag, double ab) {
+        guchar* q = l.at(x, y);
+        q[0] = canal(ar);
+        q[1] = canal(ag);
+        q[2] = canal(ab);
+        t.gris[static_cast<std::size_t>(y) * w + x] = static_cast<guchar>((q[0] + q[1] + q[2]) / 3);
+    };
+    // Pixel with some neighbours outside: those terms are skipped.
+    auto bord = [&](int x, int y) {
+        double ar = 0.0, ag = 0.0, ab = 0.0;
+        for (int k = 0; k < 5; ++k)
+            for (int m = 0; m < 5; ++m) {
+                if (!s.inside(x + k - 2, y + m - 2)) continue;
+                const guchar* p = s.at(x + k - 2, y + m - 2);
+                const double* tkm = terme[k * 5 + m];
+                ar += tkm[p[0]];
+                ag += tkm[p[1]];
+                ab += tkm[p[2]];
+            }
+        ecrire(x, y, ar, ag, ab);
+    };
+    const int bpp = s.bpp;
+#pragma omp parallel for schedule(dynamic, 16)
     for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            double ar = 0.0, ag = 0.0, ab = 0.0;
-            if (x >= 2 && x < w - 2 && y >= 2 && y < h - 2) {
-                for (int k = 0; k < 5; ++k) {
-                    const guchar* p = s.at(x + k - 2, y - 2);
-                    const double* tk = table.data() + k * 5 * 256;
-                    for (int m = 0; m < 5; ++m, p += s.rowstride, tk += 256) {
-                        ar += tk[p[0]];
-                        ag += tk[p[1]];
-                        ab += tk[p[2]];
-                    }
-                }
-            } else {
-                for (int k = 0; k < 5; ++k) {
-                    for (int m = 0; m < 5; ++m) {
-                        if (!s.inside(x + k - 2, y + m - 2)) continue;
-                        const guchar* p = s.at(x + k - 2, y + m - 2);
-                        const double* tkm = table.data() + (k * 5 + m) * 256;
-                        ar += tkm[p[0]];
-                        ag += tkm[p[1]];
-                        ab += tkm[p[2]];
-                    }
+        if (y < 2 || y >= h - 2) {
+            for (int x = 0; x < w; ++x) bord(x, y);
+            continue;
+        }
+        int x = 0;
+        for (; x < 2 && x < w; ++x) bord(x, y);
+        for (; x + 4 <= w - 2; x += 4) {
+            double a[4][3] = {};
+            for (int k = 0; k < 5; ++k) {
+                const guchar* p = s.at(x + k - 2, y - 2);
+                for (int m = 0; m < 5; ++m, p += s.rowstride) {
+                    const double* tk = terme[k * 5 + m];
+                    for (int i = 0; i < 4; ++i)
+                        for (int c = 0; c < 3; ++c) a[i][c] += tk[p[i * bpp + c]];
                 }
             }
-            guchar* q = l.at(x, y);
-            q[0] = canal(ar);
-            q[1] = canal(ag);
-            q[2] = canal(ab);
-            t.gris[static_cast<std::size_t>(y) * w + x] = static_cast<guchar>((q[0] + q[1] + q[2]) / 3);
+            for (int i = 0; i < 4; ++i) ecrire(x + i, y, a[i][0], a[i][1], a[i][2]);
         }
+        for (; x < w; ++x) bord(x, y);
     }
 }
 
 // Gradient magnitude and direction class of every pixel, and the direction
-// picture.
+// picture. Inside, four pixels side by side as in the smoothing.
 void gradient_et_directions(const Filtre& f, int w, int h, Travail& t, const PixView& dir) {
     double a[3][3], b[3][3];
     for (int r = 0; r < 3; ++r)
@@ -186,56 +220,65 @@ void gradient_et_directions(const Filtre& f, int w, int h, Travail& t, const Pix
             a[r][c] = static_cast<double>(f[2 - r][c]);
             b[r][c] = static_cast<double>(f[c][r]);
         }
-    const guchar* gris = t.gris.data();
-#pragma omp parallel for schedule(dynamic, 8)
+    const guchar* gris = t.gris.get();
+    auto ecrire = [&](int x, int y, double s1, double s2) {
+        const std::size_t i = static_cast<std::size_t>(y) * w + x;
+        t.gradient[i] = std::sqrt(s1 * s1 + s2 * s2);
+        const int classe = canny_classe_rapide(s1, s2);
+        t.classe[i] = code_classe(classe);
+        guchar* q = dir.at(x, y);
+        canny_couleur(classe, &q[0], &q[1], &q[2]);
+    };
+    auto bord = [&](int x, int y) {
+        double s1 = 0.0, s2 = 0.0;
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) {
+                const int vx = x + r - 1, vy = y + c - 1;
+                if (vx < 0 || vy < 0 || vx >= w || vy >= h) continue;
+                const int g = gris[static_cast<std::size_t>(vy) * w + vx];
+                s1 += g * a[r][c];
+                s2 += g * b[r][c];
+            }
+        ecrire(x, y, s1, s2);
+    };
+#pragma omp parallel for schedule(dynamic, 16)
     for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            double s1 = 0.0, s2 = 0.0;
-            if (x >= 1 && x < w - 1 && y >= 1 && y < h - 1) {
-                for (int r = 0; r < 3; ++r) {
-                    const guchar* g = gris + static_cast<std::size_t>(y - 1) * w + (x + r - 1);
-                    for (int c = 0; c < 3; ++c, g += w) {
-                        s1 += *g * a[r][c];
-                        s2 += *g * b[r][c];
-                    }
-                }
-            } else {
-                for (int r = 0; r < 3; ++r)
-                    for (int c = 0; c < 3; ++c) {
-                        const int vx = x + r - 1, vy = y + c - 1;
-                        if (vx < 0 || vy < 0 || vx >= w || vy >= h) continue;
-                        const int g = gris[static_cast<std::size_t>(vy) * w + vx];
-                        s1 += g * a[r][c];
-                        s2 += g * b[r][c];
+        if (y < 1 || y >= h - 1) {
+            for (int x = 0; x < w; ++x) bord(x, y);
+            continue;
+        }
+        int x = 0;
+        for (; x < 1 && x < w; ++x) bord(x, y);
+        for (; x + 4 <= w - 1; x += 4) {
+            double s1[4] = {}, s2[4] = {};
+            for (int r = 0; r < 3; ++r) {
+                const guchar* g = gris + static_cast<std::size_t>(y - 1) * w + (x + r - 1);
+                for (int c = 0; c < 3; ++c, g += w)
+                    for (int i = 0; i < 4; ++i) {
+                        s1[i] += g[i] * a[r][c];
+                        s2[i] += g[i] * b[r][c];
                     }
             }
-            const std::size_t i = static_cast<std::size_t>(y) * w + x;
-            t.gradient[i] = std::sqrt(s1 * s1 + s2 * s2);
-            // 0 / 0 gives a NaN angle, which has no class: skip the atan.
-            const int classe = (s1 == 0.0 && s2 == 0.0) ? CANNY_SANS_DIRECTION : canny_classe(canny_angle(s1, s2));
-            t.classe[i] = code_classe(classe);
-            guchar* q = dir.at(x, y);
-            canny_couleur(classe, &q[0], &q[1], &q[2]);
+            for (int i = 0; i < 4; ++i) ecrire(x + i, y, s1[i], s2[i]);
         }
+        for (; x < w; ++x) bord(x, y);
     }
 }
 
-}  // namespace
-
-namespace {
-
 // Non-maximum suppression: a pixel survives when its magnitude is strictly
 // above that of each neighbour across its direction that lies inside the
-// picture, and at least one does.
-void supprimer_non_maxima(int w, int h, Travail& t) {
-#pragma omp parallel for schedule(static)
+// picture, and at least one does. Also sets the tracing state and gathers
+// the seeds: maxima above both thresholds, row by row.
+std::vector<std::size_t> supprimer_non_maxima(int w, int h, Travail& t, double bas, double haut) {
+    std::vector<std::vector<std::size_t>> par_ligne(h);
+#pragma omp parallel for schedule(dynamic, 16)
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             const std::size_t i = static_cast<std::size_t>(y) * w + x;
             int dx[2], dy[2];
-            unsigned char maximum = 0;
+            bool maximum = false;
+            const double g = t.gradient[i];
             if (canny_voisins_travers(classe_du_code(t.classe[i]), &dx[0], &dy[0], &dx[1], &dy[1])) {
-                const double g = t.gradient[i];
                 bool un_voisin = false, plus_grand = true;
                 for (int j = 0; j < 2; ++j) {
                     const int vx = x + dx[j], vy = y + dy[j];
@@ -243,22 +286,36 @@ void supprimer_non_maxima(int w, int h, Travail& t) {
                     un_voisin = true;
                     if (!(g > t.gradient[static_cast<std::size_t>(vy) * w + vx])) plus_grand = false;
                 }
-                maximum = un_voisin && plus_grand ? 1 : 0;
+                maximum = un_voisin && plus_grand;
             }
-            t.maxima[i] = maximum;
+            const bool suivable = maximum && g > bas;
+            t.etat[i] = (maximum ? MAXIMUM : 0) | (suivable ? SUIVABLE : 0);
+            if (suivable && g > haut) par_ligne[y].push_back(i);
         }
     }
+    std::size_t n = 0;
+    for (const auto& v : par_ligne) n += v.size();
+    std::vector<std::size_t> graines;
+    graines.reserve(n);
+    for (const auto& v : par_ligne) graines.insert(graines.end(), v.begin(), v.end());
+    return graines;
 }
 
-// Blackens the pixels of the direction picture that are not maxima.
-void effacer_non_maxima(int w, int h, const Travail& t, const PixView& dir) {
+// The third debug picture: the direction colours of the maxima, black
+// elsewhere.
+void peindre_maxima(int w, int h, const Travail& t, const PixView& dir, const PixView& max) {
 #pragma omp parallel for schedule(static)
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            if (t.maxima[static_cast<std::size_t>(y) * w + x] == 0) {
-                guchar* q = dir.at(x, y);
-                q[0] = q[1] = q[2] = 0;
-            }
+    for (int y = 0; y < h; ++y) {
+        const guchar* p = dir.at(0, y);
+        guchar* q = max.at(0, y);
+        const unsigned char* e = t.etat.get() + static_cast<std::size_t>(y) * w;
+        for (int x = 0; x < w; ++x, p += 3, q += 3) {
+            const bool garde = (e[x] & MAXIMUM) != 0;
+            q[0] = garde ? p[0] : 0;
+            q[1] = garde ? p[1] : 0;
+            q[2] = garde ? p[2] : 0;
+        }
+    }
 }
 
 // Paints black the destination pixels that the source shares with it.
@@ -318,33 +375,27 @@ void algorithme_canny(GdkPixbuf* src, GdkPixbuf* dst, const FiltreFlou* noyau_fl
     std::printf("Normalisation du filtre blur : sum=%f\n", somme);
     const double facteur = 1.0 / somme;
 
-    // Each debug picture is encoded in the background while the next stage
-    // runs; the suppression gets its own picture so that the directions can
-    // still be encoded meanwhile.
+    // Each debug picture is encoded in the background while the next stages
+    // run; the maxima get their own picture so that the directions need not
+    // wait for their encoder. The writers are joined before the pictures go.
     EcritureDeFond fichier1, fichier2, fichier3;
     lisser(s, l, *noyau_flou, facteur, t);
     fichier1.lancer(lisse.get(), CANNY_FICHIER_LISSAGE);
     gradient_et_directions(*filtre, w, h, t, dir);
     fichier2.lancer(directions.get(), CANNY_FICHIER_DIRECTIONS);
-    supprimer_non_maxima(w, h, t);
-    {
-        // The copy only reads the direction picture, which the encoder reads too.
-        const std::size_t octets = static_cast<std::size_t>(dir.rowstride) * (h - 1) + static_cast<std::size_t>(w) * 3;
-        std::copy(dir.pixels, dir.pixels + octets, max.pixels);
-    }
-    effacer_non_maxima(w, h, t, max);
+    const std::vector<std::size_t> graines = supprimer_non_maxima(w, h, t, seuil_bas, seuil_haut);
+    peindre_maxima(w, h, t, dir, max);
     fichier3.lancer(maxima.get(), CANNY_FICHIER_MAXIMA);
 
     const PixView d(dst);
     effacer(d, w, h);
-    GrilleLignes grille{w, &t, static_cast<double>(seuil_bas)};
+    GrilleLignes grille{w, &t};
     std::vector<std::pair<int, int>> pile;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const std::size_t i = static_cast<std::size_t>(y) * w + x;
-            // A marked seed has been painted with all it reaches already.
-            if (t.gradient[i] > seuil_haut && t.marks[i] == 0) tracer(grille, d, x, y, w, h, pile);
-        }
+    for (const std::size_t i : graines) {
+        // A marked seed has been painted with all it reaches already.
+        if (t.etat[i] & MARQUE) continue;
+        tracer(grille, d, static_cast<int>(i % w), static_cast<int>(i / w), w, h, pile);
+    }
 }
 
 void walk(GdkPixbuf* dst, int x, int y, int w, int h, const double* theta, const double* gradient, const int* maxima,

@@ -33,6 +33,24 @@ inline int canny_classe(double angle) {
     return CANNY_SANS_DIRECTION;
 }
 
+// canny_classe(canny_angle(s1, s2)) without the arctangent where the
+// quotient lies clearly inside one class. The computed angle is within a
+// few units in the last place of the true one, far inside the relative
+// margin of 1e-6 kept around tan 22.5 and tan 67.5; near those, at an
+// infinite quotient and for NaN the full computation decides.
+inline int canny_classe_rapide(double s1, double s2) {
+    if (s1 == 0.0 && s2 == 0.0) return CANNY_SANS_DIRECTION;
+    const double q = s2 / s1;
+    const double a = std::fabs(q);
+    constexpr double tan_22_5 = 0.41421356237309503;
+    constexpr double tan_67_5 = 2.4142135623730949;
+    constexpr double marge = 1e-6;
+    if (a < tan_22_5 * (1.0 - marge)) return 0;
+    if (a > tan_22_5 * (1.0 + marge) && a < tan_67_5 * (1.0 - marge)) return q > 0.0 ? 45 : 135;
+    if (a > tan_67_5 * (1.0 + marge) && a <= 1e300) return 90;
+    return canny_classe(canny_angle(s1, s2));
+}
+
 // Colour of a class in the direction picture: 0 blue, 45 green, 135 red,
 // 90 yellow, none black.
 inline void canny_couleur(int classe, guchar* r, guchar* g, guchar* b) {

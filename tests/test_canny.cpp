@@ -154,6 +154,30 @@ TEST(CannyDirections, AnglesAreClassedAtTheBoundariesAsTabled) {
     EXPECT_EQ(canny_angle(0, -5), -90.0);
 }
 
+// The parallel version skips the arctangent away from the class
+// boundaries: it must give the full computation's class for every gradient
+// the kernels can produce, and right at the boundaries.
+TEST(CannyDirections, ShortcutGivesTheClassOfTheFullComputation) {
+    int differences = 0;
+    for (int s1 = -1100; s1 <= 1100; ++s1)
+        for (int s2 = -1100; s2 <= 1100; ++s2)
+            if (canny_classe_rapide(s1, s2) != canny_classe(canny_angle(s1, s2)) && ++differences < 5)
+                ADD_FAILURE() << "S1 " << s1 << " S2 " << s2;
+    const double inf = std::numeric_limits<double>::infinity();
+    for (double t : {0.41421356237309503, 2.4142135623730949})
+        for (double signe : {1.0, -1.0})
+            for (double m : {0.0, 1e-16, 1e-12, 1e-9, 1e-7, 9.9e-7, 1e-6, 1.01e-6, 1e-5}) {
+                for (double q : {t * (1 + m), t * (1 - m), std::nextafter(t * (1 + m), inf),
+                                 std::nextafter(t * (1 - m), -inf)}) {
+                    const double s1 = 1000.0, s2 = signe * q * 1000.0;
+                    EXPECT_EQ(canny_classe_rapide(s1, s2), canny_classe(canny_angle(s1, s2))) << "S2/S1 " << s2 / s1;
+                }
+            }
+    for (double s1 : {1e-300, -1e-300, 0.0, inf, std::nan("")})
+        for (double s2 : {1e300, -1.0, 0.0, inf})
+            EXPECT_EQ(canny_classe_rapide(s1, s2), canny_classe(canny_angle(s1, s2))) << "S1 " << s1 << " S2 " << s2;
+}
+
 // Grey profiles across x (columns constant), with the identity blur and
 // filtre_sobel_0 (magnitude 4 x the difference of the two side columns):
 // which columns are traced in the rows away from the top and bottom.
