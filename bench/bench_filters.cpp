@@ -1,0 +1,137 @@
+// Timings of every filter of the registry, with the options of each of its
+// examples (the command window's starting values where the example is
+// empty), on a 12-megapixel photograph:
+//   fast/NAME OPTIONS                 the fast version on the whole picture
+//   fast-1000x750/NAME OPTIONS        the fast version on a 1000x750 crop
+//   reference-1000x750/NAME OPTIONS   the reference version on the same crop
+// The reference runs on the crop only: on the whole picture some of them
+// take many seconds per run. The picture is ATELIER_BENCH_PICTURE, or
+// shared/photos/bench-12mp.jpg beside the source tree.
+//
+// The filters' traces are sent to /dev/null while they are timed, so that
+// standard output carries the report only.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "pixbuf_owner.h"
+#include "registre.h"
+
+namespace {
+
+std::string chemin_image() {
+    const char* env = std::getenv("ATELIER_BENCH_PICTURE");
+    if (env && *env) return env;
+    return std::string(ATELIER_SOURCE_DIR) + "/../shared/photos/bench-12mp.jpg";
+}
+
+// The decoded picture and its crop, loaded once on first use.
+struct Images {
+    PixbufPtr entiere, extrait;
+    std::string erreur;
+};
+
+const Images& images() {
+    static const Images im = [] {
+        Images i;
+        const std::string chemin = chemin_image();
+        GError* e = nullptr;
+        i.entiere = PixbufPtr(gdk_pixbuf_new_from_file(chemin.c_str(), &e));
+        if (!i.entiere) {
+            i.erreur = "benchmark picture " + chemin + " cannot be read (" + (e ? e->message : "?") +
+                       "); set ATELIER_BENCH_PICTURE to a photograph";
+            g_clear_error(&e);
+            return i;
+        }
+        const int w = std::min(1000, gdk_pixbuf_get_width(i.entiere.get()));
+        const int h = std::min(750, gdk_pixbuf_get_height(i.entiere.get()));
+        PixbufPtr vue(gdk_pixbuf_new_subpixbuf(i.entiere.get(), 0, 0, w, h));
+        i.extrait = PixbufPtr(gdk_pixbuf_copy(vue.get()));
+        return i;
+    }();
+    return im;
+}
+
+// Sends standard output to /dev/null for its lifetime.
+class SansTraces {
+public:
+    SansTraces() {
+        std::fflush(stdout);
+        sauvegarde_ = dup(STDOUT_FILENO);
+        const int nul = open("/dev/null", O_WRONLY);
+        if (nul >= 0) {
+            dup2(nul, STDOUT_FILENO);
+            close(nul);
+        }
+    }
+    ~SansTraces() {
+        std::fflush(stdout);
+        if (sauvegarde_ >= 0) {
+            dup2(sauvegarde_, STDOUT_FILENO);
+            close(sauvegarde_);
+        }
+    }
+    SansTraces(const SansTraces&) = delete;
+    SansTraces& operator=(const SansTraces&) = delete;
+
+private:
+    int sauvegarde_ = -1;
+};
+
+void mesurer(benchmark::State& state, const FiltreRegistre* filtre, std::string exemple, Version version,
+             bool extrait) {
+    const Images& im = images();
+    if (!im.erreur.empty()) {
+        state.SkipWithError(im.erreur.c_str());
+        return;
+    }
+    Reglages reglages;
+    std::string message;
+    if (!registre_regler_texte(*filtre, exemple, &reglages, &message)) {
+        state.SkipWithError(message.c_str());
+        return;
+    }
+    GdkPixbuf* source = extrait ? im.extrait.get() : im.entiere.get();
+    const int w = gdk_pixbuf_get_width(source);
+    const int h = gdk_pixbuf_get_height(source);
+    PixbufPtr destination = pixbuf_rgb_new(w, h);
+    const Appel appel = filtre->preparer(reglages, version);
+    {
+        const SansTraces silence;
+        for (auto _ : state) {
+            appel(source, destination.get());
+            benchmark::ClobberMemory();
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(w) * h);
+    state.SetLabel(std::to_string(w) + "x" + std::to_string(h));
+}
+
+// Registers the cases before benchmark_main runs.
+const bool enregistre = [] {
+    for (const FiltreRegistre& f : registre_filtres())
+        for (const char* exemple : f.exemples) {
+            const std::string suite = std::string(f.nom) + (*exemple ? std::string(" ") + exemple : std::string());
+            struct Variante {
+                const char* prefixe;
+                Version version;
+                bool extrait;
+            };
+            for (const Variante& v : {Variante{"fast/", Version::Rapide, false},
+                                      Variante{"fast-1000x750/", Version::Rapide, true},
+                                      Variante{"reference-1000x750/", Version::Reference, true}})
+                benchmark::RegisterBenchmark((v.prefixe + suite).c_str(), mesurer, &f, std::string(exemple),
+                                             v.version, v.extrait)
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime();
+        }
+    return true;
+}();
+
+}  // namespace
