@@ -31,14 +31,14 @@ PixbufPtr image_de_travail(int width, int height) {
 }
 
 // Both work pictures, or none. The edge filters write every pixel of the
-// edge picture; the pastel picture starts black, as it stays where the
-// posterisation writes nothing (a level of 0).
-bool images_de_travail(int width, int height, PixbufPtr& contours, PixbufPtr& pastel) {
+// edge picture, and the posterisation every pixel of the pastel picture
+// except with a level of 0, which leaves it black.
+bool images_de_travail(int width, int height, guchar niveau, PixbufPtr& contours, PixbufPtr& pastel) {
     contours = image_de_travail(width, height);
     if (!contours) return false;
     pastel = image_de_travail(width, height);
     if (!pastel) return false;
-    gdk_pixbuf_fill(pastel.get(), 0x000000ff);
+    if (niveau == 0) gdk_pixbuf_fill(pastel.get(), 0x000000ff);
     return true;
 }
 
@@ -73,7 +73,7 @@ void fusionner(GdkPixbuf* contours, GdkPixbuf* pastel, GdkPixbuf* dst) {
 void effet_cartoon_n(GdkPixbuf* src, GdkPixbuf* dst, guchar niveau, const Filtre* filtres, int count) {
     verifier_images(src, dst);
     PixbufPtr contours, pastel;
-    if (!images_de_travail(gdk_pixbuf_get_width(src), gdk_pixbuf_get_height(src), contours, pastel)) return;
+    if (!images_de_travail(gdk_pixbuf_get_width(src), gdk_pixbuf_get_height(src), niveau, contours, pastel)) return;
     contour_n(src, contours.get(), filtres, count);
     pastelliser_round(src, pastel.get(), niveau);
     fusionner(contours.get(), pastel.get(), dst);
@@ -82,7 +82,7 @@ void effet_cartoon_n(GdkPixbuf* src, GdkPixbuf* dst, guchar niveau, const Filtre
 void effet_cartoon(GdkPixbuf* src, GdkPixbuf* dst, guchar niveau, const Filtre* filtre) {
     verifier_images(src, dst);
     PixbufPtr contours, pastel;
-    if (!images_de_travail(gdk_pixbuf_get_width(src), gdk_pixbuf_get_height(src), contours, pastel)) return;
+    if (!images_de_travail(gdk_pixbuf_get_width(src), gdk_pixbuf_get_height(src), niveau, contours, pastel)) return;
     contour2(src, contours.get(), filtre);
     pastelliser_round(src, pastel.get(), niveau);
     fusionner(contours.get(), pastel.get(), dst);

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "algorithmes.h"
@@ -28,6 +29,7 @@ namespace {
 struct Prise {
     int dx, dy;
     float poids;
+    int case_fenetre;  // r * 3 + c: the window cell it weighs
 };
 
 enum class Orientation { directe, transposee, quart_de_tour };
@@ -44,24 +46,93 @@ std::vector<Prise> prises(const Filtre& f, Orientation o, int decalage) {
                 case Orientation::transposee: w = f[c][r]; break;
                 case Orientation::quart_de_tour: w = f[2 - c][r]; break;
             }
-            if (w != 0.0f) p.push_back({r + decalage, c + decalage, w});
+            if (w != 0.0f) p.push_back({r + decalage, c + decalage, w, r * 3 + c});
         }
     return p;
 }
 
-// Channel sums at one pixel, skipping neighbours outside the source (the
-// test can be left out, garde = false, when the window lies inside).
-template <typename T, bool garde = true>
+// Channel sums at one pixel, skipping neighbours outside the source.
+template <typename T>
 void somme_pixel(const PixView& s, int x, int y, const std::vector<Prise>& p, T out[3]) {
     out[0] = out[1] = out[2] = T(0);
     for (const Prise& t : p) {
-        if (garde && !s.inside(x + t.dx, y + t.dy)) continue;
+        if (!s.inside(x + t.dx, y + t.dy)) continue;
         const guchar* q = s.at(x + t.dx, y + t.dy);
         const T w = static_cast<T>(t.poids);
         out[0] = out[0] + static_cast<T>(q[0]) * w;
         out[1] = out[1] + static_cast<T>(q[1]) * w;
         out[2] = out[2] + static_cast<T>(q[2]) * w;
     }
+}
+
+// The centred window of one pixel, for the pixel-by-pixel in-place order.
+// Near the borders the sums go through the guarded rule; inside, the nine
+// pixels are read once and every sum is built from them, tap by tap in the
+// same order.
+template <typename T, bool bord>
+struct Fenetre;
+
+template <typename T>
+struct Fenetre<T, true> {
+    const PixView& s;
+    int x, y;
+    Fenetre(const PixView& s_, int x_, int y_) : s(s_), x(x_), y(y_) {}
+    void somme(const std::vector<Prise>& p, T out[3]) const { somme_pixel<T>(s, x, y, p, out); }
+};
+
+template <typename T>
+struct Fenetre<T, false> {
+    T v[9][3];
+    Fenetre(const PixView& s, int x, int y) {
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) {
+                const guchar* q = s.at(x + r - 1, y + c - 1);
+                for (int k = 0; k < 3; ++k) v[r * 3 + c][k] = static_cast<T>(q[k]);
+            }
+    }
+    void somme(const std::vector<Prise>& p, T out[3]) const {
+        out[0] = out[1] = out[2] = T(0);
+        for (const Prise& t : p) {
+            const T w = static_cast<T>(t.poids);
+            const T* q = v[t.case_fenetre];
+            out[0] = out[0] + q[0] * w;
+            out[1] = out[1] + q[1] * w;
+            out[2] = out[2] + q[2] * w;
+        }
+    }
+};
+
+// Up to eight small-integer kernels (see entiers_exacts) side by side, cell
+// by cell, for the pixel-by-pixel order: their sums at one pixel come out
+// together, exact in 16-bit lanes, and in any order. Unused lanes weigh 0.
+struct Groupe8 {
+    std::int16_t w[9][8] = {};
+};
+
+std::vector<Groupe8> grouper(const std::vector<std::vector<Prise>>& noyaux) {
+    std::vector<Groupe8> g((noyaux.size() + 7) / 8);
+    for (std::size_t n = 0; n < noyaux.size(); ++n)
+        for (const Prise& t : noyaux[n]) g[n / 8].w[t.case_fenetre][n % 8] = static_cast<std::int16_t>(t.poids);
+    return g;
+}
+
+// The nine pixels of the centred window at (x, y), which lies inside.
+void charger16(const PixView& s, int x, int y, std::int16_t v[9][3]) {
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            const guchar* q = s.at(x + r - 1, y + c - 1);
+            for (int k = 0; k < 3; ++k) v[r * 3 + c][k] = q[k];
+        }
+}
+
+// sommes[k][j]: channel k of kernel j of the group.
+// (Local sums: the compiler keeps them in vector registers.)
+void sommes8(const Groupe8& g, const std::int16_t v[9][3], std::int16_t sommes[3][8]) {
+    std::int16_t s[3][8] = {};
+    for (int i = 0; i < 9; ++i)
+        for (int k = 0; k < 3; ++k)
+            for (int j = 0; j < 8; ++j) s[k][j] = static_cast<std::int16_t>(s[k][j] + v[i][k] * g.w[i][j]);
+    std::copy(&s[0][0], &s[0][0] + 24, &sommes[0][0]);
 }
 
 // Sums for n pixels of row y starting at x0, every byte of a pixel (alpha
@@ -219,6 +290,28 @@ void dominance(const T* a_brut, const T* b_brut, const T* c_brut, guchar out[3])
     }
 }
 
+// The same decision from exact integer sums. The single-precision means are
+// the channel totals (integers 0..765, exact) divided by 3; that division
+// keeps every strict order and every equality between such totals, and only
+// a total of 0 gives a mean of 0. So comparing the totals decides alike.
+void dominance_entiere(const std::int16_t* a_brut, const std::int16_t* b_brut, const std::int16_t* c_brut,
+                       guchar out[3]) {
+    int a[3], ta = 0, tb = 0, tc = 0;
+    for (int i = 0; i < 3; ++i) {
+        a[i] = borne<int>(a_brut[i]);
+        ta += a[i];
+        tb += borne<int>(b_brut[i]);
+        tc += borne<int>(c_brut[i]);
+    }
+    if (ta > tb && ta > tc && ta != 0) {
+        out[0] = out[1] = out[2] = 255;
+    } else {
+        out[0] = static_cast<guchar>(a[0]);
+        out[1] = static_cast<guchar>(a[1]);
+        out[2] = static_cast<guchar>(a[2]);
+    }
+}
+
 bool est_blanc(const guchar* q) { return q[0] == 255 && q[1] == 255 && q[2] == 255; }
 
 void contour_max_deux_images(const Cadre& k, const Filtre& f) {
@@ -243,7 +336,10 @@ void contour_max_deux_images(const Cadre& k, const Filtre& f) {
         somme_ligne(k.s, y, x0, n, pc, c);
         for (int i = 0; i < n; ++i) {
             guchar out[3];
-            dominance(a + i * bpp, b + i * bpp, c + i * bpp, out);
+            if constexpr (std::is_same_v<T, std::int16_t>)
+                dominance_entiere(a + i * bpp, b + i * bpp, c + i * bpp, out);
+            else
+                dominance(a + i * bpp, b + i * bpp, c + i * bpp, out);
             noter(x0 + i, y, out);
         }
     };
@@ -311,23 +407,37 @@ guchar norme_n(double cumul) {
 struct Contour2 {
     std::vector<Prise> pa, pb;
     bool entier;
+    std::vector<Groupe8> groupe;  // the kernel and its transpose, when entier
     explicit Contour2(const Filtre& f)
         : pa(prises(f, Orientation::directe, -1)),
           pb(prises(f, Orientation::transposee, -1)),
-          entier(entiers_exacts(pa)) {}
+          entier(entiers_exacts(pa)) {
+        if (entier) groupe = grouper({pa, pb});
+    }
     // One pixel of d from s, wherever it lies.
     void pixel(const PixView& s, const PixView& d, int x, int y) const {
         const bool dedans = x >= 1 && y >= 1 && x + 1 < s.width && y + 1 < s.height;
         if (entier)
-            dedans ? pixel_en<int, false>(s, d, x, y) : pixel_en<int, true>(s, d, x, y);
+            dedans ? pixel_groupe(s, d, x, y) : pixel_en<int, true>(s, d, x, y);
         else
             dedans ? pixel_en<float, false>(s, d, x, y) : pixel_en<float, true>(s, d, x, y);
     }
-    template <typename T, bool garde>
+    void pixel_groupe(const PixView& s, const PixView& d, int x, int y) const {
+        std::int16_t v[9][3], sommes[3][8];
+        charger16(s, x, y, v);
+        sommes8(groupe[0], v, sommes);
+        const std::int16_t a[3] = {sommes[0][0], sommes[1][0], sommes[2][0]};
+        const std::int16_t b[3] = {sommes[0][1], sommes[1][1], sommes[2][1]};
+        guchar out[3];
+        norme_gradient(a, b, out);
+        ecrire(d, x, y, out[0], out[1], out[2]);
+    }
+    template <typename T, bool bord>
     void pixel_en(const PixView& s, const PixView& d, int x, int y) const {
+        const Fenetre<T, bord> f(s, x, y);
         T a[3], b[3];
-        somme_pixel<T, garde>(s, x, y, pa, a);
-        somme_pixel<T, garde>(s, x, y, pb, b);
+        f.somme(pa, a);
+        f.somme(pb, b);
         guchar out[3];
         norme_gradient(a, b, out);
         ecrire(d, x, y, out[0], out[1], out[2]);
@@ -364,21 +474,38 @@ struct ContourN {
             entier = entier && entiers_exacts(p.back());
         }
         entier = entier && count <= 30000;  // 30000 * 255^2 < 2^31
+        if (entier) groupes = grouper(p);
     }
+    std::vector<Groupe8> groupes;
     // One pixel of d from s, wherever it lies.
     void pixel(const PixView& s, const PixView& d, int x, int y) const {
         const bool dedans = x >= 1 && y >= 1 && x + 1 < s.width && y + 1 < s.height;
         if (entier)
-            dedans ? pixel_en<int, false>(s, d, x, y) : pixel_en<int, true>(s, d, x, y);
+            dedans ? pixel_groupes(s, d, x, y) : pixel_en<int, true>(s, d, x, y);
         else
             dedans ? pixel_en<double, false>(s, d, x, y) : pixel_en<double, true>(s, d, x, y);
     }
-    template <typename T, bool garde>
+    void pixel_groupes(const PixView& s, const PixView& d, int x, int y) const {
+        std::int16_t v[9][3], sommes[3][8];
+        charger16(s, x, y, v);
+        std::int32_t cumul[3] = {0, 0, 0};
+        for (const Groupe8& g : groupes) {
+            sommes8(g, v, sommes);
+            for (int k = 0; k < 3; ++k)
+                for (int j = 0; j < 8; ++j) {
+                    const std::int32_t b = borne<std::int16_t>(sommes[k][j]);
+                    cumul[k] += b * b;
+                }
+        }
+        ecrire(d, x, y, norme_n(cumul[0]), norme_n(cumul[1]), norme_n(cumul[2]));
+    }
+    template <typename T, bool bord>
     void pixel_en(const PixView& s, const PixView& d, int x, int y) const {
+        const Fenetre<T, bord> f(s, x, y);
         T cumul[3] = {T(0), T(0), T(0)};
         for (const std::vector<Prise>& noyau : p) {
             T v[3];
-            somme_pixel<T, garde>(s, x, y, noyau, v);
+            f.somme(noyau, v);
             for (int i = 0; i < 3; ++i) {
                 const T b = borne(v[i]);
                 cumul[i] = cumul[i] + b * b;
@@ -442,8 +569,8 @@ void centre_deux_images(const Cadre& k, const Operation& op) {
 // (x, y - 1), the old ones of (x, y), (x, y + 1) and column x + 1. With
 // t = 2x + y, every pixel it must see new lies at the same or the previous
 // x and a smaller t, every pixel it must see old at the same or the next x
-// and a larger t. So the (x, t) plane is cut into tiles, each done x by x,
-// t by t; a strip of columns goes through its tiles in increasing t, after
+// and a larger t. So the (x, t) plane is cut into tiles, each done t by t,
+// x by x; a strip of columns goes through its tiles in increasing t, after
 // the strip on its left has finished the same tile of t. Strips are handed
 // out in increasing order, so the one waited for is under way.
 template <typename Operation>
@@ -458,10 +585,12 @@ void centre_sur_place(const PixView& p, const Operation& op) {
         for (int j = 0; j < nt; ++j) {
             if (i > 0)
                 while (faites[i - 1].load(std::memory_order_acquire) <= j) std::this_thread::yield();
-            for (int x = i * LARGEUR; x < x_fin; ++x) {
-                const int y_debut = std::max(0, j * PAS_T - 2 * x);
-                const int y_fin = std::min(p.height, (j + 1) * PAS_T - 2 * x);
-                for (int y = y_debut; y < y_fin; ++y) op.pixel(p, p, x, y);
+            // t outer: consecutive pixels do not depend on each other, so
+            // the processor overlaps them.
+            for (int t = j * PAS_T; t < (j + 1) * PAS_T; ++t) {
+                const int x_debut = std::max(i * LARGEUR, (t - (p.height - 1) + 1) / 2);
+                const int x_dernier = std::min(x_fin - 1, t / 2);
+                for (int x = x_debut; x <= x_dernier; ++x) op.pixel(p, p, x, t - 2 * x);
             }
             faites[i].store(j + 1, std::memory_order_release);
         }
