@@ -3,12 +3,13 @@
 //
 // The deviation of each window dominates the cost. Its first pass, the sum
 // of integer green values, is exact in any order, so it comes from running
-// integer sums; so does the exact integer variance n * sum(g^2) - sum(g)^2,
-// which decides two cases without the second pass: a flat window (variance
-// 0, deviation exactly 0) and a window whose deviation is certainly above
-// the sensitivity (amount exactly 1). Every other window gets the second
-// pass, the sum of (g - mean)^2 in the reference's own order, eight
-// neighbouring windows side by side.
+// integer sums; so does the exact integer variance n * sum(g^2) - sum(g)^2.
+// That variance decides most windows without the second pass: a flat window
+// (variance 0, deviation exactly 0), and through a tight enclosure of the
+// deviation the reference would compute, every window whose amounts in that
+// enclosure all blend to the same pixel. The few windows left
+// get the second pass, the sum of (g - mean)^2 in the reference's own
+// order, eight neighbouring windows side by side where they can.
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -121,14 +122,33 @@ void carres_voies(const Verts& g, int xa, int largeur, int ya, int yb, const dou
     for (int l = 0; l < VOIES; ++l) carres[l] = acc[l];
 }
 
-// True when the exact variance N / n^2 (N = n * sum(g^2) - sum(g)^2) puts
-// the deviation above the sensitivity by more than the rounding of the
-// reference's two passes can take back: that rounding is below (n + 5) x
-// 2^-53 relative, kept far under the margin of 1e-6 by the bound on n.
-bool ecart_surement_au_dessus(unsigned __int128 N, long long n, double sensibilite) {
-    if (!(sensibilite >= 0.0) || n >= (1LL << 24)) return false;
-    const double nn = static_cast<double>(n);
-    return static_cast<double>(N) > nn * nn * (sensibilite * sensibilite) * (1.0 + 1e-6);
+// Where the blend of a window is decided without its second pass.
+//
+// The exact deviation is sigma = sqrt(N) / n with the integer
+// N = n * sum(g^2) - sum(g)^2. The reference's two passes give sigma within
+// a relative (n + 5) x 2^-53 / 2 (the summed terms are all positive, and
+// the mean's own rounding adds under 1e-15 more), so for n below 2^20 its
+// deviation lies in [lo, hi] = sigma x (1 -+ 1e-8), a bound that also
+// covers the rounding of lo and hi themselves. Then:
+// - lo above the sensitivity: the amount is 1;
+// - hi not above it: the amount lies between lo / s and hi / s, division
+//   rounding monotonically; the blend e + (s - e) x t, rounded and then
+//   truncated, is monotonic in t, so when both ends give the same three
+//   channels every amount between them does too, the reference's included.
+// Anything else (a blend landing on a whole number, a deviation next to the
+// sensitivity, a negative or NaN sensitivity) needs the second pass.
+// Returns the amount to blend with, or a negative value for "undecided".
+double part_sans_second_passage(unsigned __int128 N, long long n, double sensibilite, const guchar* e,
+                                const guchar* s) {
+    if (!(sensibilite >= 0.0) || n >= (1LL << 20)) return -1.0;
+    const double sigma = std::sqrt(static_cast<double>(N)) / static_cast<double>(n);
+    const double lo = sigma * (1.0 - 1e-8), hi = sigma * (1.0 + 1e-8);
+    if (lo > sensibilite) return 1.0;
+    if (!(hi <= sensibilite)) return -1.0;
+    const double a = lo / sensibilite, b = hi / sensibilite;
+    for (int c = 0; c < 3; ++c)
+        if (static_cast<guchar>(lerp(e[c], s[c], a)) != static_cast<guchar>(lerp(e[c], s[c], b))) return -1.0;
+    return a;
 }
 
 }  // namespace
@@ -229,8 +249,13 @@ void blur_image(GdkPixbuf* src, GdkPixbuf* edge, GdkPixbuf* dst, int size, doubl
                     const unsigned __int128 S2 = static_cast<unsigned __int128>(S) * static_cast<unsigned long long>(S);
                     if (nQ == S2) {
                         part[x] = get_lerp_amount(0.0, sensitivity);  // flat: deviation exactly 0
-                    } else if (ecart_surement_au_dessus(nQ - S2, n, sensitivity)) {
-                        part[x] = 1.0;
+                        continue;
+                    }
+                    const guchar noir[3] = {0, 0, 0};
+                    const double t = part_sans_second_passage(nQ - S2, n, sensitivity,
+                                                              e.inside(x, y) ? e.at(x, y) : noir, s.at(x, y));
+                    if (t >= 0.0) {
+                        part[x] = t;
                     } else {
                         besoin[x] = 1;
                         moyenne[x] = static_cast<double>(S) / static_cast<double>(n);

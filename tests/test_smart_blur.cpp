@@ -139,6 +139,26 @@ TEST(SmartBlurImage, BlendsHalfWayAtHalfTheSensitivity) {
     }
 }
 
+// Checkerboards of greens 255 and 234 have a deviation of exactly 10.5 in
+// every window of an even size: at sensitivity 21 the amount is exactly 0.5,
+// and with source channels at an even distance from the edge's the blend is
+// a whole number, which only the exact second pass gets right.
+TEST(SmartBlurImage, BlendsLandingOnWholeNumbersTakeTheExactPass) {
+    const int w = 40, h = 24;
+    PixbufPtr edge = make_picture(w, h, false, [](int x, int y) {
+        return Rgb{255, static_cast<guchar>((x + y) % 2 ? 234 : 255), 255};
+    });
+    PixbufPtr src = make_uniform(w, h, {101, 52, 1});
+    for (int size : {2, 4, 6}) {
+        PixbufPtr ref = make_uniform(w, h, {9, 9, 9}), fast = copy_of(ref.get());
+        blur(false, src.get(), edge.get(), ref.get(), size, 21.0);
+        blur(true, src.get(), edge.get(), fast.get(), size, 21.0);
+        // (255 + 101) / 2 = 178, (255 + 52) / 2 = 153.5, (255 + 1) / 2 = 128.
+        EXPECT_EQ(rgb_text(pixel(ref.get(), 20, 10)), rgb_text({178, 153, 128})) << "size " << size;
+        EXPECT_TRUE(same_pixels(ref.get(), fast.get(), "checkerboard, size " + std::to_string(size)));
+    }
+}
+
 // One pixel of a flat edge picture differs. With sensitivity 0 the source
 // shows exactly where the window holds that pixel, and the edge colour
 // (amount 0 for a flat window) everywhere else. Even sizes reach one pixel
