@@ -39,6 +39,10 @@ const Famille FAMILLES[] = {{"croix", BASE_CROIX},         {"sobel", BASE_SOBEL}
                             {"scharr", BASE_SCHARR},       {"prewitt_a", BASE_PREWITT_A},
                             {"prewitt_b", BASE_PREWITT_B}, {"kirsch", BASE_KIRSCH}};
 
+// Direction d of a family is the kernel base + d; the window's check buttons
+// carry these names.
+const std::vector<const char*> DIRECTIONS = {"N", "NO", "O", "SO", "S", "SE", "E", "NE"};
+
 std::vector<const char*> noms_flous() {
     std::vector<const char*> n;
     for (const NomFlou& f : FLOUS) n.push_back(f.nom);
@@ -55,6 +59,9 @@ std::vector<const char*> noms_familles() {
 // coordinate the drawing computes (centre plus or minus twice the radius)
 // inside an int.
 constexpr long long LIMITE_CERCLE = 1LL << 28;
+// A window of that side already covers any picture gdk-pixbuf can hold in
+// memory; the bound keeps the window's corner arithmetic inside an int.
+constexpr long long LIMITE_FENETRE = 100000;
 
 // ---------------------------------------------------------------------------
 // Kernel lists: count consecutive Filtre, as contour_n takes them.
@@ -269,6 +276,23 @@ Appel preparer_cartoon(const Reglages& r, Version v) {
                  [=](GdkPixbuf* s, GdkPixbuf* d) { reference::effet_cartoon_n(s, d, niveau, k.get(), 8); });
 }
 
+Appel preparer_flou_intelligent(const Reglages& r, Version v) {
+    const int taille = static_cast<int>(r.entier("size"));
+    const double sensibilite = r.reel("sensitivity");
+    // The chosen directions in the order N, NO, O, ..., NE whatever the order
+    // they were typed in, each once, as the window's check buttons give them.
+    std::vector<long long> directions = r.liste("directions");
+    std::sort(directions.begin(), directions.end());
+    directions.erase(std::unique(directions.begin(), directions.end()), directions.end());
+    std::vector<int> ids;
+    for (long long d : directions) ids.push_back(FAMILLES[r.entier("family")].base + static_cast<int>(d));
+    const Noyaux k = noyaux(ids);
+    const int n = static_cast<int>(ids.size());
+    return selon(
+        v, [=](GdkPixbuf* s, GdkPixbuf* d) { filter_smart_edged_blur(s, d, taille, sensibilite, k.get(), n); },
+        [=](GdkPixbuf* s, GdkPixbuf* d) { reference::filter_smart_edged_blur(s, d, taille, sensibilite, k.get(), n); });
+}
+
 Appel preparer_canny(const Reglages& r, Version v) {
     const FiltreFlou* table = FLOUS[r.entier("blur")].table;
     const Noyaux k = noyaux({FAMILLES[r.entier("family")].base});
@@ -386,6 +410,23 @@ std::vector<FiltreRegistre> construire() {
                  {"", "--kernel 11"},
                  verifier_cartoon,
                  preparer_cartoon});
+    {
+        OptionFiltre directions =
+            option("directions", GenreOption::ListeChoix, "DIR,...",
+                   "directions of the family's kernels, used in the order N, NO, O, SO, S, SE, E, NE",
+                   "N,NO,O,SO,S,SE,E,NE");
+        directions.noms = DIRECTIONS;
+        f.push_back({"smart-blur",
+                     "blends the source with its inverted edge picture by the local contrast "
+                     "(filter_smart_edged_blur)",
+                     {entier("size", "window side in pixels", "5", 1, LIMITE_FENETRE, "the window offers 2..30"),
+                      reel("sensitivity", "deviation at which the source is kept in full", "21", 0, DBL_MAX,
+                           "the window offers 0..100"),
+                      famille("sobel"), directions},
+                     {""},
+                     aucune_verification,
+                     preparer_flou_intelligent});
+    }
     f.push_back({"canny",
                  "Canny edge detector with direction 0 of the family (algorithme_canny); writes its stage "
                  "pictures to tmp/canny_*.jpg when a tmp folder exists in the working directory",

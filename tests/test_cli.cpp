@@ -160,7 +160,7 @@ struct FilterCase {
 std::vector<FilterCase> filter_cases() {
     const Kernels sobel{11, 12, 13, 14, 15, 16, 17, 18};
     const Kernels kirsch{43, 44, 45, 46, 47, 48, 49, 50};
-    const Kernels k13{13}, k12{12}, k19{19}, k3{3}, k11{11}, list{0, 11, 50};
+    const Kernels k13{13}, k12{12}, k19{19}, k3{3}, k11{11}, list{0, 11, 50}, east{17}, prewitt_b_n_e{35, 41};
     return {
         {"grey IN OUT", [](GdkPixbuf* s, GdkPixbuf* d) { niveau_de_gris(s, d); }},
         {"bw IN OUT", [](GdkPixbuf* s, GdkPixbuf* d) { noir_et_blanc(s, d, 127); }},
@@ -191,6 +191,15 @@ std::vector<FilterCase> filter_cases() {
         {"cartoon --family kirsch --level 30 IN OUT",
          [kirsch](GdkPixbuf* s, GdkPixbuf* d) { effet_cartoon_n(s, d, 30, kirsch.k, 8); }},
         {"cartoon --kernel 12 IN OUT", [k12](GdkPixbuf* s, GdkPixbuf* d) { effet_cartoon(s, d, 40, &k12.k[0]); }},
+        {"smart-blur IN OUT",
+         [sobel](GdkPixbuf* s, GdkPixbuf* d) { filter_smart_edged_blur(s, d, 5, 21, sobel.k, 8); }},
+        {"smart-blur --directions E IN OUT",
+         [east](GdkPixbuf* s, GdkPixbuf* d) { filter_smart_edged_blur(s, d, 5, 21, east.k, 1); }},
+        // Directions are used in the order N, NO, ..., NE whatever the order typed.
+        {"smart-blur --directions E,N --family prewitt_b --size 3 --sensitivity 10.5 IN OUT",
+         [prewitt_b_n_e](GdkPixbuf* s, GdkPixbuf* d) {
+             filter_smart_edged_blur(s, d, 3, 10.5, prewitt_b_n_e.k, 2);
+         }},
         {"canny IN OUT",
          [k3](GdkPixbuf* s, GdkPixbuf* d) { algorithme_canny(s, d, &gaussian_blur_canny, &k3.k[0], 10, 15); }},
         {"canny --blur normal_blur --family sobel --low 20 --high 60 IN OUT",
@@ -322,6 +331,10 @@ TEST_F(Cli, BadInputIsRefusedAndLosesNothing) {
         {"gradient IN OUT", "out.png", 2, "gradient: --kernel is required"},
         {"cartoon --family sobel --kernel 3 IN OUT", "out.png", 2, "either --family or --kernel"},
         {"cartoon --level 0 IN OUT", "out.png", 2, "--level: 0 is out of range (valid: 1..255)"},
+        {"smart-blur --size 0 IN OUT", "out.png", 2, "--size: 0 is out of range"},
+        {"smart-blur --sensitivity -1 IN OUT", "out.png", 2,
+         "--sensitivity: -1 is out of range (valid: any finite number >= 0)"},
+        {"smart-blur --directions N,UP IN OUT", "out.png", 2, "--directions: 'UP' is not one of N|NO|O"},
         {"canny --high 256 IN OUT", "out.png", 2, "--high: 256 is out of range (valid: 0..255)"},
         {"canny --family sobel_x IN OUT", "out.png", 2, "--family: 'sobel_x' is not one of croix|sobel|"},
         {"circle --x 1 --y 1 IN OUT", "out.png", 2, "circle: --radius is required"},
@@ -409,10 +422,10 @@ TEST_F(Cli, ListAndHelpDescribeEveryFilter) {
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("atelier-cli FILTER [OPTIONS] INPUT OUTPUT"), std::string::npos) << help.out;
 
-    const CliRun filter_help = run("cartoon --help");
+    const CliRun filter_help = run("smart-blur --help");
     EXPECT_EQ(filter_help.status, 0);
-    EXPECT_NE(filter_help.out.find("--family"), std::string::npos) << filter_help.out;
-    EXPECT_NE(filter_help.out.find("default sobel"), std::string::npos) << filter_help.out;
+    EXPECT_NE(filter_help.out.find("--sensitivity"), std::string::npos) << filter_help.out;
+    EXPECT_NE(filter_help.out.find("default 21"), std::string::npos) << filter_help.out;
 
     const CliRun nothing = run("");
     EXPECT_EQ(nothing.status, 2);
