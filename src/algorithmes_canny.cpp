@@ -4,6 +4,7 @@
 // tracing is sequential, and its painted set does not depend on the order
 // in which pixels are walked.
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -100,8 +101,9 @@ inline unsigned char code_classe(int classe) {
 inline int classe_du_code(unsigned char code) { return code == SANS_CLASSE ? CANNY_SANS_DIRECTION : code * 45; }
 
 // State of a pixel for the tracing, one byte: a maximum, a maximum above
-// the low threshold (where a walk may go), already marked.
-constexpr unsigned char MAXIMUM = 1, SUIVABLE = 2, MARQUE = 4;
+// the low threshold (where a walk may go), a seed (above both thresholds),
+// already marked.
+constexpr unsigned char MAXIMUM = 1, SUIVABLE = 2, MARQUE = 4, GRAINE = 8;
 
 // Work arrays, in rows [y * w + x]. They are left uninitialised: every pass
 // writes all of its array before the next reads it, and the first writes,
@@ -267,10 +269,9 @@ void gradient_et_directions(const Filtre& f, int w, int h, Travail& t, const Pix
 
 // Non-maximum suppression: a pixel survives when its magnitude is strictly
 // above that of each neighbour across its direction that lies inside the
-// picture, and at least one does. Also sets the tracing state and gathers
-// the seeds: maxima above both thresholds, row by row.
-std::vector<std::size_t> supprimer_non_maxima(int w, int h, Travail& t, double bas, double haut) {
-    std::vector<std::vector<std::size_t>> par_ligne(h);
+// picture, and at least one does. Also sets the tracing state, seeds
+// included.
+void supprimer_non_maxima(int w, int h, Travail& t, double bas, double haut) {
 #pragma omp parallel for schedule(dynamic, 16)
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
@@ -289,16 +290,9 @@ std::vector<std::size_t> supprimer_non_maxima(int w, int h, Travail& t, double b
                 maximum = un_voisin && plus_grand;
             }
             const bool suivable = maximum && g > bas;
-            t.etat[i] = (maximum ? MAXIMUM : 0) | (suivable ? SUIVABLE : 0);
-            if (suivable && g > haut) par_ligne[y].push_back(i);
+            t.etat[i] = (maximum ? MAXIMUM : 0) | (suivable ? SUIVABLE : 0) | (suivable && g > haut ? GRAINE : 0);
         }
     }
-    std::size_t n = 0;
-    for (const auto& v : par_ligne) n += v.size();
-    std::vector<std::size_t> graines;
-    graines.reserve(n);
-    for (const auto& v : par_ligne) graines.insert(graines.end(), v.begin(), v.end());
-    return graines;
 }
 
 // The third debug picture: the direction colours of the maxima, black
@@ -383,7 +377,7 @@ void algorithme_canny(GdkPixbuf* src, GdkPixbuf* dst, const FiltreFlou* noyau_fl
     fichier1.lancer(lisse.get(), CANNY_FICHIER_LISSAGE);
     gradient_et_directions(*filtre, w, h, t, dir);
     fichier2.lancer(directions.get(), CANNY_FICHIER_DIRECTIONS);
-    const std::vector<std::size_t> graines = supprimer_non_maxima(w, h, t, seuil_bas, seuil_haut);
+    supprimer_non_maxima(w, h, t, seuil_bas, seuil_haut);
     peindre_maxima(w, h, t, dir, max);
     fichier3.lancer(maxima.get(), CANNY_FICHIER_MAXIMA);
 
@@ -391,9 +385,20 @@ void algorithme_canny(GdkPixbuf* src, GdkPixbuf* dst, const FiltreFlou* noyau_fl
     effacer(d, w, h);
     GrilleLignes grille{w, &t};
     std::vector<std::pair<int, int>> pile;
-    for (const std::size_t i : graines) {
+    const std::size_t n = static_cast<std::size_t>(w) * h;
+    const unsigned char* etat = t.etat.get();
+    for (std::size_t i = 0; i < n; ++i) {
+        // Eight pixels at a time past the stretches without seeds.
+        if (i % 8 == 0 && i + 8 <= n) {
+            std::uint64_t huit;
+            std::memcpy(&huit, etat + i, 8);
+            if ((huit & 0x0808080808080808ull) == 0) {
+                i += 7;
+                continue;
+            }
+        }
         // A marked seed has been painted with all it reaches already.
-        if (t.etat[i] & MARQUE) continue;
+        if ((etat[i] & (GRAINE | MARQUE)) != GRAINE) continue;
         tracer(grille, d, static_cast<int>(i % w), static_cast<int>(i / w), w, h, pile);
     }
 }
