@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -62,8 +63,8 @@ void tracer(Grille& g, const PixView& d, int x, int y, int w, int h, std::vector
         pile.pop_back();
         int dx[2], dy[2];
         if (!canny_voisins_suite(g.classe(g.index(px, py)), &dx[0], &dy[0], &dx[1], &dy[1])) continue;
-        // The second neighbour goes first onto the stack, so the first is
-        // followed first, as in the recursive definition.
+        // The second neighbour goes first onto the stack, so that the walk
+        // goes on from the first; any order paints the same set.
         for (int j = 1; j >= 0; --j) {
             const int nx = px + dx[j], ny = py + dy[j];
             if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
@@ -91,7 +92,6 @@ struct GrilleColonnes {
     void marquer(std::size_t i) { marks[i] = 1; }
 };
 
-// The detector's own compact arrays: rows, [y * w + x].
 // Classes are kept in one byte each: the class divided by 45, or
 // SANS_CLASSE.
 constexpr unsigned char SANS_CLASSE = 255;
@@ -105,9 +105,11 @@ inline int classe_du_code(unsigned char code) { return code == SANS_CLASSE ? CAN
 // already marked.
 constexpr unsigned char MAXIMUM = 1, SUIVABLE = 2, MARQUE = 4, GRAINE = 8;
 
-// Work arrays, in rows [y * w + x]. They are left uninitialised: every pass
-// writes all of its array before the next reads it, and the first writes,
-// made in parallel, spread the page faults over the threads.
+// The detector's own compact work arrays, in rows [y * w + x]: class,
+// magnitude, grey level of the smoothed picture, tracing state (marks
+// included). They are left uninitialised: every pass writes all of its
+// array before the next reads it, and the first writes, made in parallel,
+// spread the page faults over the threads.
 struct Travail {
     std::unique_ptr<unsigned char[]> classe;
     std::unique_ptr<double[]> gradient;
@@ -270,9 +272,10 @@ void gradient_et_directions(const Filtre& f, int w, int h, Travail& t, const Pix
 // Non-maximum suppression: a pixel survives when its magnitude is strictly
 // above that of each neighbour across its direction that lies inside the
 // picture, and at least one does. Also sets the tracing state, seeds
-// included.
-void supprimer_non_maxima(int w, int h, Travail& t, double bas, double haut) {
-#pragma omp parallel for schedule(dynamic, 16)
+// included, and counts the pixels a walk may go through.
+std::size_t supprimer_non_maxima(int w, int h, Travail& t, double bas, double haut) {
+    std::size_t suivables = 0;
+#pragma omp parallel for schedule(dynamic, 16) reduction(+ : suivables)
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             const std::size_t i = static_cast<std::size_t>(y) * w + x;
@@ -291,8 +294,10 @@ void supprimer_non_maxima(int w, int h, Travail& t, double bas, double haut) {
             }
             const bool suivable = maximum && g > bas;
             t.etat[i] = (maximum ? MAXIMUM : 0) | (suivable ? SUIVABLE : 0) | (suivable && g > haut ? GRAINE : 0);
+            suivables += suivable;
         }
     }
+    return suivables;
 }
 
 // The third debug picture: the direction colours of the maxima, black
@@ -333,7 +338,11 @@ public:
     ~EcritureDeFond() { attendre(); }
     void lancer(GdkPixbuf* image, const char* nom) {
         attendre();
-        fil_ = std::thread([image, nom] { gdkpixbuf_ecrire_fichier_jpeg(image, nom); });
+        try {
+            fil_ = std::thread([image, nom] { gdkpixbuf_ecrire_fichier_jpeg(image, nom); });
+        } catch (const std::system_error&) {
+            gdkpixbuf_ecrire_fichier_jpeg(image, nom);  // no thread to spare: write it now
+        }
     }
     void attendre() {
         if (fil_.joinable()) fil_.join();
@@ -377,14 +386,23 @@ void algorithme_canny(GdkPixbuf* src, GdkPixbuf* dst, const FiltreFlou* noyau_fl
     fichier1.lancer(lisse.get(), CANNY_FICHIER_LISSAGE);
     gradient_et_directions(*filtre, w, h, t, dir);
     fichier2.lancer(directions.get(), CANNY_FICHIER_DIRECTIONS);
-    supprimer_non_maxima(w, h, t, seuil_bas, seuil_haut);
+    const std::size_t suivables = supprimer_non_maxima(w, h, t, seuil_bas, seuil_haut);
     peindre_maxima(w, h, t, dir, max);
     fichier3.lancer(maxima.get(), CANNY_FICHIER_MAXIMA);
 
+    // Each pixel enters the tracing stack at most once: with room for all
+    // that may, the tracing cannot run out of memory half way.
+    std::vector<std::pair<int, int>> pile;
+    try {
+        pile.reserve(suivables);
+    } catch (const std::bad_alloc&) {
+        errno = ENOMEM;
+        std::perror("Erreur allocation memoire pout maxima");
+        return;
+    }
     const PixView d(dst);
     effacer(d, w, h);
     GrilleLignes grille{w, &t};
-    std::vector<std::pair<int, int>> pile;
     const std::size_t n = static_cast<std::size_t>(w) * h;
     const unsigned char* etat = t.etat.get();
     for (std::size_t i = 0; i < n; ++i) {
@@ -392,7 +410,7 @@ void algorithme_canny(GdkPixbuf* src, GdkPixbuf* dst, const FiltreFlou* noyau_fl
         if (i % 8 == 0 && i + 8 <= n) {
             std::uint64_t huit;
             std::memcpy(&huit, etat + i, 8);
-            if ((huit & 0x0808080808080808ull) == 0) {
+            if ((huit & (GRAINE * 0x0101010101010101ull)) == 0) {
                 i += 7;
                 continue;
             }
