@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "algorithmes.h"
@@ -41,7 +42,10 @@ const Famille FAMILLES[] = {{"croix", BASE_CROIX},         {"sobel", BASE_SOBEL}
 
 // Direction d of a family is the kernel base + d; the window's check buttons
 // carry these names.
-const std::vector<const char*> DIRECTIONS = {"N", "NO", "O", "SO", "S", "SE", "E", "NE"};
+// A plain array: constant-initialised, so the registry may be built during
+// another file's static initialisation (the benchmarks register their cases
+// that way).
+const char* const DIRECTIONS[] = {"N", "NO", "O", "SO", "S", "SE", "E", "NE"};
 
 std::vector<const char*> noms_flous() {
     std::vector<const char*> n;
@@ -415,7 +419,7 @@ std::vector<FiltreRegistre> construire() {
             option("directions", GenreOption::ListeChoix, "DIR,...",
                    "directions of the family's kernels, used in the order N, NO, O, SO, S, SE, E, NE",
                    "N,NO,O,SO,S,SE,E,NE");
-        directions.noms = DIRECTIONS;
+        directions.noms.assign(std::begin(DIRECTIONS), std::end(DIRECTIONS));
         f.push_back({"smart-blur",
                      "blends the source with its inverted edge picture by the local contrast "
                      "(filter_smart_edged_blur)",

@@ -431,6 +431,17 @@ TEST_F(Cli, ListAndHelpDescribeEveryFilter) {
     EXPECT_EQ(nothing.status, 2);
 }
 
+// The benchmarks register their cases while the program's static objects are
+// being built; the registry built then must already hold every name.
+const std::string settings_at_start_up = [] {
+    Reglages r;
+    std::string message;
+    registre_regler_texte(*registre_trouver("smart-blur"), "--directions N,E --family kirsch", &r, &message);
+    return message;
+}();
+
+TEST(Registry, BuiltDuringStaticInitialisationKeepsTheDirectionNames) { EXPECT_EQ(settings_at_start_up, ""); }
+
 // The registry's own tables: every default and every example the benchmarks
 // run makes valid settings, and the fast and reference calls it builds agree.
 TEST(Registry, DefaultsAndExamplesAreValidAndBothVersionsAgree) {
