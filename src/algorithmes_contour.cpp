@@ -296,20 +296,14 @@ void dominance(const T* a_brut, const T* b_brut, const T* c_brut, guchar out[3])
 // a total of 0 gives a mean of 0. So comparing the totals decides alike.
 void dominance_entiere(const std::int16_t* a_brut, const std::int16_t* b_brut, const std::int16_t* c_brut,
                        guchar out[3]) {
-    int a[3], ta = 0, tb = 0, tc = 0;
-    for (int i = 0; i < 3; ++i) {
-        a[i] = borne<int>(a_brut[i]);
-        ta += a[i];
-        tb += borne<int>(b_brut[i]);
-        tc += borne<int>(c_brut[i]);
-    }
-    if (ta > tb && ta > tc && ta != 0) {
-        out[0] = out[1] = out[2] = 255;
-    } else {
-        out[0] = static_cast<guchar>(a[0]);
-        out[1] = static_cast<guchar>(a[1]);
-        out[2] = static_cast<guchar>(a[2]);
-    }
+    const int a0 = borne<int>(a_brut[0]), a1 = borne<int>(a_brut[1]), a2 = borne<int>(a_brut[2]);
+    const int ta = a0 + a1 + a2;
+    const int tb = borne<int>(b_brut[0]) + borne<int>(b_brut[1]) + borne<int>(b_brut[2]);
+    const int tc = borne<int>(c_brut[0]) + borne<int>(c_brut[1]) + borne<int>(c_brut[2]);
+    const bool blanc = ta > tb && ta > tc && ta != 0;
+    out[0] = static_cast<guchar>(blanc ? 255 : a0);
+    out[1] = static_cast<guchar>(blanc ? 255 : a1);
+    out[2] = static_cast<guchar>(blanc ? 255 : a2);
 }
 
 bool est_blanc(const guchar* q) { return q[0] == 255 && q[1] == 255 && q[2] == 255; }
@@ -334,13 +328,14 @@ void contour_max_deux_images(const Cadre& k, const Filtre& f) {
         somme_ligne(k.s, y, x0, n, pa, a);
         somme_ligne(k.s, y, x0, n, pb, b);
         somme_ligne(k.s, y, x0, n, pc, c);
-        for (int i = 0; i < n; ++i) {
-            guchar out[3];
+        guchar* q = k.d.at(x0, y);
+        std::uint8_t* q_blanc = &blanc[static_cast<std::size_t>(y) * k.w + x0];
+        for (int i = 0; i < n; ++i, q += k.d.bpp) {
             if constexpr (std::is_same_v<T, std::int16_t>)
-                dominance_entiere(a + i * bpp, b + i * bpp, c + i * bpp, out);
+                dominance_entiere(a + i * bpp, b + i * bpp, c + i * bpp, q);
             else
-                dominance(a + i * bpp, b + i * bpp, c + i * bpp, out);
-            noter(x0 + i, y, out);
+                dominance(a + i * bpp, b + i * bpp, c + i * bpp, q);
+            q_blanc[i] = q[0] == 255 && q[1] == 255 && q[2] == 255;
         }
     };
     parcourir(
@@ -388,20 +383,48 @@ void contour_max_deux_images(const Cadre& k, const Filtre& f) {
 
 // ---- contour2 and contour_n ------------------------------------------------
 
-// contour2 at one pixel from its two sums.
-template <typename T>
-void norme_gradient(const T* a, const T* b, guchar out[3]) {
-    for (int i = 0; i < 3; ++i) {
-        const double da = static_cast<float>(a[i]), db = static_cast<float>(b[i]);
-        out[i] = vers_canal(static_cast<float>(std::sqrt(da * da + db * db)));
-    }
-}
-
 // contour_n at one pixel: Euclidean norm of the cut responses.
 guchar norme_n(double cumul) {
     double v = std::sqrt(cumul);
     if (v > 255.0) v = 255.0;
     return static_cast<guchar>(v);
+}
+
+guchar norme_gradient_1(double carre) { return vers_canal(static_cast<float>(std::sqrt(carre))); }
+
+// With integer sums both norms come from an integer sum of squares: tables
+// of the same expressions over every integer below 255^2 (from 255^2 up,
+// both give 255).
+constexpr int CARRE_255 = 255 * 255;
+struct TablesNormes {
+    guchar gradient[CARRE_255], n[CARRE_255];
+    TablesNormes() {
+        for (int i = 0; i < CARRE_255; ++i) {
+            gradient[i] = norme_gradient_1(i);
+            n[i] = norme_n(i);
+        }
+    }
+};
+const TablesNormes& tables_normes() {
+    static const TablesNormes t;
+    return t;
+}
+
+guchar norme_n(std::int32_t cumul) { return cumul < CARRE_255 ? tables_normes().n[cumul] : 255; }
+
+// contour2 at one pixel from its two sums.
+template <typename T>
+void norme_gradient(const T* a, const T* b, guchar out[3]) {
+    for (int i = 0; i < 3; ++i) {
+        if constexpr (std::is_integral_v<T>) {
+            // |a|, |b| <= 32640: the squares and their sum are exact in 64 bits and in double.
+            const std::int64_t carre = std::int64_t(a[i]) * a[i] + std::int64_t(b[i]) * b[i];
+            out[i] = carre < CARRE_255 ? tables_normes().gradient[carre] : 255;
+        } else {
+            const double da = static_cast<float>(a[i]), db = static_cast<float>(b[i]);
+            out[i] = norme_gradient_1(da * da + db * db);
+        }
+    }
 }
 
 struct Contour2 {
