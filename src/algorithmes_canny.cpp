@@ -376,6 +376,7 @@ void algorithme_canny(GdkPixbuf* src, GdkPixbuf* dst, const FiltreFlou* noyau_fl
     for (int k = 0; k < 5; ++k)
         for (int m = 0; m < 5; ++m) somme += (*noyau_flou)[k][m];
     std::printf("Normalisation du filtre blur : sum=%f\n", somme);
+    std::fflush(stdout);
     const double facteur = 1.0 / somme;
 
     // Each debug picture is encoded in the background while the next stages

@@ -137,6 +137,7 @@ void algorithme_canny(GdkPixbuf* src, GdkPixbuf* dst, const FiltreFlou* noyau_fl
     for (int k = 0; k < 5; ++k)
         for (int l = 0; l < 5; ++l) somme += (*noyau_flou)[k][l];
     std::printf("Normalisation du filtre blur : sum=%f\n", somme);
+    std::fflush(stdout);
     const double facteur = 1.0 / somme;
 
     // 3. Smoothing.
