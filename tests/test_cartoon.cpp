@@ -184,7 +184,8 @@ TEST(CartoonFast, MatchesReferenceOnPhotographsAndDestinations) {
                                                                 ", " + what));
             reference::effet_cartoon(src.get(), ref.get(), c.niveau, &k);
             effet_cartoon(src.get(), fast.get(), c.niveau, &k);
-            EXPECT_TRUE(same_pixels(ref.get(), fast.get(), "effet_cartoon, kernel " + std::to_string(c.noyau) + ", " + what));
+            EXPECT_TRUE(
+                same_pixels(ref.get(), fast.get(), "effet_cartoon, kernel " + std::to_string(c.noyau) + ", " + what));
         }
     }
 }
