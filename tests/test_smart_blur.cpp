@@ -201,6 +201,15 @@ TEST(SmartBlur, UniformSourceComesOutWhiteInside) {
                 EXPECT_EQ(rgb_text(pixel(dst.get(), x, y)), rgb_text({255, 255, 255}))
                     << version(fast) << " pixel (" << x << ", " << y << ")";
         EXPECT_NE(rgb_text(pixel(dst.get(), 0, 9)), rgb_text({255, 255, 255})) << version(fast) << " border";
+        // Without any kernel the edge picture is black, white once inverted
+        // and flat: white everywhere, at sensitivity 0 too.
+        for (double sensibilite : {21.0, 0.0}) {
+            PixbufPtr blanc = make_uniform(20, 18, {255, 255, 255}), sans = make_noise(20, 18, 6);
+            PixbufPtr photo = make_noise(20, 18, 7);
+            smart_blur(fast, photo.get(), sans.get(), 5, sensibilite, {});
+            EXPECT_TRUE(same_pixels(blanc.get(), sans.get(),
+                                    std::string(version(fast)) + " no kernel, sensitivity " + std::to_string(sensibilite)));
+        }
     }
 }
 
