@@ -1,6 +1,7 @@
 // 5x5 kernel blur: borders, rounding, orientation, in-place traversal,
 // traces, and the fast version against the reference.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <string>
 #include <tuple>
@@ -250,6 +251,27 @@ TEST(Flou, FastMatchesReferenceOnPhotographsSizesAndInPlace) {
     blur(false, photo.get(), two.get(), &gaussian_blur_canny);
     blur(false, photo.get(), photo.get(), &gaussian_blur_canny);
     EXPECT_FALSE(same_pixels(two.get(), photo.get(), "in place vs two pictures"));
+}
+
+// The in-place result comes from a pipeline of column bands; it must not
+// depend on how many threads run it, fewer or more than the bands or cores.
+TEST(Flou, InPlaceResultDoesNotDependOnTheThreadCount) {
+    PixbufPtr noise = make_noise(203, 61, 26);
+    FiltreFlou mixed = {};
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j) mixed[i][j] = (i * 3 + j * 7) % 6 - 2.0;
+    const int threads_before = omp_get_max_threads();
+    for (const FiltreFlou* k : {&gaussian_blur_canny, &normal_blur, static_cast<const FiltreFlou*>(&mixed)}) {
+        PixbufPtr ref = copy_of(noise.get());
+        blur(false, ref.get(), ref.get(), k);
+        for (int threads : {1, 2, 3, 8, 40}) {
+            omp_set_num_threads(threads);
+            PixbufPtr fast = copy_of(noise.get());
+            blur(true, fast.get(), fast.get(), k);
+            EXPECT_TRUE(same_pixels(ref.get(), fast.get(), "flou in place with " + std::to_string(threads) + " threads"));
+        }
+    }
+    omp_set_num_threads(threads_before);
 }
 
 }  // namespace
