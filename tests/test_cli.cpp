@@ -351,6 +351,7 @@ TEST_F(Cli, BadInputIsRefusedAndLosesNothing) {
         // File errors.
         {"grey missing.png OUT", "out.png", 1, "cannot read 'missing.png'"},
         {"grey text.png OUT", "out.png", 1, "cannot read 'text.png'"},
+        {"grey . OUT", "out.png", 1, "cannot read '.': it is a folder"},
         {"grey IN OUT", "nofolder/out.png", 1, "cannot write 'nofolder/out.png': folder 'nofolder' does not exist"},
         {"grey IN OUT", "in.png/out.png", 1, "cannot write 'in.png/out.png'"},
         // The disk fills up while the picture is written.

@@ -182,6 +182,8 @@ int executer(int argc, char** argv) {
     if (premier == "--list") {
         if (argc > 2) return erreur(SORTIE_USAGE, "--list takes no arguments");
         std::fputs(registre_liste().c_str(), stdout);
+        std::fputs("\nEvery filter also takes --quality N, --repeat N, --time and --reference (atelier-cli --help).\n",
+                   stdout);
         return 0;
     }
     if (premier.rfind("-", 0) == 0)
@@ -279,6 +281,8 @@ int executer(int argc, char** argv) {
     if (g_file_test(sortie_chemin.c_str(), G_FILE_TEST_IS_DIR))
         return erreur(SORTIE_FICHIER, "cannot write " + entre_guillemets(sortie_chemin) + ": it is a folder");
 
+    if (g_file_test(entree_chemin.c_str(), G_FILE_TEST_IS_DIR))
+        return erreur(SORTIE_FICHIER, "cannot read " + entre_guillemets(entree_chemin) + ": it is a folder");
     PixbufPtr source(gdk_pixbuf_new_from_file(entree_chemin.c_str(), &e));
     if (!source) {
         const std::string m = "cannot read " + entre_guillemets(entree_chemin) + ": " + (e ? e->message : "not a picture");
