@@ -1,33 +1,12 @@
 #include <array>
 
 #include "algorithmes.h"
-#include "pixbuf_owner.h"
+#include "parcours_pixels.h"
 
 namespace {
-using Table = std::array<guchar, 256>;
+using Table = TableCanal;
 
 guchar borner(int v) { return static_cast<guchar>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
-
-// Applies a per-channel table to the pixels shared by both pictures. Each
-// pixel depends on itself alone, so rows run in parallel and the same picture
-// may be source and destination.
-void appliquer_table(GdkPixbuf* src, GdkPixbuf* dst, const Table& table) {
-    const PixView s(src);
-    const PixView d(dst);
-    if (!s.valid() || !d.valid()) return;
-    const int width = s.width < d.width ? s.width : d.width;
-    const int height = s.height < d.height ? s.height : d.height;
-#pragma omp parallel for schedule(static)
-    for (int y = 0; y < height; ++y) {
-        const guchar* ps = s.at(0, y);
-        guchar* pd = d.at(0, y);
-        for (int x = 0; x < width; ++x, ps += s.bpp, pd += d.bpp) {
-            pd[0] = table[ps[0]];
-            pd[1] = table[ps[1]];
-            pd[2] = table[ps[2]];
-        }
-    }
-}
 }  // namespace
 
 // A step of 0 has no multiples: the destination is left unchanged.
