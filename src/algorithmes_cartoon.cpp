@@ -2,45 +2,12 @@
 // fill the two work pictures, then the merge runs over rows in parallel.
 // The result is that of reference_cartoon.cpp.
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 #include "algorithmes.h"
+#include "cartoon_commun.h"
 #include "pixbuf_owner.h"
 
 namespace {
-
-// A missing source or destination is a programming error of the caller.
-void verifier_images(GdkPixbuf* src, GdkPixbuf* dst) {
-    if (!gdkpixbuf_est_image(src)) {
-        std::fprintf(stderr, "Erreur: pixbuf_src existe pas\n");
-        std::exit(1);
-    }
-    if (!gdkpixbuf_est_image(dst)) {
-        std::fprintf(stderr, "Erreur: pixbuf_dst existe pas\n");
-        std::exit(1);
-    }
-}
-
-// A work picture of the source's size. Null, with a message naming the size,
-// when it cannot be created; the caller then leaves the destination alone.
-PixbufPtr image_de_travail(int width, int height) {
-    PixbufPtr p = pixbuf_rgb_new(width, height);
-    if (!p) std::fprintf(stderr, "Erreur: impossible de creer une image de travail de %d x %d pixels\n", width, height);
-    return p;
-}
-
-// Both work pictures, or none. The edge filters write every pixel of the
-// edge picture, and the posterisation every pixel of the pastel picture
-// except with a level of 0, which leaves it black.
-bool images_de_travail(int width, int height, guchar niveau, PixbufPtr& contours, PixbufPtr& pastel) {
-    contours = image_de_travail(width, height);
-    if (!contours) return false;
-    pastel = image_de_travail(width, height);
-    if (!pastel) return false;
-    if (niveau == 0) gdk_pixbuf_fill(pastel.get(), 0x000000ff);
-    return true;
-}
 
 // Strong edges (every channel 128 or more) come out inverted, so dark; the
 // rest of the picture takes the posterised colour. Each pixel depends on the
@@ -71,18 +38,18 @@ void fusionner(GdkPixbuf* contours, GdkPixbuf* pastel, GdkPixbuf* dst) {
 }  // namespace
 
 void effet_cartoon_n(GdkPixbuf* src, GdkPixbuf* dst, guchar niveau, const Filtre* filtres, int count) {
-    verifier_images(src, dst);
+    cartoon_verifier_images(src, dst);
     PixbufPtr contours, pastel;
-    if (!images_de_travail(gdk_pixbuf_get_width(src), gdk_pixbuf_get_height(src), niveau, contours, pastel)) return;
+    if (!cartoon_images_de_travail(gdk_pixbuf_get_width(src), gdk_pixbuf_get_height(src), niveau, contours, pastel)) return;
     contour_n(src, contours.get(), filtres, count);
     pastelliser_round(src, pastel.get(), niveau);
     fusionner(contours.get(), pastel.get(), dst);
 }
 
 void effet_cartoon(GdkPixbuf* src, GdkPixbuf* dst, guchar niveau, const Filtre* filtre) {
-    verifier_images(src, dst);
+    cartoon_verifier_images(src, dst);
     PixbufPtr contours, pastel;
-    if (!images_de_travail(gdk_pixbuf_get_width(src), gdk_pixbuf_get_height(src), niveau, contours, pastel)) return;
+    if (!cartoon_images_de_travail(gdk_pixbuf_get_width(src), gdk_pixbuf_get_height(src), niveau, contours, pastel)) return;
     contour2(src, contours.get(), filtre);
     pastelliser_round(src, pastel.get(), niveau);
     fusionner(contours.get(), pastel.get(), dst);
