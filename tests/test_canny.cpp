@@ -534,12 +534,7 @@ TEST_F(Canny, NoiseReductionFastMatchesReference) {
 void canny_sans_memoire(bool fast) {
     PixbufPtr src = make_noise(2000, 2000, 3);
     PixbufPtr dst = make_noise(2000, 2000, 4), avant = copy_of(dst.get());
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0;
-    statm >> pages;
-    const rlim_t limite = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (1 << 20);
-    const rlimit r{limite, limite};
-    setrlimit(RLIMIT_AS, &r);
+    cap_address_space_near_current_use();
     canny(fast, src.get(), dst.get(), &gaussian_blur_canny, &filtre_sobel_0, 10, 15);
     std::_Exit(same_pixels(avant.get(), dst.get(), "") ? 0 : 3);
 }

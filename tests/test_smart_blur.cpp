@@ -354,12 +354,7 @@ TEST(SmartBlurImage, FastMatchesReferenceForOtherEdgePictures) {
 void smart_blur_sans_memoire(bool fast) {
     PixbufPtr src = make_noise(2000, 2000, 3);
     PixbufPtr dst = make_noise(2000, 2000, 4), avant = copy_of(dst.get());
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0;
-    statm >> pages;
-    const rlim_t limite = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (1 << 20);
-    const rlimit r{limite, limite};
-    setrlimit(RLIMIT_AS, &r);
+    cap_address_space_near_current_use();
     smart_blur(fast, src.get(), dst.get(), 5, 21.0, famille(BASE_SOBEL, {0, 1}));
     std::_Exit(same_pixels(avant.get(), dst.get(), "") ? 0 : 3);
 }

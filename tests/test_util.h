@@ -11,6 +11,11 @@
 #include <functional>
 #include <string>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <fstream>
+
 #include "pixbuf_owner.h"
 
 using Rgb = std::array<guchar, 3>;
@@ -93,4 +98,15 @@ inline ::testing::AssertionResult same_pixels(GdkPixbuf* expected, GdkPixbuf* ac
                        << " got " << rgb_text({q[0], q[1], q[2]}) << (alpha_differs ? " (alpha differs)" : "");
         }
     return ::testing::AssertionSuccess();
+}
+
+// For tests of allocation failures, in a child process: caps the address
+// space at 1 MiB above what the process already uses.
+inline void cap_address_space_near_current_use() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    statm >> pages;
+    const rlim_t limite = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (1 << 20);
+    const rlimit r{limite, limite};
+    setrlimit(RLIMIT_AS, &r);
 }
