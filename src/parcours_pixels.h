@@ -16,7 +16,8 @@ void pour_chaque_pixel_commun(GdkPixbuf* src, GdkPixbuf* dst, F f) {
     if (!s.valid() || !d.valid()) return;
     const int width = s.width < d.width ? s.width : d.width;
     const int height = s.height < d.height ? s.height : d.height;
-#pragma omp parallel for schedule(static)
+    // Small pictures stay on one thread: waking the others costs more than the work.
+#pragma omp parallel for schedule(static) if (static_cast<long>(width) * height >= 65536)
     for (int y = 0; y < height; ++y) {
         const guchar* ps = s.at(0, y);
         guchar* pd = d.at(0, y);
