@@ -2,6 +2,7 @@
 // the controller, and runs the main loop until the main window is destroyed.
 #include <gtk/gtk.h>
 
+#include <clocale>
 #include <cstdio>
 #include <string>
 
@@ -16,12 +17,15 @@ constexpr const char* FICHIER_INTERFACE = "gtk_image_example_2.24.glade";
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // Traces are read as they happen, also when standard output is a pipe.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     gtk_init(&argc, &argv);
+    // gtk_init takes the user's locale; the traces keep a decimal point.
+    std::setlocale(LC_NUMERIC, "C");
 
     // Exactly one argument names the start-up picture; otherwise the default.
     const std::string chemin = argc == 2 ? argv[1] : CHEMIN_DEFAUT;
     std::printf("Opening file: '%s'\n", chemin.c_str());
-    std::fflush(stdout);
 
     GtkBuilder* builder = gtk_builder_new();
     GError* erreur = nullptr;
