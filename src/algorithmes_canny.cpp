@@ -372,9 +372,7 @@ void algorithme_canny(GdkPixbuf* src, GdkPixbuf* dst, const FiltreFlou* noyau_fl
     }
     const PixView l(lisse.get()), dir(directions.get()), max(maxima.get());
 
-    double somme = 0.0;
-    for (int k = 0; k < 5; ++k)
-        for (int m = 0; m < 5; ++m) somme += (*noyau_flou)[k][m];
+    const double somme = somme_filtre_flou(*noyau_flou);
     std::printf("Normalisation du filtre blur : sum=%f\n", somme);
     std::fflush(stdout);
     const double facteur = 1.0 / somme;
@@ -438,15 +436,8 @@ void noise_reduction(GdkPixbuf* src, GdkPixbuf* dst) {
     }
     const PixView s(src), d(dst);
     if (!s.valid()) return;
-    static const double noyau[5][5] = {{2, 4, 5, 4, 2},
-                                       {4, 9, 12, 9, 4},
-                                       {5, 12, 15, 12, 5},
-                                       {4, 9, 12, 9, 4},
-                                       {2, 4, 5, 4, 2}};
-    double somme = 0.0;
-    for (int k = 0; k < 5; ++k)
-        for (int m = 0; m < 5; ++m) somme += noyau[k][m];
-    const double facteur = 1.0 / somme;
+    const FiltreFlou& noyau = CANNY_NOYAU_NOISE_REDUCTION;
+    const double facteur = 1.0 / somme_filtre_flou(noyau);
     const int w = s.width, h = s.height;
     const int lw = w < d.width ? w : d.width;
     const int lh = h < d.height ? h : d.height;

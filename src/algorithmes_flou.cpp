@@ -201,9 +201,7 @@ void flou_sur_place(const PixView& p, const NoyauPrepare& n) {
 void flou(GdkPixbuf* src, GdkPixbuf* dst, const FiltreFlou* noyau) {
     if (noyau == nullptr) return;
     const FiltreFlou& k = *noyau;
-    double somme = 0.0;
-    for (int i = 0; i < 5; ++i)
-        for (int j = 0; j < 5; ++j) somme += k[i][j];
+    const double somme = somme_filtre_flou(k);
     std::printf("Normalisation du filtre blur : sum=%f\n", somme);
     // Weights summing to 0 cannot be normalised: the destination is left unchanged.
     if (somme == 0.0) return;

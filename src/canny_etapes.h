@@ -17,6 +17,10 @@ inline constexpr const char* CANNY_FICHIER_LISSAGE = "tmp/canny_1_noise_reductio
 inline constexpr const char* CANNY_FICHIER_DIRECTIONS = "tmp/canny_2_edge_directions.jpg";
 inline constexpr const char* CANNY_FICHIER_MAXIMA = "tmp/canny_3_non_maxima_suppression.jpg";
 
+// noise_reduction's own kernel: the weights of gaussian_blur_canny, sum 159.
+inline constexpr FiltreFlou CANNY_NOYAU_NOISE_REDUCTION = {
+    {2, 4, 5, 4, 2}, {4, 9, 12, 9, 4}, {5, 12, 15, 12, 5}, {4, 9, 12, 9, 4}, {2, 4, 5, 4, 2}};
+
 // Angle of the gradient in degrees, in this exact order of operations:
 // +-90 when s1 is 0 (the quotient is infinite), NaN when both are 0.
 inline double canny_angle(double s1, double s2) {

@@ -118,6 +118,13 @@ const Filtre* const filtres_par_id[NB_FILTRES] = {
     &filtre_kirsch_7};
 }
 
+double somme_filtre_flou(const FiltreFlou& noyau) {
+    double somme = 0.0;
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j) somme += noyau[i][j];
+    return somme;
+}
+
 void get_filtre(int id, Filtre* destination) {
     // Unsigned test: negative identifiers fail it like 51 and above.
     if (static_cast<unsigned>(id) >= static_cast<unsigned>(NB_FILTRES)) {

@@ -76,6 +76,10 @@ extern const FiltreFlou normal_blur;
 extern const FiltreFlou slight_blur;
 extern const FiltreFlou very_little_blur;
 
+// Sum of a blur kernel's 25 weights, added row by row in double precision:
+// the normalisation every blur divides by.
+double somme_filtre_flou(const FiltreFlou& noyau);
+
 // Copies kernel 'id' into *destination. An identifier outside 0..50 prints a
 // message on standard error and leaves *destination untouched.
 void get_filtre(int id, Filtre* destination);

@@ -133,9 +133,7 @@ void algorithme_canny(GdkPixbuf* src, GdkPixbuf* dst, const FiltreFlou* noyau_fl
     auto at = [h](int x, int y) { return static_cast<std::size_t>(x) * h + y; };
 
     // 2. Normalisation.
-    double somme = 0.0;
-    for (int k = 0; k < 5; ++k)
-        for (int l = 0; l < 5; ++l) somme += (*noyau_flou)[k][l];
+    const double somme = somme_filtre_flou(*noyau_flou);
     std::printf("Normalisation du filtre blur : sum=%f\n", somme);
     std::fflush(stdout);
     const double facteur = 1.0 / somme;
@@ -200,16 +198,9 @@ void algorithme_canny(GdkPixbuf* src, GdkPixbuf* dst, const FiltreFlou* noyau_fl
 }
 
 void noise_reduction(GdkPixbuf* src, GdkPixbuf* dst) {
-    static const double noyau[5][5] = {{2, 4, 5, 4, 2},
-                                       {4, 9, 12, 9, 4},
-                                       {5, 12, 15, 12, 5},
-                                       {4, 9, 12, 9, 4},
-                                       {2, 4, 5, 4, 2}};
     if (!gdkpixbuf_est_image(src)) return;
-    double somme = 0.0;
-    for (int k = 0; k < 5; ++k)
-        for (int l = 0; l < 5; ++l) somme += noyau[k][l];
-    const double facteur = 1.0 / somme;
+    const FiltreFlou& noyau = CANNY_NOYAU_NOISE_REDUCTION;
+    const double facteur = 1.0 / somme_filtre_flou(noyau);
     const int w = gdk_pixbuf_get_width(src);
     const int h = gdk_pixbuf_get_height(src);
     for (int x = 0; x < w; ++x) {
