@@ -20,8 +20,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "pixbuf_owner.h"
-#include "registre.h"
+#include "image/pixbuf_owner.h"
+#include "filtres/registre.h"
 
 namespace {
 

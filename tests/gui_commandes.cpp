@@ -3,8 +3,8 @@
 // filter called directly on the same input with the parameters expected.
 #include <functional>
 
-#include "algorithmes.h"
-#include "algorithmes2.h"
+#include "filtres/algorithmes.h"
+#include "filtres/algorithmes2.h"
 #include "gui_fixture.h"
 
 namespace {

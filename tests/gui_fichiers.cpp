@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "gui_fixture.h"
-#include "reference.h"
+#include "filtres/reference.h"
 
 namespace {
 

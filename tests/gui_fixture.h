@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "callbacks.h"
-#include "controle.h"
-#include "presentation.h"
+#include "fenetre/callbacks.h"
+#include "fenetre/controle.h"
+#include "fenetre/presentation.h"
 #include "test_util.h"
 
 constexpr const char* INTERFACE_FILE = "gtk_image_example_2.24.glade";

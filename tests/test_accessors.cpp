@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "algorithmes.h"
-#include "gdkpixbuf_accessors.h"
-#include "reference.h"
+#include "filtres/algorithmes.h"
+#include "image/gdkpixbuf_accessors.h"
+#include "filtres/reference.h"
 #include "test_util.h"
 
 namespace {

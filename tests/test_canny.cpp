@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "algorithmes.h"
-#include "canny_etapes.h"
-#include "reference.h"
+#include "filtres/algorithmes.h"
+#include "filtres/canny_etapes.h"
+#include "filtres/reference.h"
 #include "test_util.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "algorithmes.h"
-#include "filtres.h"
-#include "reference.h"
+#include "filtres/algorithmes.h"
+#include "filtres/noyaux.h"
+#include "filtres/reference.h"
 #include "test_util.h"
 
 namespace {

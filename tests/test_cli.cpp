@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "algorithmes.h"
-#include "algorithmes2.h"
-#include "reference.h"
-#include "registre.h"
+#include "filtres/algorithmes.h"
+#include "filtres/algorithmes2.h"
+#include "filtres/reference.h"
+#include "filtres/registre.h"
 #include "test_util.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "filtres.h"
+#include "filtres/noyaux.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "algorithmes.h"
-#include "filtres.h"
-#include "reference.h"
+#include "filtres/algorithmes.h"
+#include "filtres/noyaux.h"
+#include "filtres/reference.h"
 #include "test_util.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "algorithmes.h"
-#include "reference.h"
+#include "filtres/algorithmes.h"
+#include "filtres/reference.h"
 #include "test_util.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "algorithmes.h"
-#include "algorithmes2.h"
-#include "reference.h"
+#include "filtres/algorithmes.h"
+#include "filtres/algorithmes2.h"
+#include "filtres/reference.h"
 #include "test_util.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <tuple>
 #include <vector>
 
-#include "algorithmes.h"
-#include "reference.h"
+#include "filtres/algorithmes.h"
+#include "filtres/reference.h"
 #include "test_util.h"
 
 namespace {

@@ -16,7 +16,7 @@
 
 #include <fstream>
 
-#include "pixbuf_owner.h"
+#include "image/pixbuf_owner.h"
 
 using Rgb = std::array<guchar, 3>;
 

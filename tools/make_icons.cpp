@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "filtres.h"
-#include "pixbuf_io.h"
-#include "pixbuf_owner.h"
+#include "filtres/noyaux.h"
+#include "image/pixbuf_io.h"
+#include "image/pixbuf_owner.h"
 
 namespace {
 

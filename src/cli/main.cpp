@@ -24,9 +24,9 @@
 #include <utility>
 #include <vector>
 
-#include "pixbuf_io.h"
-#include "pixbuf_owner.h"
-#include "registre.h"
+#include "image/pixbuf_io.h"
+#include "image/pixbuf_owner.h"
+#include "filtres/registre.h"
 
 namespace {
 

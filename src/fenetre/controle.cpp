@@ -1,0 +1,223 @@
+#include "fenetre/controle.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "filtres/algorithmes.h"
+#include "image/pixbuf_io.h"
+
+Controle* G_controle = nullptr;
+
+namespace {
+
+void rapport_par_dialogue(const std::string& message) {
+    GtkWindow* parent = G_presentation ? G_presentation->mainwindow : nullptr;
+    GtkWidget* d = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE, "%s",
+                                          message.c_str());
+    gtk_window_set_title(GTK_WINDOW(d), "Atelier");
+    gtk_dialog_run(GTK_DIALOG(d));
+    gtk_widget_destroy(d);
+}
+
+RapportErreur g_rapport = rapport_par_dialogue;
+
+bool actif(GtkRadioButton* b) { return gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(b)); }
+bool actif(GtkCheckButton* b) { return gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(b)); }
+
+// Picture n (1 or 2) of the view, with the remembered folder and file of n.
+struct Sortie {
+    GdkPixbuf* image;
+    std::string* dossier;
+    std::string* fichier;
+};
+Sortie sortie(Controle* c, int n) {
+    Presentation* p = c->presentation;
+    if (n == 2) return {p->pixbuf2.get(), &c->dossier_sortie2, &c->fichier_sortie2};
+    return {p->pixbuf1.get(), &c->dossier_sortie1, &c->fichier_sortie1};
+}
+
+// The three filters of both file dialogs, JPEG first (and so active).
+void ajouter_filtres(GtkWidget* dialogue) {
+    struct Motifs {
+        const char* nom;
+        std::vector<const char*> motifs;
+    };
+    const Motifs liste[] = {{"Fichiers JPEG (*.jpg)", {"*.jpg", "*.jpeg"}},
+                            {"Fichiers PNG (*.png)", {"*.png"}},
+                            {"Tous les fichiers (*.*)", {"*"}}};
+    for (const Motifs& m : liste) {
+        GtkFileFilter* f = gtk_file_filter_new();
+        gtk_file_filter_set_name(f, m.nom);
+        for (const char* motif : m.motifs) gtk_file_filter_add_pattern(f, motif);
+        gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialogue), f);
+    }
+}
+
+// Runs the dialog; on accept hands the chosen local file and the dialog's
+// folder to 'accepter'. Destroys the dialog.
+template <typename F>
+void executer_dialogue(GtkWidget* dialogue, F accepter) {
+    if (gtk_dialog_run(GTK_DIALOG(dialogue)) == GTK_RESPONSE_ACCEPT) {
+        gchar* fichier = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialogue));
+        gchar* dossier = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(dialogue));
+        // Hide the chooser before a possible error message or a long load.
+        gtk_widget_hide(dialogue);
+        if (fichier != nullptr) accepter(fichier, dossier);
+        g_free(fichier);
+        g_free(dossier);
+    }
+    gtk_widget_destroy(dialogue);
+}
+
+std::string raison(const GError* e) { return e != nullptr ? e->message : "unknown error"; }
+
+// Writes picture n to 'fichier' as JPEG; a failure is reported.
+bool ecrire_sortie(Controle* c, int n, const char* fichier) {
+    GError* e = nullptr;
+    if (gdkpixbuf_ecrire_fichier_jpeg(sortie(c, n).image, fichier, &e)) return true;
+    controle_rapporter("Cannot save picture " + std::to_string(n) + " to '" + fichier + "': " + raison(e));
+    g_clear_error(&e);
+    return false;
+}
+
+// Ticks or unticks the kernel buttons first..last as one block.
+void basculer_plage(int first, int last) {
+    if (G_presentation == nullptr || first < 0 || last >= NB_FILTRES) return;
+    GtkCheckButton* const* boutons = G_presentation->checkbutton_filtre;
+    bool toutes = true;
+    for (int i = first; i <= last; ++i)
+        if (!actif(boutons[i])) {
+            toutes = false;
+            break;
+        }
+    for (int i = first; i <= last; ++i) {
+        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(boutons[i]), !toutes);
+        gtk_widget_queue_draw(GTK_WIDGET(boutons[i]));
+    }
+}
+
+}  // namespace
+
+Controle* controle_create(Presentation* p) {
+    auto* c = new Controle();
+    c->presentation = p;
+    presentation_set_title(p, "");
+    return c;
+}
+
+void controle_delete(Controle* c) { delete c; }
+
+GdkPixbuf* get_entree() {
+    Presentation* p = G_presentation;
+    if (p == nullptr) return nullptr;
+    if (actif(p->radiobutton_entree0)) return p->pixbuf0.get();
+    if (actif(p->radiobutton_entree1)) return p->pixbuf1.get();
+    return p->pixbuf2.get();
+}
+
+GdkPixbuf* get_sortie() {
+    Presentation* p = G_presentation;
+    if (p == nullptr) return nullptr;
+    return actif(p->radiobutton_sortie1) ? p->pixbuf1.get() : p->pixbuf2.get();
+}
+
+void refresh_sortie() {
+    Presentation* p = G_presentation;
+    if (p == nullptr) return;
+    gtk_widget_queue_draw(GTK_WIDGET(actif(p->radiobutton_sortie1) ? p->image1 : p->image2));
+}
+
+void controle_set_rapport(RapportErreur rapport) { g_rapport = rapport ? rapport : rapport_par_dialogue; }
+
+void controle_rapporter(const std::string& message) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+    g_rapport(message);
+}
+
+GtkWidget* controle_dialogue_ouvrir(Controle* c) {
+    GtkWidget* d = gtk_file_chooser_dialog_new("Ourvir image...", nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, "gtk-cancel",
+                                               GTK_RESPONSE_CANCEL, "gtk-open", GTK_RESPONSE_ACCEPT, nullptr);
+    ajouter_filtres(d);
+    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(d), c->dossier_ouvrir.c_str());
+    return d;
+}
+
+GtkWidget* controle_dialogue_enregistrer(Controle* c, int n) {
+    if (n != 2) n = 1;
+    const Sortie s = sortie(c, n);
+    const std::string titre = "Enregistrer image " + std::to_string(n);
+    GtkWidget* d = gtk_file_chooser_dialog_new(titre.c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_SAVE, "gtk-cancel",
+                                               GTK_RESPONSE_CANCEL, "gtk-save", GTK_RESPONSE_ACCEPT, nullptr);
+    ajouter_filtres(d);
+    gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(d), TRUE);
+    if (s.fichier->empty()) {
+        gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(d), "Untitled.jpg");
+        gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(d), s.dossier->c_str());
+    } else {
+        gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(d), s.fichier->c_str());
+    }
+    return d;
+}
+
+bool controle_ouvrir_fichier(Controle* c, const char* fichier, const char* dossier) {
+    TroisImages images;
+    GError* e = nullptr;
+    if (!charger_trois_images(fichier, images, &e)) {
+        controle_rapporter(std::string("Cannot open '") + fichier + "' as a picture: " + raison(e));
+        g_clear_error(&e);
+        return false;
+    }
+    presentation_installer_images(c->presentation, std::move(images));
+    c->fichier_ouvrir = fichier;
+    if (dossier != nullptr) c->dossier_ouvrir = dossier;
+    presentation_set_title(c->presentation, c->fichier_ouvrir.c_str());
+    return true;
+}
+
+bool controle_enregistrer_sous_fichier(Controle* c, int n, const char* fichier, const char* dossier) {
+    if (n != 2) n = 1;
+    if (!ecrire_sortie(c, n, fichier)) return false;
+    const Sortie s = sortie(c, n);
+    *s.fichier = fichier;
+    if (dossier != nullptr) {
+        *s.dossier = dossier;
+        c->dossier_ouvrir = dossier;
+    }
+    return true;
+}
+
+void controle_ouvrir(Controle* c) {
+    executer_dialogue(controle_dialogue_ouvrir(c),
+                      [c](const char* fichier, const char* dossier) { controle_ouvrir_fichier(c, fichier, dossier); });
+}
+
+void controle_enregistrer(Controle* c, int n) {
+    const std::string nom = *sortie(c, n).fichier;
+    if (nom.empty()) {
+        controle_enregistrer_sous(c, n);
+        return;
+    }
+    ecrire_sortie(c, n == 2 ? 2 : 1, nom.c_str());
+}
+
+void controle_enregistrer_sous(Controle* c, int n) {
+    if (n != 2) n = 1;
+    executer_dialogue(controle_dialogue_enregistrer(c, n), [c, n](const char* fichier, const char* dossier) {
+        controle_enregistrer_sous_fichier(c, n, fichier, dossier);
+    });
+}
+
+void activer_filtres(int first, int last) { basculer_plage(first, last); }
+
+void montrer_filtres(int first, int last) { basculer_plage(first, last); }
+
+void appliquer_cartoon(int first, int last) {
+    const guchar niveau = static_cast<guchar>(gtk_range_get_value(GTK_RANGE(G_presentation->hscale_pastel_cartoon)));
+    Filtre liste[8];
+    int n = 0;
+    for (int i = first; i <= last && n < 8; ++i) get_filtre(i, &liste[n++]);
+    GdkPixbuf* dst = get_sortie();
+    // n is 8 for every family; a shorter range never passes unset kernels.
+    effet_cartoon_n(get_entree(), dst, niveau, liste, n);
+    refresh_sortie();
+}

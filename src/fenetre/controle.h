@@ -1,0 +1,60 @@
+// The controller: input and output routing, open and save, and the command
+// routines shared by several handlers.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <string>
+
+#include "fenetre/presentation.h"
+
+struct Controle {
+    Presentation* presentation = nullptr;  // not owned
+    std::string dossier_ouvrir = "images/";
+    std::string fichier_ouvrir;
+    std::string dossier_sortie1 = "images/";
+    std::string fichier_sortie1;
+    std::string dossier_sortie2 = "images/";
+    std::string fichier_sortie2;
+};
+
+// The one controller, set by main.
+extern Controle* G_controle;
+
+// New controller on 'p'; titles the main window "Untitled - ".
+Controle* controle_create(Presentation* p);
+void controle_delete(Controle* c);
+
+// Input and output pictures chosen in the command window (not new
+// references), and a redraw of the output's image widget.
+GdkPixbuf* get_entree();
+GdkPixbuf* get_sortie();
+void refresh_sortie();
+
+// How failures are shown to the user. By default a modal message dialog over
+// the main window; tests put their own function here.
+using RapportErreur = void (*)(const std::string& message);
+void controle_set_rapport(RapportErreur rapport);
+void controle_rapporter(const std::string& message);
+
+// File commands behind the menus: each runs its dialog.
+void controle_ouvrir(Controle* c);
+void controle_enregistrer(Controle* c, int n);
+void controle_enregistrer_sous(Controle* c, int n);
+
+// The dialogs, configured as the commands run them (the caller destroys).
+GtkWidget* controle_dialogue_ouvrir(Controle* c);
+GtkWidget* controle_dialogue_enregistrer(Controle* c, int n);
+
+// What an accepted dialog does with the chosen file and the dialog's folder
+// (null when it has none). A failure is reported and changes nothing.
+bool controle_ouvrir_fichier(Controle* c, const char* fichier, const char* dossier);
+bool controle_enregistrer_sous_fichier(Controle* c, int n, const char* fichier, const char* dossier);
+
+// Ticks every kernel button of identifiers first..last, or unticks them all
+// when all are ticked already. montrer_filtres does the same.
+void activer_filtres(int first, int last);
+void montrer_filtres(int first, int last);
+
+// Cartoon effect with the eight kernels first..last of one family.
+void appliquer_cartoon(int first, int last);

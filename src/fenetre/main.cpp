@@ -1,0 +1,58 @@
+// Atelier: starts the toolkit, loads the interface file, builds the view and
+// the controller, and runs the main loop until the main window is destroyed.
+#include <gtk/gtk.h>
+
+#include <clocale>
+#include <cstdio>
+#include <string>
+
+#include "fenetre/controle.h"
+#include "fenetre/presentation.h"
+
+namespace {
+
+constexpr const char* CHEMIN_DEFAUT = "images/ovra.jpg";
+constexpr const char* FICHIER_INTERFACE = "gtk_image_example_2.24.glade";
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    // Traces are read as they happen, also when standard output is a pipe.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    gtk_init(&argc, &argv);
+    // gtk_init takes the user's locale; the traces keep a decimal point.
+    std::setlocale(LC_NUMERIC, "C");
+
+    // Exactly one argument names the start-up picture; otherwise the default.
+    const std::string chemin = argc == 2 ? argv[1] : CHEMIN_DEFAUT;
+    std::printf("Opening file: '%s'\n", chemin.c_str());
+
+    GtkBuilder* builder = gtk_builder_new();
+    GError* erreur = nullptr;
+    if (gtk_builder_add_from_file(builder, FICHIER_INTERFACE, &erreur) == 0) {
+        std::fprintf(stderr, "atelier: cannot load the interface file '%s': %s\n", FICHIER_INTERFACE,
+                     erreur->message);
+        g_error_free(erreur);
+        g_object_unref(builder);
+        return 1;
+    }
+    gtk_builder_connect_signals(builder, nullptr);
+
+    G_presentation = presentation_create(builder, chemin.c_str(), &erreur);
+    if (G_presentation == nullptr) {
+        if (g_error_matches(erreur, presentation_error_quark(), PRESENTATION_ERREUR_INTERFACE))
+            std::fprintf(stderr, "atelier: the interface file '%s' is not usable: %s\n", FICHIER_INTERFACE,
+                         erreur->message);
+        else
+            std::fprintf(stderr, "atelier: cannot open the picture '%s': %s\n", chemin.c_str(), erreur->message);
+        g_error_free(erreur);
+        return 1;
+    }
+    G_controle = controle_create(G_presentation);
+
+    gtk_widget_show_all(GTK_WIDGET(G_presentation->mainwindow));
+    gtk_main();
+
+    g_object_unref(builder);
+    return 0;
+}

@@ -1,0 +1,338 @@
+#include "fenetre/presentation.h"
+
+#include <cstdio>
+
+#include "filtres/algorithmes.h"
+
+Presentation* G_presentation = nullptr;
+
+GQuark presentation_error_quark() { return g_quark_from_static_string("atelier-presentation"); }
+
+namespace {
+
+// Looks widgets up by identifier and remembers the first one that is missing
+// or of the wrong kind, so that a damaged interface file is reported once,
+// by name, instead of producing a cascade of toolkit warnings.
+class Recherche {
+public:
+    explicit Recherche(GtkBuilder* builder) : builder_(builder) {}
+
+    template <typename T>
+    void operator()(T*& field, const char* id, GType kind) {
+        GObject* o = gtk_builder_get_object(builder_, id);
+        if (o == nullptr) {
+            manque(id, "is missing");
+            return;
+        }
+        if (!G_TYPE_CHECK_INSTANCE_TYPE(o, kind)) {
+            manque(id, std::string("is a ") + G_OBJECT_TYPE_NAME(o) + ", not a " + g_type_name(kind));
+            return;
+        }
+        field = reinterpret_cast<T*>(o);
+    }
+
+    bool ok() const { return erreur_.empty(); }
+    const std::string& erreur() const { return erreur_; }
+
+private:
+    void manque(const char* id, const std::string& why) {
+        if (erreur_.empty()) erreur_ = std::string("object '") + id + "' " + why;
+    }
+    GtkBuilder* builder_;
+    std::string erreur_;
+};
+
+// Slider set-up in the order digits, rounding, range, increments, value;
+// a negative 'rounding' leaves the rounding as the toolkit has it.
+void regler_curseur(GtkHScale* s, int digits, int rounding, double lower, double upper, double step, double page,
+                    double value) {
+    if (s == nullptr) return;
+    gtk_scale_set_digits(GTK_SCALE(s), digits);
+    if (rounding >= 0) gtk_range_set_round_digits(GTK_RANGE(s), rounding);
+    gtk_range_set_range(GTK_RANGE(s), lower, upper);
+    gtk_range_set_increments(GTK_RANGE(s), step, page);
+    gtk_range_set_value(GTK_RANGE(s), value);
+}
+
+// Spin button set-up in the order range, value, increments.
+void regler_spin(GtkSpinButton* s, double lower, double upper, double step, double page, double value) {
+    if (s == nullptr) return;
+    gtk_spin_button_set_range(s, lower, upper);
+    gtk_spin_button_set_value(s, value);
+    gtk_spin_button_set_increments(s, step, page);
+}
+
+// "img/blur01.png" .. "img/blur06.png" and "img/f00.png" .. "img/f50.png":
+// two-digit numbers.
+std::string nom_icone(const char* prefixe, int numero, int index) {
+    char texte[64];
+    std::snprintf(texte, sizeof texte, "img/%s%s%d.png", prefixe, index <= 9 ? "0" : "", numero);
+    return texte;
+}
+
+// Entry r of a two-column grid: a separator above it (except the first), the
+// button in column 0 and its icon in column 1.
+void attacher_entree(GtkTable* table, int r, GtkWidget* bouton, const std::string& icone, const char* info) {
+    if (r > 0) {
+        GtkWidget* sep = gtk_hseparator_new();
+        gtk_table_attach(table, sep, 0, 2, 2 * r - 1, 2 * r, static_cast<GtkAttachOptions>(GTK_EXPAND | GTK_FILL),
+                         static_cast<GtkAttachOptions>(0), 0, 0);
+        gtk_widget_show(sep);
+    }
+    gtk_widget_set_size_request(bouton, 40, 57);
+    gtk_widget_set_tooltip_text(bouton, info);
+    gtk_table_attach(table, bouton, 0, 1, 2 * r, 2 * r + 1, static_cast<GtkAttachOptions>(0),
+                     static_cast<GtkAttachOptions>(0), 0, 0);
+    gtk_widget_show(bouton);
+
+    GtkWidget* image = gtk_image_new_from_file(icone.c_str());
+    g_object_set_data_full(G_OBJECT(image), ICON_FILE_KEY, g_strdup(icone.c_str()), g_free);
+    gtk_widget_set_tooltip_text(image, info);
+    gtk_table_attach(table, image, 1, 2, 2 * r, 2 * r + 1, static_cast<GtkAttachOptions>(0),
+                     static_cast<GtkAttachOptions>(0), 0, 0);
+    g_object_set(G_OBJECT(image), "xalign", 0.0, nullptr);
+    gtk_widget_show(image);
+
+    gtk_widget_queue_resize(bouton);
+    gtk_widget_queue_resize(image);
+}
+
+// Names shown as tooltips, since an icon file may be missing.
+const char* const NOMS_FLOUS[NB_FLOUS] = {"normal_blur", "slight_blur", "very_little_blur",
+                                          "more_blur", "gaussian_blur", "gaussian_blur_canny"};
+
+void construire_grille_flou(Presentation* p) {
+    gtk_table_resize(p->table_blur, 11, 2);
+    for (int k = 0; k < NB_FLOUS; ++k) {
+        GtkWidget* bouton = k == 0 ? gtk_radio_button_new(nullptr)
+                                   : gtk_radio_button_new_from_widget(p->radiobutton_blur[0]);
+        p->radiobutton_blur[k] = GTK_RADIO_BUTTON(bouton);
+        attacher_entree(p->table_blur, k, bouton, nom_icone("blur", k + 1, k), NOMS_FLOUS[k]);
+    }
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(p->radiobutton_blur[0]), TRUE);
+}
+
+// Table holding kernel identifier i, and the identifier of its first entry.
+GtkTable* table_du_filtre(Presentation* p, int i, int* premier) {
+    struct Plage {
+        int premier;
+        GtkTable* Presentation::*table;
+    };
+    static const Plage plages[] = {
+        {0, &Presentation::table_filtres_autres},      {BASE_CROIX, &Presentation::table_filtres_croix},
+        {BASE_SOBEL, &Presentation::table_filtres_sobel}, {BASE_SCHARR, &Presentation::table_filtres_scharr},
+        {BASE_PREWITT_A, &Presentation::table_filtres_prewitt_a},
+        {BASE_PREWITT_B, &Presentation::table_filtres_prewitt_b},
+        {BASE_KIRSCH, &Presentation::table_filtres_kirsch},
+    };
+    const Plage* choisie = &plages[0];
+    for (const Plage& pl : plages)
+        if (i >= pl.premier) choisie = &pl;
+    *premier = choisie->premier;
+    return p->*(choisie->table);
+}
+
+std::string nom_filtre(int i) {
+    static const char* const familles[] = {"gradient croix", "Sobel", "Scharr", "Prewitt A", "Prewitt B", "Kirsch"};
+    static const char* const autres[] = {"laplacien carre", "laplacien octogonal", "quick"};
+    if (i < BASE_CROIX) return std::string(autres[i]) + " (" + std::to_string(i) + ")";
+    const int famille = (i - BASE_CROIX) / 8;
+    return std::string(familles[famille]) + " direction " + std::to_string((i - BASE_CROIX) % 8) + " (" +
+           std::to_string(i) + ")";
+}
+
+void construire_banque_filtres(Presentation* p) {
+    gtk_table_resize(p->table_filtres_autres, 5, 2);
+    GtkTable* familles[] = {p->table_filtres_croix,     p->table_filtres_sobel,     p->table_filtres_scharr,
+                            p->table_filtres_prewitt_a, p->table_filtres_prewitt_b, p->table_filtres_kirsch};
+    for (GtkTable* t : familles) gtk_table_resize(t, 15, 2);
+
+    for (int i = 0; i < NB_FILTRES; ++i) {
+        int premier = 0;
+        GtkTable* table = table_du_filtre(p, i, &premier);
+        GtkWidget* bouton = gtk_check_button_new();
+        p->checkbutton_filtre[i] = GTK_CHECK_BUTTON(bouton);
+        attacher_entree(table, i - premier, bouton, nom_icone("f", i, i), nom_filtre(i).c_str());
+    }
+    GtkTable* toutes[] = {p->table_filtres_autres,    p->table_filtres_croix,     p->table_filtres_sobel,
+                          p->table_filtres_scharr,    p->table_filtres_prewitt_a, p->table_filtres_prewitt_b,
+                          p->table_filtres_kirsch};
+    for (GtkTable* t : toutes) gtk_widget_queue_resize(GTK_WIDGET(t));
+}
+
+// Looks up every identifier of the interface file; false with the first
+// missing one named in *message.
+bool rechercher_widgets(Presentation* p, GtkBuilder* b, std::string* message) {
+    Recherche r(b);
+    const GType window = GTK_TYPE_WINDOW, radio = GTK_TYPE_RADIO_BUTTON, check = GTK_TYPE_CHECK_BUTTON,
+                hscale = GTK_TYPE_HSCALE, table = GTK_TYPE_TABLE, spin = GTK_TYPE_SPIN_BUTTON,
+                label = GTK_TYPE_LABEL;
+    r(p->togglebutton1, "togglebutton1", GTK_TYPE_TOGGLE_BUTTON);
+    r(p->commandwindow, "commandwindow", window);
+    r(p->informationwindow, "informationwindow", window);
+    r(p->aboutdialog, "aboutdialog", GTK_TYPE_ABOUT_DIALOG);
+    r(p->mainwindow, "mainwindow", window);
+    r(p->image0, "image0", GTK_TYPE_IMAGE);
+    r(p->image1, "image1", GTK_TYPE_IMAGE);
+    r(p->image2, "image2", GTK_TYPE_IMAGE);
+    r(p->radiobutton_entree0, "radiobutton_entree0", radio);
+    r(p->radiobutton_entree1, "radiobutton_entree1", radio);
+    r(p->radiobutton_entree2, "radiobutton_entree2", radio);
+    r(p->radiobutton_sortie1, "radiobutton_sortie1", radio);
+    r(p->radiobutton_sortie2, "radiobutton_sortie2", radio);
+    r(p->hscale_contraste, "hscale_contraste", hscale);
+    r(p->hscale_luminosite, "hscale_luminosite", hscale);
+    r(p->hscale_noir_blanc, "hscale_noir_blanc", hscale);
+    r(p->hscale_pastel, "hscale_pastel", hscale);
+    r(p->spinbutton_bloc_pixeliser, "spinbutton_bloc_pixeliser", spin);
+    r(p->table_blur, "table_blur", table);
+    r(p->radiobutton_quantiz_1, "radiobutton_quantiz_1", radio);
+    r(p->radiobutton_quantiz_2, "radiobutton_quantiz_2", radio);
+    r(p->radiobutton_quantiz_3, "radiobutton_quantiz_3", radio);
+    r(p->radiobutton_quantiz_4, "radiobutton_quantiz_4", radio);
+    r(p->table_filtres_autres, "table_filtres_autres", table);
+    r(p->table_filtres_croix, "table_filtres_croix", table);
+    r(p->table_filtres_sobel, "table_filtres_sobel", table);
+    r(p->table_filtres_scharr, "table_filtres_scharr", table);
+    r(p->table_filtres_prewitt_a, "table_filtres_prewitt_a", table);
+    r(p->table_filtres_prewitt_b, "table_filtres_prewitt_b", table);
+    r(p->table_filtres_kirsch, "table_filtres_kirsch", table);
+    r(p->notebook_contour, "notebook_contour", GTK_TYPE_NOTEBOOK);
+    r(p->label_contour_msg, "label_contour_msg", label);
+    r(p->checkbutton_contour_max, "checkbutton_contour_max", check);
+    r(p->radiobutton_canny_croix, "radiobutton_canny_croix", radio);
+    r(p->radiobutton_canny_sobel, "radiobutton_canny_sobel", radio);
+    r(p->radiobutton_canny_scharr, "radiobutton_canny_scharr", radio);
+    r(p->radiobutton_canny_prewitt_a, "radiobutton_canny_prewitt_a", radio);
+    r(p->radiobutton_canny_prewitt_b, "radiobutton_canny_prewitt_b", radio);
+    r(p->radiobutton_canny_kirsch, "radiobutton_canny_kirsch", radio);
+    r(p->hscale_canny_high, "hscale_canny_high", hscale);
+    r(p->hscale_canny_low, "hscale_canny_low", hscale);
+    r(p->radiobutton_canny_blur1, "radiobutton_canny_blur1", radio);
+    r(p->radiobutton_canny_blur2, "radiobutton_canny_blur2", radio);
+    r(p->radiobutton_canny_blur3, "radiobutton_canny_blur3", radio);
+    r(p->radiobutton_canny_blur4, "radiobutton_canny_blur4", radio);
+    r(p->radiobutton_canny_blur5, "radiobutton_canny_blur5", radio);
+    r(p->radiobutton_canny_blur6, "radiobutton_canny_blur6", radio);
+    r(p->spinbutton_smart_size, "spinbutton_smart_size", spin);
+    r(p->hscale_smart_sensitivity, "hscale_smart_sensitivity", hscale);
+    r(p->radiobutton_smart_croix, "radiobutton_smart_croix", radio);
+    r(p->radiobutton_smart_sobel, "radiobutton_smart_sobel", radio);
+    r(p->radiobutton_smart_scharr, "radiobutton_smart_scharr", radio);
+    r(p->radiobutton_smart_prewitt_a, "radiobutton_smart_prewitt_a", radio);
+    r(p->radiobutton_smart_prewitt_b, "radiobutton_smart_prewitt_b", radio);
+    r(p->radiobutton_smart_kirsch, "radiobutton_smart_kirsch", radio);
+    r(p->checkbutton_smart_N, "checkbutton_smart_N", check);
+    r(p->checkbutton_smart_NO, "checkbutton_smart_NO", check);
+    r(p->checkbutton_smart_O, "checkbutton_smart_O", check);
+    r(p->checkbutton_smart_SO, "checkbutton_smart_SO", check);
+    r(p->checkbutton_smart_S, "checkbutton_smart_S", check);
+    r(p->checkbutton_smart_SE, "checkbutton_smart_SE", check);
+    r(p->checkbutton_smart_E, "checkbutton_smart_E", check);
+    r(p->checkbutton_smart_NE, "checkbutton_smart_NE", check);
+    r(p->label_smart_msg, "label_smart_msg", label);
+    r(p->hscale_pastel_cartoon, "hscale_pastel_cartoon", hscale);
+    r(p->radiobutton_cartoon_croix, "radiobutton_cartoon_croix", radio);
+    r(p->radiobutton_cartoon_sobel, "radiobutton_cartoon_sobel", radio);
+    r(p->radiobutton_cartoon_scharr, "radiobutton_cartoon_scharr", radio);
+    r(p->radiobutton_cartoon_prewitt_a, "radiobutton_cartoon_prewitt_a", radio);
+    r(p->radiobutton_cartoon_prewitt_b, "radiobutton_cartoon_prewitt_b", radio);
+    r(p->radiobutton_cartoon_kirsch, "radiobutton_cartoon_kirsch", radio);
+    if (!r.ok()) *message = r.erreur();
+    return r.ok();
+}
+
+void activer(GtkRadioButton* b) { gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(b), TRUE); }
+
+}  // namespace
+
+bool charger_trois_images(const char* path, TroisImages& out, GError** error) {
+    GError* e = nullptr;
+    PixbufPtr image0(gdk_pixbuf_new_from_file(path, &e));
+    if (!image0) {
+        g_propagate_error(error, e);
+        return false;
+    }
+    const int w = gdk_pixbuf_get_width(image0.get());
+    const int h = gdk_pixbuf_get_height(image0.get());
+    PixbufPtr image1 = pixbuf_rgb_new(w, h);
+    PixbufPtr image2 = pixbuf_rgb_new(w, h);
+    if (!image1 || !image2) {
+        g_set_error(error, presentation_error_quark(), PRESENTATION_ERREUR_MEMOIRE, "not enough memory for two %d x %d result pictures", w, h);
+        return false;
+    }
+    niveau_de_gris(image0.get(), image1.get());
+    niveau_de_gris(image1.get(), image2.get());
+    out.image0 = std::move(image0);
+    out.image1 = std::move(image1);
+    out.image2 = std::move(image2);
+    return true;
+}
+
+void presentation_installer_images(Presentation* p, TroisImages&& images) {
+    gtk_image_set_from_pixbuf(p->image0, images.image0.get());
+    gtk_widget_queue_draw(GTK_WIDGET(p->image0));
+    gtk_image_set_from_pixbuf(p->image1, images.image1.get());
+    gtk_widget_queue_draw(GTK_WIDGET(p->image1));
+    gtk_image_set_from_pixbuf(p->image2, images.image2.get());
+    gtk_widget_queue_draw(GTK_WIDGET(p->image2));
+    // The widgets hold their own references now; the record swaps its own.
+    p->pixbuf0 = std::move(images.image0);
+    p->pixbuf1 = std::move(images.image1);
+    p->pixbuf2 = std::move(images.image2);
+}
+
+Presentation* presentation_create(GtkBuilder* builder, const char* path, GError** error) {
+    auto* p = new Presentation();
+
+    std::string manque;
+    if (!rechercher_widgets(p, builder, &manque)) {
+        g_set_error(error, presentation_error_quark(), PRESENTATION_ERREUR_INTERFACE, "%s", manque.c_str());
+        delete p;
+        return nullptr;
+    }
+
+    regler_curseur(p->hscale_contraste, 1, 1, 0, 10, 0.1, 0.1, 1);
+    regler_curseur(p->hscale_luminosite, 0, -1, -255, 255, 1, 10, 0);
+    regler_curseur(p->hscale_noir_blanc, 0, -1, 0, 255, 1, 10, 127);
+    regler_curseur(p->hscale_pastel, 0, 0, 10, 70, 10, 10, 40);
+    regler_spin(p->spinbutton_bloc_pixeliser, 5, 55, 5, 5, 10);
+
+    construire_grille_flou(p);
+    construire_banque_filtres(p);
+
+    activer(p->radiobutton_canny_croix);
+    regler_curseur(p->hscale_canny_high, 0, 0, 0, 255, 1, 10, 15);
+    regler_curseur(p->hscale_canny_low, 0, 0, 0, 255, 1, 10, 10);
+
+    regler_spin(p->spinbutton_smart_size, 2, 30, 1, 5, 5);
+    regler_curseur(p->hscale_smart_sensitivity, 0, 0, 0, 100, 0.5, 5, 21);
+    activer(p->radiobutton_smart_sobel);
+
+    regler_curseur(p->hscale_pastel_cartoon, 0, -1, 10, 70, 10, 10, 40);
+    activer(p->radiobutton_cartoon_sobel);
+
+    TroisImages images;
+    if (!charger_trois_images(path, images, error)) {
+        delete p;
+        return nullptr;
+    }
+    presentation_installer_images(p, std::move(images));
+    return p;
+}
+
+void presentation_delete(Presentation* p) { delete p; }
+
+std::string presentation_title_text(const Presentation* p, const char* name) {
+    std::string base = "Untitled";
+    if (name != nullptr && name[0] != '\0') {
+        const std::string nom(name);
+        const std::size_t coupe = nom.find_last_of("/\\");
+        base = coupe == std::string::npos ? nom : nom.substr(coupe + 1);
+    }
+    return base + " - " + p->title_suffix;
+}
+
+void presentation_set_title(Presentation* p, const char* name) {
+    gtk_window_set_title(p->mainwindow, presentation_title_text(p, name).c_str());
+}

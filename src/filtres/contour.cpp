@@ -1,0 +1,710 @@
+// Edge detection with 3x3 kernels, fast versions. Results are bit-identical
+// to the straightforward loops in reference_contour.cpp:
+// - each channel sum is built tap by tap in the same order (r outer, c inner),
+//   in the same precision, with the same rounding after every addition;
+//   taps of weight zero are left out, which changes at most the sign of a
+//   zero sum, and every use of a sum ignores that sign;
+// - interior pixels go through row loops the compiler vectorises, pixels
+//   whose window leaves the picture go through the guarded per-pixel rule;
+// - rows are independent when source and destination differ, so they run in
+//   parallel. When they are the same picture, the visiting order (x outer,
+//   y inner) decides what each pixel sees, and that is reproduced.
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+#include "filtres/algorithmes.h"
+#include "image/pixbuf_owner.h"
+#include "filtres/reference.h"
+
+namespace {
+
+// One weight of a kernel laid over the picture: the neighbour at (x + dx, y + dy).
+struct Prise {
+    int dx, dy;
+    float poids;
+    int case_fenetre;  // r * 3 + c: the window cell it weighs
+};
+
+enum class Orientation { directe, transposee, quart_de_tour };
+
+// Non-zero weights of one orientation of the kernel, in accumulation order.
+// decalage is 0 for the window anchored at the pixel, -1 for the centred one.
+std::vector<Prise> prises(const Filtre& f, Orientation o, int decalage) {
+    std::vector<Prise> p;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            float w = 0.0f;
+            switch (o) {
+                case Orientation::directe: w = f[r][c]; break;
+                case Orientation::transposee: w = f[c][r]; break;
+                case Orientation::quart_de_tour: w = f[2 - c][r]; break;
+            }
+            if (w != 0.0f) p.push_back({r + decalage, c + decalage, w, r * 3 + c});
+        }
+    return p;
+}
+
+// Channel sums at one pixel, skipping neighbours outside the source.
+template <typename T>
+void somme_pixel(const PixView& s, int x, int y, const std::vector<Prise>& p, T out[3]) {
+    out[0] = out[1] = out[2] = T(0);
+    for (const Prise& t : p) {
+        if (!s.inside(x + t.dx, y + t.dy)) continue;
+        const guchar* q = s.at(x + t.dx, y + t.dy);
+        const T w = static_cast<T>(t.poids);
+        out[0] = out[0] + static_cast<T>(q[0]) * w;
+        out[1] = out[1] + static_cast<T>(q[1]) * w;
+        out[2] = out[2] + static_cast<T>(q[2]) * w;
+    }
+}
+
+// The centred window of one pixel, for the pixel-by-pixel in-place order.
+// Near the borders the sums go through the guarded rule; inside, the nine
+// pixels are read once and every sum is built from them, tap by tap in the
+// same order.
+template <typename T, bool bord>
+struct Fenetre;
+
+template <typename T>
+struct Fenetre<T, true> {
+    const PixView& s;
+    int x, y;
+    Fenetre(const PixView& s_, int x_, int y_) : s(s_), x(x_), y(y_) {}
+    void somme(const std::vector<Prise>& p, T out[3]) const { somme_pixel<T>(s, x, y, p, out); }
+};
+
+template <typename T>
+struct Fenetre<T, false> {
+    T v[9][3];
+    Fenetre(const PixView& s, int x, int y) {
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) {
+                const guchar* q = s.at(x + r - 1, y + c - 1);
+                for (int k = 0; k < 3; ++k) v[r * 3 + c][k] = static_cast<T>(q[k]);
+            }
+    }
+    void somme(const std::vector<Prise>& p, T out[3]) const {
+        out[0] = out[1] = out[2] = T(0);
+        for (const Prise& t : p) {
+            const T w = static_cast<T>(t.poids);
+            const T* q = v[t.case_fenetre];
+            out[0] = out[0] + q[0] * w;
+            out[1] = out[1] + q[1] * w;
+            out[2] = out[2] + q[2] * w;
+        }
+    }
+};
+
+// Up to eight small-integer kernels (see entiers_exacts) side by side, cell
+// by cell, for the pixel-by-pixel order: their sums at one pixel come out
+// together, exact in 16-bit lanes, and in any order. Unused lanes weigh 0.
+struct Groupe8 {
+    std::int16_t w[9][8] = {};
+};
+
+std::vector<Groupe8> grouper(const std::vector<std::vector<Prise>>& noyaux) {
+    std::vector<Groupe8> g((noyaux.size() + 7) / 8);
+    for (std::size_t n = 0; n < noyaux.size(); ++n)
+        for (const Prise& t : noyaux[n]) g[n / 8].w[t.case_fenetre][n % 8] = static_cast<std::int16_t>(t.poids);
+    return g;
+}
+
+// The nine pixels of the centred window at (x, y), which lies inside.
+void charger16(const PixView& s, int x, int y, std::int16_t v[9][3]) {
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            const guchar* q = s.at(x + r - 1, y + c - 1);
+            for (int k = 0; k < 3; ++k) v[r * 3 + c][k] = q[k];
+        }
+}
+
+// sommes[k][j]: channel k of kernel j of the group.
+// (Local sums: the compiler keeps them in vector registers.)
+void sommes8(const Groupe8& g, const std::int16_t v[9][3], std::int16_t sommes[3][8]) {
+    std::int16_t s[3][8] = {};
+    for (int i = 0; i < 9; ++i)
+        for (int k = 0; k < 3; ++k)
+            for (int j = 0; j < 8; ++j) s[k][j] = static_cast<std::int16_t>(s[k][j] + v[i][k] * g.w[i][j]);
+    std::copy(&s[0][0], &s[0][0] + 24, &sommes[0][0]);
+}
+
+// Sums for n pixels of row y starting at x0, every byte of a pixel (alpha
+// included, ignored later) at flat index (x - x0) * bpp + channel. Every
+// tap must lie inside the source for these pixels. T is the precision of
+// the sums, or int16_t for small integer weights (see entiers_exacts).
+template <typename T>
+void somme_ligne(const PixView& s, int y, int x0, int n, const std::vector<Prise>& p, T* out) {
+    const int len = n * s.bpp;
+    std::fill(out, out + len, T(0));
+    for (const Prise& t : p) {
+        const guchar* q = s.at(x0 + t.dx, y + t.dy);
+        const T w = static_cast<T>(t.poids);
+        for (int i = 0; i < len; ++i) out[i] = static_cast<T>(out[i] + static_cast<T>(q[i]) * w);
+    }
+}
+
+// With integer weights whose magnitudes add up to 128 at most, every partial
+// sum is an integer of magnitude 255 * 128 = 32640 at most: exact in float
+// and double whatever the order, and it fits in 16 bits. Every kernel of
+// the library qualifies (Kirsch has the largest total, 30).
+bool entiers_exacts(const std::vector<Prise>& p) {
+    float total = 0.0f;
+    for (const Prise& t : p) {
+        if (t.poids != std::trunc(t.poids)) return false;
+        total += std::fabs(t.poids);
+        if (total > 128.0f) return false;
+    }
+    return true;
+}
+
+template <typename T>
+T borne(T v) {
+    if (v < T(0)) return T(0);
+    if (v > T(255)) return T(255);
+    return v;
+}
+
+template <typename T>
+guchar vers_canal(T v) {
+    return static_cast<guchar>(borne(v));
+}
+
+void ecrire(const PixView& d, int x, int y, guchar r, guchar g, guchar b) {
+    guchar* q = d.at(x, y);
+    q[0] = r;
+    q[1] = g;
+    q[2] = b;
+}
+
+// True when the two pictures' pixel memory overlaps.
+bool chevauchent(const PixView& a, const PixView& b) {
+    const guchar* a_fin = a.at(0, a.height - 1) + static_cast<std::size_t>(a.width) * a.bpp;
+    const guchar* b_fin = b.at(0, b.height - 1) + static_cast<std::size_t>(b.width) * b.bpp;
+    return a.pixels < b_fin && b.pixels < a_fin;
+}
+
+constexpr int BLOC = 512;  // pixels per row chunk: the sums stay in L1
+
+// Below this many pixels, starting threads costs more than it saves.
+constexpr long PARALLELE_DES = 32768;
+bool en_parallele(int w, int h) { return static_cast<long>(w) * h >= PARALLELE_DES; }
+
+// The source and destination of a call, and the part of the source the
+// destination can receive.
+struct Cadre {
+    PixView s, d;
+    int w = 0, h = 0;  // pixels written: shared by source and destination
+};
+
+// Visits every written pixel: rows in parallel; per row, pixels whose
+// window lies inside the source go to interieur(y, x0, n, scratch) in chunks,
+// the others to bord(x, y). The window reaches avant pixels before and
+// apres pixels after the pixel in x and y.
+template <typename Interieur, typename Bord>
+void parcourir(const Cadre& k, int avant, int apres, Interieur interieur, Bord bord) {
+    const int x_debut = std::min(avant, k.w);
+    const int x_fin = std::max(x_debut, std::min(k.w, k.s.width - apres));
+#pragma omp parallel if (en_parallele(k.w, k.h))
+    {
+        std::vector<double> scratch;
+#pragma omp for schedule(dynamic, 4)
+        for (int y = 0; y < k.h; ++y) {
+            const bool ligne_interieure = y >= avant && y < k.s.height - apres;
+            if (!ligne_interieure) {
+                for (int x = 0; x < k.w; ++x) bord(x, y);
+                continue;
+            }
+            for (int x = 0; x < x_debut; ++x) bord(x, y);
+            for (int x0 = x_debut; x0 < x_fin; x0 += BLOC) interieur(y, x0, std::min(BLOC, x_fin - x0), scratch);
+            for (int x = x_fin; x < k.w; ++x) bord(x, y);
+        }
+    }
+}
+
+// Buffer of n values of T carved from a per-thread scratch vector.
+template <typename T>
+T* tampon(std::vector<double>& scratch, std::size_t n) {
+    const std::size_t doubles = (n * sizeof(T) + sizeof(double) - 1) / sizeof(double);
+    if (scratch.size() < doubles) scratch.resize(doubles);
+    return reinterpret_cast<T*>(scratch.data());
+}
+
+// ---- contour ---------------------------------------------------------------
+
+void contour_deux_images(const Cadre& k, const Filtre& f) {
+    const std::vector<Prise> p = prises(f, Orientation::directe, 0);
+    const bool entier = entiers_exacts(p);
+    const int bpp = k.s.bpp;
+    auto ligne = [&]<typename T>(int y, int x0, int n, std::vector<double>& scratch, T) {
+        T* somme = tampon<T>(scratch, static_cast<std::size_t>(n) * bpp);
+        somme_ligne(k.s, y, x0, n, p, somme);
+        for (int i = 0; i < n; ++i) {
+            const T* v = somme + i * bpp;
+            ecrire(k.d, x0 + i, y, vers_canal(v[0]), vers_canal(v[1]), vers_canal(v[2]));
+        }
+    };
+    parcourir(
+        k, 0, 2,
+        [&](int y, int x0, int n, std::vector<double>& scratch) {
+            if (entier)
+                ligne(y, x0, n, scratch, std::int16_t());
+            else
+                ligne(y, x0, n, scratch, float());
+        },
+        [&](int x, int y) {
+            float v[3];
+            somme_pixel(k.s, x, y, p, v);
+            ecrire(k.d, x, y, vers_canal(v[0]), vers_canal(v[1]), vers_canal(v[2]));
+        });
+}
+
+// ---- contour_max -----------------------------------------------------------
+
+// First pass at one pixel from its three orientations' sums: white where the
+// kernel as given dominates, else its own response. Integer sums are exact
+// and give the same floats as the single-precision sums.
+template <typename T>
+void dominance(const T* a_brut, const T* b_brut, const T* c_brut, guchar out[3]) {
+    float a[3], b[3], c[3];
+    for (int i = 0; i < 3; ++i) {
+        a[i] = borne(static_cast<float>(a_brut[i]));
+        b[i] = borne(static_cast<float>(b_brut[i]));
+        c[i] = borne(static_cast<float>(c_brut[i]));
+    }
+    const float ma = (a[0] + a[1] + a[2]) / 3.0f;
+    const float mb = (b[0] + b[1] + b[2]) / 3.0f;
+    const float mc = (c[0] + c[1] + c[2]) / 3.0f;
+    if (ma > mb && ma > mc && ma != 0.0f) {
+        out[0] = out[1] = out[2] = 255;
+    } else {
+        out[0] = static_cast<guchar>(a[0]);
+        out[1] = static_cast<guchar>(a[1]);
+        out[2] = static_cast<guchar>(a[2]);
+    }
+}
+
+// The same decision from exact integer sums. The single-precision means are
+// the channel totals (integers 0..765, exact) divided by 3; that division
+// keeps every strict order and every equality between such totals, and only
+// a total of 0 gives a mean of 0. So comparing the totals decides alike.
+void dominance_entiere(const std::int16_t* a_brut, const std::int16_t* b_brut, const std::int16_t* c_brut,
+                       guchar out[3]) {
+    const int a0 = borne<int>(a_brut[0]), a1 = borne<int>(a_brut[1]), a2 = borne<int>(a_brut[2]);
+    const int ta = a0 + a1 + a2;
+    const int tb = borne<int>(b_brut[0]) + borne<int>(b_brut[1]) + borne<int>(b_brut[2]);
+    const int tc = borne<int>(c_brut[0]) + borne<int>(c_brut[1]) + borne<int>(c_brut[2]);
+    const bool blanc = ta > tb && ta > tc && ta != 0;
+    out[0] = static_cast<guchar>(blanc ? 255 : a0);
+    out[1] = static_cast<guchar>(blanc ? 255 : a1);
+    out[2] = static_cast<guchar>(blanc ? 255 : a2);
+}
+
+bool est_blanc(const guchar* q) { return q[0] == 255 && q[1] == 255 && q[2] == 255; }
+
+void contour_max_deux_images(const Cadre& k, const Filtre& f) {
+    const std::vector<Prise> pa = prises(f, Orientation::directe, 0);
+    const std::vector<Prise> pb = prises(f, Orientation::transposee, 0);
+    const std::vector<Prise> pc = prises(f, Orientation::quart_de_tour, 0);
+    const bool entier = entiers_exacts(pa);  // the three hold the same weights
+    const int bpp = k.s.bpp;
+    // Which written pixels the first pass left pure white.
+    std::vector<std::uint8_t> blanc(static_cast<std::size_t>(k.w) * k.h);
+    auto noter = [&](int x, int y, const guchar out[3]) {
+        ecrire(k.d, x, y, out[0], out[1], out[2]);
+        blanc[static_cast<std::size_t>(y) * k.w + x] = out[0] == 255 && out[1] == 255 && out[2] == 255;
+    };
+    auto ligne = [&]<typename T>(int y, int x0, int n, std::vector<double>& scratch, T) {
+        const std::size_t len = static_cast<std::size_t>(n) * bpp;
+        T* a = tampon<T>(scratch, 3 * len);
+        T* b = a + len;
+        T* c = b + len;
+        somme_ligne(k.s, y, x0, n, pa, a);
+        somme_ligne(k.s, y, x0, n, pb, b);
+        somme_ligne(k.s, y, x0, n, pc, c);
+        guchar* q = k.d.at(x0, y);
+        std::uint8_t* q_blanc = &blanc[static_cast<std::size_t>(y) * k.w + x0];
+        for (int i = 0; i < n; ++i, q += k.d.bpp) {
+            if constexpr (std::is_same_v<T, std::int16_t>)
+                dominance_entiere(a + i * bpp, b + i * bpp, c + i * bpp, q);
+            else
+                dominance(a + i * bpp, b + i * bpp, c + i * bpp, q);
+            q_blanc[i] = q[0] == 255 && q[1] == 255 && q[2] == 255;
+        }
+    };
+    parcourir(
+        k, 0, 2,
+        [&](int y, int x0, int n, std::vector<double>& scratch) {
+            if (entier)
+                ligne(y, x0, n, scratch, std::int16_t());
+            else
+                ligne(y, x0, n, scratch, float());
+        },
+        [&](int x, int y) {
+            float a[3], b[3], c[3];
+            somme_pixel(k.s, x, y, pa, a);
+            somme_pixel(k.s, x, y, pb, b);
+            somme_pixel(k.s, x, y, pc, c);
+            guchar out[3];
+            dominance(a, b, c, out);
+            noter(x, y, out);
+        });
+
+    // Second pass. The window of (x, y) lies at or after it in visiting
+    // order, so it must see the first pass's result: the map above for the
+    // pixels written, the destination itself for those beyond the source,
+    // which nothing writes.
+    const PixView& d = k.d;
+#pragma omp parallel for schedule(dynamic, 16) if (en_parallele(k.w, k.h))
+    for (int y = 0; y < k.h; ++y) {
+        for (int x = 0; x < k.w; ++x) {
+            const guchar* q = d.at(x, y);
+            if (q[0] == 255 || q[1] == 255 || q[2] == 255) continue;
+            if ((static_cast<unsigned>(q[0]) + q[1] + q[2]) / 3u <= 200u) continue;
+            bool voisin_blanc = false;
+            for (int r = 0; r < 3 && !voisin_blanc; ++r)
+                for (int c = 0; c < 3; ++c) {
+                    const int vx = x + r, vy = y + c;
+                    if (!d.inside(vx, vy)) continue;
+                    if (vx < k.w && vy < k.h ? blanc[static_cast<std::size_t>(vy) * k.w + vx] != 0
+                                             : est_blanc(d.at(vx, vy)))
+                        voisin_blanc = true;
+                }
+            if (voisin_blanc) ecrire(d, x, y, 255, 255, 255);
+        }
+    }
+}
+
+// ---- contour2 and contour_n ------------------------------------------------
+
+// contour_n at one pixel: Euclidean norm of the cut responses.
+guchar norme_n(double cumul) {
+    double v = std::sqrt(cumul);
+    if (v > 255.0) v = 255.0;
+    return static_cast<guchar>(v);
+}
+
+guchar norme_gradient_1(double carre) { return vers_canal(static_cast<float>(std::sqrt(carre))); }
+
+// With integer sums both norms come from an integer sum of squares: tables
+// of the same expressions over every integer below 255^2 (from 255^2 up,
+// both give 255).
+constexpr int CARRE_255 = 255 * 255;
+struct TablesNormes {
+    guchar gradient[CARRE_255], n[CARRE_255];
+    TablesNormes() {
+        for (int i = 0; i < CARRE_255; ++i) {
+            gradient[i] = norme_gradient_1(i);
+            n[i] = norme_n(i);
+        }
+    }
+};
+const TablesNormes& tables_normes() {
+    static const TablesNormes t;
+    return t;
+}
+
+guchar norme_n(std::int32_t cumul) { return cumul < CARRE_255 ? tables_normes().n[cumul] : 255; }
+
+// contour2 at one pixel from its two sums.
+template <typename T>
+void norme_gradient(const T* a, const T* b, guchar out[3]) {
+    for (int i = 0; i < 3; ++i) {
+        if constexpr (std::is_integral_v<T>) {
+            // |a|, |b| <= 32640: the squares and their sum are exact in 64 bits and in double.
+            const std::int64_t carre = std::int64_t(a[i]) * a[i] + std::int64_t(b[i]) * b[i];
+            out[i] = carre < CARRE_255 ? tables_normes().gradient[carre] : 255;
+        } else {
+            const double da = static_cast<float>(a[i]), db = static_cast<float>(b[i]);
+            out[i] = norme_gradient_1(da * da + db * db);
+        }
+    }
+}
+
+struct Contour2 {
+    std::vector<Prise> pa, pb;
+    bool entier;
+    std::vector<Groupe8> groupe;  // the kernel and its transpose, when entier
+    explicit Contour2(const Filtre& f)
+        : pa(prises(f, Orientation::directe, -1)),
+          pb(prises(f, Orientation::transposee, -1)),
+          entier(entiers_exacts(pa)) {
+        if (entier) groupe = grouper({pa, pb});
+    }
+    // One pixel of d from s, wherever it lies.
+    void pixel(const PixView& s, const PixView& d, int x, int y) const {
+        const bool dedans = x >= 1 && y >= 1 && x + 1 < s.width && y + 1 < s.height;
+        if (entier)
+            dedans ? pixel_groupe(s, d, x, y) : pixel_en<int, true>(s, d, x, y);
+        else
+            dedans ? pixel_en<float, false>(s, d, x, y) : pixel_en<float, true>(s, d, x, y);
+    }
+    void pixel_groupe(const PixView& s, const PixView& d, int x, int y) const {
+        std::int16_t v[9][3], sommes[3][8];
+        charger16(s, x, y, v);
+        sommes8(groupe[0], v, sommes);
+        const std::int16_t a[3] = {sommes[0][0], sommes[1][0], sommes[2][0]};
+        const std::int16_t b[3] = {sommes[0][1], sommes[1][1], sommes[2][1]};
+        guchar out[3];
+        norme_gradient(a, b, out);
+        ecrire(d, x, y, out[0], out[1], out[2]);
+    }
+    template <typename T, bool bord>
+    void pixel_en(const PixView& s, const PixView& d, int x, int y) const {
+        const Fenetre<T, bord> f(s, x, y);
+        T a[3], b[3];
+        f.somme(pa, a);
+        f.somme(pb, b);
+        guchar out[3];
+        norme_gradient(a, b, out);
+        ecrire(d, x, y, out[0], out[1], out[2]);
+    }
+    void ligne(const PixView& s, const PixView& d, int y, int x0, int n, std::vector<double>& scratch) const {
+        if (entier)
+            ligne_en<std::int16_t>(s, d, y, x0, n, scratch);
+        else
+            ligne_en<float>(s, d, y, x0, n, scratch);
+    }
+    template <typename T>
+    void ligne_en(const PixView& s, const PixView& d, int y, int x0, int n, std::vector<double>& scratch) const {
+        const std::size_t len = static_cast<std::size_t>(n) * s.bpp;
+        T* a = tampon<T>(scratch, 2 * len);
+        T* b = a + len;
+        somme_ligne(s, y, x0, n, pa, a);
+        somme_ligne(s, y, x0, n, pb, b);
+        for (int i = 0; i < n; ++i) {
+            guchar out[3];
+            norme_gradient(a + i * s.bpp, b + i * s.bpp, out);
+            ecrire(d, x0 + i, y, out[0], out[1], out[2]);
+        }
+    }
+};
+
+struct ContourN {
+    std::vector<std::vector<Prise>> p;
+    // Integer sums, and squares of integers 0..255 added up in 32 bits:
+    // the double sums of the plain loops hold the same integers exactly.
+    bool entier = true;
+    ContourN(const Filtre* filtres, int count) {
+        for (int i = 0; i < count; ++i) {
+            p.push_back(prises(filtres[i], Orientation::directe, -1));
+            entier = entier && entiers_exacts(p.back());
+        }
+        entier = entier && count <= 30000;  // 30000 * 255^2 < 2^31
+        if (entier) groupes = grouper(p);
+    }
+    std::vector<Groupe8> groupes;
+    // One pixel of d from s, wherever it lies.
+    void pixel(const PixView& s, const PixView& d, int x, int y) const {
+        const bool dedans = x >= 1 && y >= 1 && x + 1 < s.width && y + 1 < s.height;
+        if (entier)
+            dedans ? pixel_groupes(s, d, x, y) : pixel_en<int, true>(s, d, x, y);
+        else
+            dedans ? pixel_en<double, false>(s, d, x, y) : pixel_en<double, true>(s, d, x, y);
+    }
+    void pixel_groupes(const PixView& s, const PixView& d, int x, int y) const {
+        std::int16_t v[9][3], sommes[3][8];
+        charger16(s, x, y, v);
+        std::int32_t cumul[3] = {0, 0, 0};
+        for (const Groupe8& g : groupes) {
+            sommes8(g, v, sommes);
+            for (int k = 0; k < 3; ++k)
+                for (int j = 0; j < 8; ++j) {
+                    const std::int32_t b = borne<std::int16_t>(sommes[k][j]);
+                    cumul[k] += b * b;
+                }
+        }
+        ecrire(d, x, y, norme_n(cumul[0]), norme_n(cumul[1]), norme_n(cumul[2]));
+    }
+    template <typename T, bool bord>
+    void pixel_en(const PixView& s, const PixView& d, int x, int y) const {
+        const Fenetre<T, bord> f(s, x, y);
+        T cumul[3] = {T(0), T(0), T(0)};
+        for (const std::vector<Prise>& noyau : p) {
+            T v[3];
+            f.somme(noyau, v);
+            for (int i = 0; i < 3; ++i) {
+                const T b = borne(v[i]);
+                cumul[i] = cumul[i] + b * b;
+            }
+        }
+        ecrire(d, x, y, norme_n(cumul[0]), norme_n(cumul[1]), norme_n(cumul[2]));
+    }
+    void ligne(const PixView& s, const PixView& d, int y, int x0, int n, std::vector<double>& scratch) const {
+        if (entier)
+            ligne_entiere(s, d, y, x0, n, scratch);
+        else
+            ligne_double(s, d, y, x0, n, scratch);
+    }
+    void ligne_entiere(const PixView& s, const PixView& d, int y, int x0, int n, std::vector<double>& scratch) const {
+        const std::size_t len = static_cast<std::size_t>(n) * s.bpp;
+        std::int32_t* cumul = tampon<std::int32_t>(scratch, 2 * len);
+        std::int16_t* somme = reinterpret_cast<std::int16_t*>(cumul + len);
+        std::fill(cumul, cumul + len, 0);
+        for (const std::vector<Prise>& noyau : p) {
+            somme_ligne(s, y, x0, n, noyau, somme);
+            for (std::size_t i = 0; i < len; ++i) {
+                const std::int32_t b = borne(somme[i]);
+                cumul[i] += b * b;
+            }
+        }
+        for (int i = 0; i < n; ++i) {
+            const std::int32_t* c = cumul + i * s.bpp;
+            ecrire(d, x0 + i, y, norme_n(c[0]), norme_n(c[1]), norme_n(c[2]));
+        }
+    }
+    void ligne_double(const PixView& s, const PixView& d, int y, int x0, int n, std::vector<double>& scratch) const {
+        const std::size_t len = static_cast<std::size_t>(n) * s.bpp;
+        double* cumul = tampon<double>(scratch, 2 * len);
+        double* somme = cumul + len;
+        std::fill(cumul, cumul + len, 0.0);
+        for (const std::vector<Prise>& noyau : p) {
+            somme_ligne(s, y, x0, n, noyau, somme);
+            for (std::size_t i = 0; i < len; ++i) {
+                const double b = borne(somme[i]);
+                cumul[i] = cumul[i] + b * b;
+            }
+        }
+        for (int i = 0; i < n; ++i) {
+            const double* c = cumul + i * s.bpp;
+            ecrire(d, x0 + i, y, norme_n(c[0]), norme_n(c[1]), norme_n(c[2]));
+        }
+    }
+};
+
+// Centred window on two distinct pictures: every pixel is independent.
+template <typename Operation>
+void centre_deux_images(const Cadre& k, const Operation& op) {
+    parcourir(
+        k, 1, 1,
+        [&](int y, int x0, int n, std::vector<double>& scratch) { op.ligne(k.s, k.d, y, x0, n, scratch); },
+        [&](int x, int y) { op.pixel(k.s, k.d, x, y); });
+}
+
+// Centred window on one picture, replaced as it is read. In visiting order
+// (x outer, y inner) pixel (x, y) sees the new values of column x - 1 and of
+// (x, y - 1), the old ones of (x, y), (x, y + 1) and column x + 1. With
+// t = 2x + y, every pixel it must see new lies at the same or the previous
+// x and a smaller t, every pixel it must see old at the same or the next x
+// and a larger t. So the (x, t) plane is cut into tiles, each done t by t,
+// x by x; a strip of columns goes through its tiles in increasing t, after
+// the strip on its left has finished the same tile of t. Strips are handed
+// out in increasing order, so the one waited for is under way.
+template <typename Operation>
+void centre_sur_place(const PixView& p, const Operation& op) {
+    constexpr int LARGEUR = 64, PAS_T = 64;
+    const int nx = (p.width + LARGEUR - 1) / LARGEUR;
+    const int nt = (2 * (p.width - 1) + (p.height - 1)) / PAS_T + 1;
+    std::vector<std::atomic<int>> faites(nx);  // tiles done per strip
+#pragma omp parallel for schedule(dynamic, 1) if (en_parallele(p.width, p.height))
+    for (int i = 0; i < nx; ++i) {
+        const int x_fin = std::min(p.width, (i + 1) * LARGEUR);
+        for (int j = 0; j < nt; ++j) {
+            if (i > 0)
+                while (faites[i - 1].load(std::memory_order_acquire) <= j) std::this_thread::yield();
+            // t outer: consecutive pixels do not depend on each other, so
+            // the processor overlaps them.
+            for (int t = j * PAS_T; t < (j + 1) * PAS_T; ++t) {
+                const int x_debut = std::max(i * LARGEUR, (t - (p.height - 1) + 1) / 2);
+                const int x_dernier = std::min(x_fin - 1, t / 2);
+                for (int x = x_debut; x <= x_dernier; ++x) op.pixel(p, p, x, t - 2 * x);
+            }
+            faites[i].store(j + 1, std::memory_order_release);
+        }
+    }
+}
+
+// Pixel after pixel in visiting order, reading the source as it is then.
+template <typename Operation>
+void sequentiel(const Cadre& k, const Operation& op) {
+    for (int x = 0; x < k.w; ++x)
+        for (int y = 0; y < k.h; ++y) op.pixel(k.s, k.d, x, y);
+}
+
+enum class Acces { deux_images, meme_image, chevauchement, rien };
+
+// Sets up the frame of a call and says how source and destination relate.
+Acces preparer(GdkPixbuf* src, GdkPixbuf* dst, Cadre& k) {
+    k.s = PixView(src);
+    k.d = PixView(dst);
+    if (!k.s.valid() || !k.d.valid()) return Acces::rien;
+    k.w = std::min(k.s.width, k.d.width);
+    k.h = std::min(k.s.height, k.d.height);
+    if (src == dst) return Acces::meme_image;
+    if (chevauchent(k.s, k.d)) return Acces::chevauchement;
+    return Acces::deux_images;
+}
+
+// Runs a filter whose in-place result equals its two-picture result: the
+// same picture is read from a copy.
+template <typename DeuxImages>
+bool par_copie(GdkPixbuf* src, Cadre& k, DeuxImages deux_images) {
+    PixbufPtr copie(gdk_pixbuf_copy(src));
+    if (!copie) return false;
+    k.s = PixView(copie.get());
+    deux_images(k);
+    return true;
+}
+
+}  // namespace
+
+void contour(GdkPixbuf* src, GdkPixbuf* dst, const Filtre* filtre) {
+    Cadre k;
+    auto calcul = [filtre](const Cadre& c) { contour_deux_images(c, *filtre); };
+    switch (preparer(src, dst, k)) {
+        case Acces::rien: return;
+        case Acces::deux_images: calcul(k); return;
+        case Acces::meme_image:
+            if (par_copie(src, k, calcul)) return;
+            break;
+        case Acces::chevauchement: break;
+    }
+    reference::contour(src, dst, filtre);
+}
+
+void contour_max(GdkPixbuf* src, GdkPixbuf* dst, const Filtre* filtre) {
+    Cadre k;
+    auto calcul = [filtre](const Cadre& c) { contour_max_deux_images(c, *filtre); };
+    switch (preparer(src, dst, k)) {
+        case Acces::rien: return;
+        case Acces::deux_images: calcul(k); return;
+        case Acces::meme_image:
+            if (par_copie(src, k, calcul)) return;
+            break;
+        case Acces::chevauchement: break;
+    }
+    reference::contour_max(src, dst, filtre);
+}
+
+void contour2(GdkPixbuf* src, GdkPixbuf* dst, const Filtre* filtre) {
+    Cadre k;
+    const Contour2 op(*filtre);
+    switch (preparer(src, dst, k)) {
+        case Acces::rien: return;
+        case Acces::deux_images: centre_deux_images(k, op); return;
+        case Acces::meme_image: centre_sur_place(k.s, op); return;
+        case Acces::chevauchement: sequentiel(k, op); return;
+    }
+}
+
+void contour_n(GdkPixbuf* src, GdkPixbuf* dst, const Filtre* filtres, int count) {
+    std::printf("contour_n()\n");
+    std::fflush(stdout);
+    Cadre k;
+    const ContourN op(filtres, count);
+    switch (preparer(src, dst, k)) {
+        case Acces::rien: return;
+        case Acces::deux_images: centre_deux_images(k, op); return;
+        case Acces::meme_image: centre_sur_place(k.s, op); return;
+        case Acces::chevauchement: break;
+    }
+    // Partly shared pixel memory: the plain visiting order, one pixel at a
+    // time (the reference would print the trace a second time).
+    sequentiel(k, op);
+}

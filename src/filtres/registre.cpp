@@ -1,0 +1,715 @@
+#include "filtres/registre.h"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+#include <memory>
+
+#include "filtres/algorithmes.h"
+#include "filtres/algorithmes2.h"
+#include "filtres/noyaux.h"
+#include "image/gdkpixbuf_accessors.h"
+#include "image/pixbuf_owner.h"
+#include "filtres/reference.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Names the options accept.
+
+struct NomFlou {
+    const char* nom;
+    const FiltreFlou* table;
+};
+// In the order of the blur command of the window.
+const NomFlou FLOUS[] = {{"normal_blur", &normal_blur},     {"slight_blur", &slight_blur},
+                         {"very_little_blur", &very_little_blur}, {"more_blur", &more_blur},
+                         {"gaussian_blur", &gaussian_blur}, {"gaussian_blur_canny", &gaussian_blur_canny}};
+
+struct Famille {
+    const char* nom;
+    int base;
+};
+const Famille FAMILLES[] = {{"croix", BASE_CROIX},         {"sobel", BASE_SOBEL},
+                            {"scharr", BASE_SCHARR},       {"prewitt_a", BASE_PREWITT_A},
+                            {"prewitt_b", BASE_PREWITT_B}, {"kirsch", BASE_KIRSCH}};
+
+// Direction d of a family is the kernel base + d; the window's check buttons
+// carry these names.
+// A plain array: constant-initialised, so the registry may be built during
+// another file's static initialisation (the benchmarks register their cases
+// that way).
+const char* const DIRECTIONS[] = {"N", "NO", "O", "SO", "S", "SE", "E", "NE"};
+
+std::vector<const char*> noms_flous() {
+    std::vector<const char*> n;
+    for (const NomFlou& f : FLOUS) n.push_back(f.nom);
+    return n;
+}
+
+std::vector<const char*> noms_familles() {
+    std::vector<const char*> n;
+    for (const Famille& f : FAMILLES) n.push_back(f.nom);
+    return n;
+}
+
+// The circle's centre may lie outside the picture; these bounds keep every
+// coordinate the drawing computes (centre plus or minus twice the radius)
+// inside an int.
+constexpr long long LIMITE_CERCLE = 1LL << 28;
+// A window of that side already covers any picture gdk-pixbuf can hold in
+// memory; the bound keeps the window's corner arithmetic inside an int.
+constexpr long long LIMITE_FENETRE = 100000;
+
+// ---------------------------------------------------------------------------
+// Kernel lists: count consecutive Filtre, as contour_n takes them.
+
+using Noyaux = std::shared_ptr<Filtre[]>;
+
+Noyaux noyaux(const std::vector<int>& ids) {
+    Noyaux liste = std::make_shared<Filtre[]>(std::max<std::size_t>(ids.size(), 1));
+    for (std::size_t i = 0; i < ids.size(); ++i) get_filtre(ids[i], &liste[i]);
+    return liste;
+}
+
+// The eight kernels of a family in direction order.
+std::vector<int> famille_complete(long long indice) {
+    std::vector<int> ids;
+    for (int d = 0; d < 8; ++d) ids.push_back(FAMILLES[indice].base + d);
+    return ids;
+}
+
+// ---------------------------------------------------------------------------
+// Copies the RGB of src into dst over their common size (alpha bytes of dst
+// untouched), for the circle, which draws on a copy of its input.
+void copier_rgb(GdkPixbuf* src, GdkPixbuf* dst) {
+    const PixView s(src);
+    const PixView d(dst);
+    const int w = std::min(s.width, d.width);
+    const int h = std::min(s.height, d.height);
+#pragma omp parallel for schedule(static)
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const guchar* p = s.at(x, y);
+            guchar* q = d.at(x, y);
+            q[0] = p[0];
+            q[1] = p[1];
+            q[2] = p[2];
+        }
+}
+
+// The same copy through the guarded accessors, x outer and y inner.
+void copier_rgb_reference(GdkPixbuf* src, GdkPixbuf* dst) {
+    if (!gdkpixbuf_est_image(src)) return;
+    const int w = gdk_pixbuf_get_width(src);
+    const int h = gdk_pixbuf_get_height(src);
+    for (int x = 0; x < w; ++x)
+        for (int y = 0; y < h; ++y) {
+            guchar r, g, b;
+            if (gdkpixbuf_get_pixel_color(src, x, y, &r, &g, &b)) gdkpixbuf_set_pixel_color(dst, x, y, r, g, b);
+        }
+}
+
+// ---------------------------------------------------------------------------
+// Option descriptions.
+
+OptionFiltre option(const char* nom, GenreOption genre, const char* valeur, const char* aide, const char* defaut) {
+    OptionFiltre o;
+    o.nom = nom;
+    o.genre = genre;
+    o.valeur = valeur;
+    o.aide = aide;
+    o.defaut = defaut;
+    return o;
+}
+
+OptionFiltre entier(const char* nom, const char* aide, const char* defaut, long long min, long long max,
+                    const char* note = nullptr) {
+    OptionFiltre o = option(nom, GenreOption::Entier, "N", aide, defaut);
+    o.min = min;
+    o.max = max;
+    o.note = note;
+    return o;
+}
+
+OptionFiltre reel(const char* nom, const char* aide, const char* defaut, double min, double max,
+                  const char* note = nullptr) {
+    OptionFiltre o = option(nom, GenreOption::Reel, "D", aide, defaut);
+    o.min_reel = min;
+    o.max_reel = max;
+    o.note = note;
+    return o;
+}
+
+OptionFiltre choix(const char* nom, const char* valeur, const char* aide, const char* defaut,
+                   std::vector<const char*> noms) {
+    OptionFiltre o = option(nom, GenreOption::Choix, valeur, aide, defaut);
+    o.noms = std::move(noms);
+    return o;
+}
+
+OptionFiltre noyau(const char* nom, const char* aide) {
+    OptionFiltre o = entier(nom, aide, nullptr, 0, NB_FILTRES - 1);
+    o.valeur = "ID";
+    return o;
+}
+
+OptionFiltre famille(const char* defaut) {
+    return choix("family", "F", "kernel family", defaut, noms_familles());
+}
+
+// ---------------------------------------------------------------------------
+// The filters.
+
+template <class Rapide, class Ref>
+Appel selon(Version v, Rapide rapide, Ref ref) {
+    if (v == Version::Reference) return Appel(ref);
+    return Appel(rapide);
+}
+
+std::string aucune_verification(const Reglages&) { return std::string(); }
+
+Appel preparer_gris(const Reglages&, Version v) {
+    return selon(v, [](GdkPixbuf* s, GdkPixbuf* d) { niveau_de_gris(s, d); },
+                 [](GdkPixbuf* s, GdkPixbuf* d) { reference::niveau_de_gris(s, d); });
+}
+
+Appel preparer_nb(const Reglages& r, Version v) {
+    const guchar seuil = static_cast<guchar>(r.entier("threshold"));
+    return selon(v, [=](GdkPixbuf* s, GdkPixbuf* d) { noir_et_blanc(s, d, seuil); },
+                 [=](GdkPixbuf* s, GdkPixbuf* d) { reference::noir_et_blanc(s, d, seuil); });
+}
+
+Appel preparer_luminosite(const Reglages& r, Version v) {
+    const double valeur = r.reel("value");
+    return selon(v, [=](GdkPixbuf* s, GdkPixbuf* d) { luminosite(s, d, valeur); },
+                 [=](GdkPixbuf* s, GdkPixbuf* d) { reference::luminosite(s, d, valeur); });
+}
+
+Appel preparer_contraste(const Reglages& r, Version v) {
+    const double valeur = r.reel("value");
+    return selon(v, [=](GdkPixbuf* s, GdkPixbuf* d) { contraste(s, d, valeur); },
+                 [=](GdkPixbuf* s, GdkPixbuf* d) { reference::contraste(s, d, valeur); });
+}
+
+Appel preparer_pastel(const Reglages& r, Version v) {
+    const guchar pas = static_cast<guchar>(r.entier("step"));
+    switch (r.entier("mode")) {
+        case 1:
+            return selon(v, [=](GdkPixbuf* s, GdkPixbuf* d) { pastelliser_floor(s, d, pas); },
+                         [=](GdkPixbuf* s, GdkPixbuf* d) { reference::pastelliser_floor(s, d, pas); });
+        case 2:
+            return selon(v, [=](GdkPixbuf* s, GdkPixbuf* d) { pastelliser_ceil(s, d, pas); },
+                         [=](GdkPixbuf* s, GdkPixbuf* d) { reference::pastelliser_ceil(s, d, pas); });
+        default:
+            return selon(v, [=](GdkPixbuf* s, GdkPixbuf* d) { pastelliser_round(s, d, pas); },
+                         [=](GdkPixbuf* s, GdkPixbuf* d) { reference::pastelliser_round(s, d, pas); });
+    }
+}
+
+Appel preparer_quantification(const Reglages& r, Version v) {
+    const int niveau = static_cast<int>(r.entier("level"));
+    return selon(v, [=](GdkPixbuf* s, GdkPixbuf* d) { color_quantization(s, d, niveau); },
+                 [=](GdkPixbuf* s, GdkPixbuf* d) { reference::color_quantization(s, d, niveau); });
+}
+
+Appel preparer_pixeliser(const Reglages& r, Version v) {
+    const unsigned int bloc = static_cast<unsigned int>(r.entier("block"));
+    return selon(v, [=](GdkPixbuf* s, GdkPixbuf* d) { pixeliser(s, d, bloc); },
+                 [=](GdkPixbuf* s, GdkPixbuf* d) { reference::pixeliser(s, d, bloc); });
+}
+
+Appel preparer_flou(const Reglages& r, Version v) {
+    const FiltreFlou* table = FLOUS[r.entier("kernel")].table;
+    return selon(v, [=](GdkPixbuf* s, GdkPixbuf* d) { flou(s, d, table); },
+                 [=](GdkPixbuf* s, GdkPixbuf* d) { reference::flou(s, d, table); });
+}
+
+std::string verifier_contours(const Reglages& r) {
+    if (!r.a("kernels")) return "edges: --kernels is required (kernel identifiers 0..50, e.g. --kernels 11,15)";
+    if (r.a("max") && r.liste("kernels").size() != 1)
+        return "edges: --max applies to a single kernel, not to " + std::to_string(r.liste("kernels").size());
+    return std::string();
+}
+
+Appel preparer_contours(const Reglages& r, Version v) {
+    const std::vector<long long>& l = r.liste("kernels");
+    const Noyaux k = noyaux(std::vector<int>(l.begin(), l.end()));
+    const int n = static_cast<int>(l.size());
+    if (n > 1)
+        return selon(v, [=](GdkPixbuf* s, GdkPixbuf* d) { contour_n(s, d, k.get(), n); },
+                     [=](GdkPixbuf* s, GdkPixbuf* d) { reference::contour_n(s, d, k.get(), n); });
+    if (r.a("max"))
+        return selon(v, [=](GdkPixbuf* s, GdkPixbuf* d) { contour_max(s, d, &k[0]); },
+                     [=](GdkPixbuf* s, GdkPixbuf* d) { reference::contour_max(s, d, &k[0]); });
+    return selon(v, [=](GdkPixbuf* s, GdkPixbuf* d) { contour(s, d, &k[0]); },
+                 [=](GdkPixbuf* s, GdkPixbuf* d) { reference::contour(s, d, &k[0]); });
+}
+
+std::string verifier_gradient(const Reglages& r) {
+    if (!r.a("kernel")) return "gradient: --kernel is required (a kernel identifier 0..50)";
+    return std::string();
+}
+
+Appel preparer_gradient(const Reglages& r, Version v) {
+    const Noyaux k = noyaux({static_cast<int>(r.entier("kernel"))});
+    return selon(v, [=](GdkPixbuf* s, GdkPixbuf* d) { contour2(s, d, &k[0]); },
+                 [=](GdkPixbuf* s, GdkPixbuf* d) { reference::contour2(s, d, &k[0]); });
+}
+
+std::string verifier_cartoon(const Reglages& r) {
+    if (r.donnee("family") && r.a("kernel")) return "cartoon: give either --family or --kernel, not both";
+    return std::string();
+}
+
+Appel preparer_cartoon(const Reglages& r, Version v) {
+    const guchar niveau = static_cast<guchar>(r.entier("level"));
+    if (r.a("kernel")) {
+        const Noyaux k = noyaux({static_cast<int>(r.entier("kernel"))});
+        return selon(v, [=](GdkPixbuf* s, GdkPixbuf* d) { effet_cartoon(s, d, niveau, &k[0]); },
+                     [=](GdkPixbuf* s, GdkPixbuf* d) { reference::effet_cartoon(s, d, niveau, &k[0]); });
+    }
+    const Noyaux k = noyaux(famille_complete(r.entier("family")));
+    return selon(v, [=](GdkPixbuf* s, GdkPixbuf* d) { effet_cartoon_n(s, d, niveau, k.get(), 8); },
+                 [=](GdkPixbuf* s, GdkPixbuf* d) { reference::effet_cartoon_n(s, d, niveau, k.get(), 8); });
+}
+
+Appel preparer_flou_intelligent(const Reglages& r, Version v) {
+    const int taille = static_cast<int>(r.entier("size"));
+    const double sensibilite = r.reel("sensitivity");
+    // The chosen directions in the order N, NO, O, ..., NE whatever the order
+    // they were typed in, each once, as the window's check buttons give them.
+    std::vector<long long> directions = r.liste("directions");
+    std::sort(directions.begin(), directions.end());
+    directions.erase(std::unique(directions.begin(), directions.end()), directions.end());
+    std::vector<int> ids;
+    for (long long d : directions) ids.push_back(FAMILLES[r.entier("family")].base + static_cast<int>(d));
+    const Noyaux k = noyaux(ids);
+    const int n = static_cast<int>(ids.size());
+    return selon(
+        v, [=](GdkPixbuf* s, GdkPixbuf* d) { filter_smart_edged_blur(s, d, taille, sensibilite, k.get(), n); },
+        [=](GdkPixbuf* s, GdkPixbuf* d) { reference::filter_smart_edged_blur(s, d, taille, sensibilite, k.get(), n); });
+}
+
+Appel preparer_canny(const Reglages& r, Version v) {
+    const FiltreFlou* table = FLOUS[r.entier("blur")].table;
+    const Noyaux k = noyaux({FAMILLES[r.entier("family")].base});
+    const guchar bas = static_cast<guchar>(r.entier("low"));
+    const guchar haut = static_cast<guchar>(r.entier("high"));
+    return selon(v, [=](GdkPixbuf* s, GdkPixbuf* d) { algorithme_canny(s, d, table, &k[0], bas, haut); },
+                 [=](GdkPixbuf* s, GdkPixbuf* d) { reference::algorithme_canny(s, d, table, &k[0], bas, haut); });
+}
+
+Appel preparer_reduction_bruit(const Reglages&, Version v) {
+    return selon(v, [](GdkPixbuf* s, GdkPixbuf* d) { noise_reduction(s, d); },
+                 [](GdkPixbuf* s, GdkPixbuf* d) { reference::noise_reduction(s, d); });
+}
+
+std::string verifier_cercle(const Reglages& r) {
+    for (const char* nom : {"x", "y", "radius"})
+        if (!r.a(nom)) return std::string("circle: --") + nom + " is required";
+    return std::string();
+}
+
+// The drawing has a single version; the reference run copies the picture
+// through the accessors.
+Appel preparer_cercle(const Reglages& r, Version v) {
+    const int x = static_cast<int>(r.entier("x"));
+    const int y = static_cast<int>(r.entier("y"));
+    const int rayon = static_cast<int>(r.entier("radius"));
+    const std::vector<long long>& c = r.liste("colour");
+    const guchar rouge = static_cast<guchar>(c[0]), vert = static_cast<guchar>(c[1]), bleu = static_cast<guchar>(c[2]);
+    const bool ref = v == Version::Reference;
+    return [=](GdkPixbuf* s, GdkPixbuf* d) {
+        if (ref)
+            copier_rgb_reference(s, d);
+        else
+            copier_rgb(s, d);
+        draw_circle_andres(d, x, y, rayon, rouge, vert, bleu);
+    };
+}
+
+std::vector<FiltreRegistre> construire() {
+    std::vector<FiltreRegistre> f;
+    f.push_back({"grey", "grey conversion: every channel becomes the mean of the three (niveau_de_gris)", {}, {""},
+                 aucune_verification, preparer_gris});
+    f.push_back({"bw",
+                 "black and white: a channel mean above the threshold turns black, the others white (noir_et_blanc)",
+                 {entier("threshold", "threshold", "127", 0, 255)},
+                 {""},
+                 aucune_verification,
+                 preparer_nb});
+    f.push_back({"brightness",
+                 "adds a value to every channel, cut to 0..255 (luminosite)",
+                 {reel("value", "added value", "0", -DBL_MAX, DBL_MAX, "the window offers -255..255")},
+                 {""},
+                 aucune_verification,
+                 preparer_luminosite});
+    f.push_back({"contrast",
+                 "scales every channel around 128, cut to 0..255 (contraste)",
+                 {reel("value", "factor", "1", -DBL_MAX, DBL_MAX,
+                       "the window offers 0..10; a negative factor also inverts the picture")},
+                 {""},
+                 aucune_verification,
+                 preparer_contraste});
+    f.push_back({"pastel",
+                 "posterisation: every channel moves to a multiple of the step "
+                 "(pastelliser_round, pastelliser_floor, pastelliser_ceil)",
+                 {entier("step", "step", "40", 1, 255, "the window offers 10..70"),
+                  choix("mode", "MODE", "to the nearer multiple, down, or up to the next one", "round",
+                        {"round", "floor", "ceil"})},
+                 {"", "--mode floor", "--mode ceil"},
+                 aucune_verification,
+                 preparer_pastel});
+    f.push_back({"quantize",
+                 "colour quantisation: every channel masked with the level's bits (color_quantization)",
+                 {entier("level", "level", "4", INT_MIN, INT_MAX,
+                         "level 1 keeps bits 4..6, mask 0x70; 2, 3, 4 keep the 2, 3, 4 top bits; any other level copies")},
+                 {""},
+                 aucune_verification,
+                 preparer_quantification});
+    f.push_back({"pixelate",
+                 "paints square blocks with their mean colour (pixeliser)",
+                 {entier("block", "block side in pixels", "10", 1, INT_MAX, "the window offers 5..55")},
+                 {""},
+                 aucune_verification,
+                 preparer_pixeliser});
+    f.push_back({"blur",
+                 "5x5 kernel blur (flou)",
+                 {choix("kernel", "NAME", "blur kernel", "normal_blur", noms_flous())},
+                 {"", "--kernel gaussian_blur_canny"},
+                 aucune_verification,
+                 preparer_flou});
+    {
+        OptionFiltre ids = noyau("kernels", "kernel identifiers, in the order given; required");
+        ids.genre = GenreOption::ListeEntiers;
+        ids.valeur = "ID,ID,...";
+        OptionFiltre max = option("max", GenreOption::Drapeau, nullptr,
+                                  "with one kernel: its three orientations, the dominant one in white (contour_max)",
+                                  nullptr);
+        f.push_back({"edges",
+                     "edge detection: one kernel with contour (contour_max with --max), several with contour_n",
+                     {ids, max},
+                     {"--kernels 11", "--kernels 11 --max", "--kernels 11,12,13,14,15,16,17,18"},
+                     verifier_contours,
+                     preparer_contours});
+    }
+    f.push_back({"gradient",
+                 "gradient magnitude of one kernel and its transpose (contour2)",
+                 {noyau("kernel", "kernel identifier; required")},
+                 {"--kernel 11"},
+                 verifier_gradient,
+                 preparer_gradient});
+    f.push_back({"cartoon",
+                 "dark strong edges over a posterised picture: the family's 8 kernels with effet_cartoon_n, "
+                 "or one kernel with effet_cartoon",
+                 {entier("level", "posterisation step", "40", 1, 255, "the window offers 10..70"), famille("sobel"),
+                  noyau("kernel", "one kernel identifier instead of a family")},
+                 {"", "--kernel 11"},
+                 verifier_cartoon,
+                 preparer_cartoon});
+    {
+        OptionFiltre directions =
+            option("directions", GenreOption::ListeChoix, "DIR,...",
+                   "directions of the family's kernels, used in the order N, NO, O, SO, S, SE, E, NE",
+                   "N,NO,O,SO,S,SE,E,NE");
+        directions.noms.assign(std::begin(DIRECTIONS), std::end(DIRECTIONS));
+        f.push_back({"smart-blur",
+                     "blends the source with its inverted edge picture by the local contrast "
+                     "(filter_smart_edged_blur)",
+                     {entier("size", "window side in pixels", "5", 1, LIMITE_FENETRE, "the window offers 2..30"),
+                      reel("sensitivity", "deviation at which the source is kept in full", "21", 0, DBL_MAX,
+                           "the window offers 0..100"),
+                      famille("sobel"), directions},
+                     {""},
+                     aucune_verification,
+                     preparer_flou_intelligent});
+    }
+    f.push_back({"canny",
+                 "Canny edge detector with direction 0 of the family (algorithme_canny); writes its stage "
+                 "pictures to tmp/canny_*.jpg when a tmp folder exists in the working directory",
+                 {choix("blur", "NAME", "smoothing kernel", "gaussian_blur_canny", noms_flous()), famille("croix"),
+                  entier("low", "low threshold", "10", 0, 255), entier("high", "high threshold", "15", 0, 255)},
+                 {""},
+                 aucune_verification,
+                 preparer_canny});
+    f.push_back({"noise-reduction", "5x5 Gaussian smoothing, weights sum 159 (noise_reduction)", {}, {""},
+                 aucune_verification, preparer_reduction_bruit});
+    {
+        OptionFiltre couleur = option("colour", GenreOption::ListeEntiers, "R,G,B", "colour of the circle", "255,0,0");
+        couleur.min = 0;
+        couleur.max = 255;
+        couleur.nombre = 3;
+        f.push_back({"circle",
+                     "a copy of the input with a one-pixel circle drawn on it (draw_circle_andres)",
+                     {entier("x", "centre column; required", nullptr, -LIMITE_CERCLE, LIMITE_CERCLE,
+                             "may lie outside the picture"),
+                      entier("y", "centre row; required", nullptr, -LIMITE_CERCLE, LIMITE_CERCLE,
+                             "may lie outside the picture"),
+                      entier("radius", "radius in pixels; required", nullptr, 0, LIMITE_CERCLE,
+                             "0 sets the centre alone"),
+                      couleur},
+                     {"--x 2000 --y 1500 --radius 1000"},
+                     verifier_cercle,
+                     preparer_cercle});
+    }
+    return f;
+}
+
+// ---------------------------------------------------------------------------
+// Reading values.
+
+std::string entre_guillemets(const std::string& texte) { return "'" + texte + "'"; }
+
+bool lire_entier(const std::string& texte, long long* resultat) {
+    if (texte.empty() || g_ascii_isspace(texte[0])) return false;
+    char* fin = nullptr;
+    errno = 0;
+    const long long v = g_ascii_strtoll(texte.c_str(), &fin, 10);
+    if (fin == texte.c_str() || *fin != '\0') return false;
+    if (errno == ERANGE) {
+        *resultat = v < 0 ? LLONG_MIN : LLONG_MAX;  // out of every range below
+        return true;
+    }
+    *resultat = v;
+    return true;
+}
+
+std::string sans_espaces(const std::string& texte) {
+    const std::size_t debut = texte.find_first_not_of(' ');
+    if (debut == std::string::npos) return std::string();
+    const std::size_t fin = texte.find_last_not_of(' ');
+    return texte.substr(debut, fin - debut + 1);
+}
+
+std::vector<std::string> decouper(const std::string& texte) {
+    std::vector<std::string> morceaux;
+    std::size_t debut = 0;
+    while (true) {
+        const std::size_t virgule = texte.find(',', debut);
+        morceaux.push_back(sans_espaces(texte.substr(debut, virgule == std::string::npos ? std::string::npos
+                                                                                           : virgule - debut)));
+        if (virgule == std::string::npos) break;
+        debut = virgule + 1;
+    }
+    return morceaux;
+}
+
+int indice_nom(const OptionFiltre& o, const std::string& texte) {
+    for (std::size_t i = 0; i < o.noms.size(); ++i)
+        if (g_ascii_strcasecmp(o.noms[i], texte.c_str()) == 0) return static_cast<int>(i);
+    return -1;
+}
+
+std::string plage_entiers(long long min, long long max) {
+    if (max == INT_MAX && min == INT_MIN) return "any integer from " + std::to_string(min) + " to " + std::to_string(max);
+    return std::to_string(min) + ".." + std::to_string(max);
+}
+
+bool lire_un_entier(const OptionFiltre& o, const std::string& texte, long long* v, std::string* erreur) {
+    const std::string qui = std::string("--") + o.nom + ": ";
+    const std::string plage = plage_entiers(o.min, o.max);
+    if (!lire_entier(texte, v)) {
+        *erreur = qui + entre_guillemets(texte) + " is not an integer (valid: " + plage + ")";
+        return false;
+    }
+    if (*v < o.min || *v > o.max) {
+        *erreur = qui + texte + " is out of range (valid: " + plage + ")";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+const std::vector<FiltreRegistre>& registre_filtres() {
+    static const std::vector<FiltreRegistre> filtres = construire();
+    return filtres;
+}
+
+const FiltreRegistre* registre_trouver(const std::string& nom) {
+    for (const FiltreRegistre& f : registre_filtres())
+        if (nom == f.nom) return &f;
+    return nullptr;
+}
+
+const OptionFiltre* registre_option(const FiltreRegistre& filtre, const std::string& nom) {
+    for (const OptionFiltre& o : filtre.options)
+        if (nom == o.nom) return &o;
+    return nullptr;
+}
+
+std::string registre_domaine(const OptionFiltre& o) {
+    std::string noms;
+    for (const char* n : o.noms) noms += (noms.empty() ? "" : "|") + std::string(n);
+    switch (o.genre) {
+        case GenreOption::Entier:
+            return plage_entiers(o.min, o.max);
+        case GenreOption::Reel:
+            if (o.min_reel == -DBL_MAX && o.max_reel == DBL_MAX) return "any finite number";
+            if (o.max_reel == DBL_MAX) return "any finite number >= " + std::to_string(static_cast<long long>(o.min_reel));
+            return std::to_string(o.min_reel) + ".." + std::to_string(o.max_reel);
+        case GenreOption::Choix:
+            return noms;
+        case GenreOption::ListeEntiers:
+            if (o.nombre > 0)
+                return std::to_string(o.nombre) + " comma-separated integers " + plage_entiers(o.min, o.max);
+            return "comma-separated integers " + plage_entiers(o.min, o.max);
+        case GenreOption::ListeChoix:
+            return "comma-separated names out of " + noms;
+        case GenreOption::Drapeau:
+            return "no value";
+    }
+    return std::string();
+}
+
+bool registre_lire_valeur(const OptionFiltre& o, const char* texte_c, Valeur* valeur, std::string* erreur) {
+    const std::string texte = texte_c ? texte_c : "";
+    const std::string qui = std::string("--") + o.nom + ": ";
+    Valeur v;
+    switch (o.genre) {
+        case GenreOption::Drapeau:
+            break;
+        case GenreOption::Entier: {
+            long long n = 0;
+            if (!lire_un_entier(o, texte, &n, erreur)) return false;
+            v.entiers.push_back(n);
+            break;
+        }
+        case GenreOption::Reel: {
+            const std::string plage = registre_domaine(o);
+            char* fin = nullptr;
+            const double d = texte.empty() || g_ascii_isspace(texte[0]) ? 0 : g_ascii_strtod(texte.c_str(), &fin);
+            if (fin == nullptr || fin == texte.c_str() || *fin != '\0') {
+                *erreur = qui + entre_guillemets(texte) + " is not a number (valid: " + plage + ")";
+                return false;
+            }
+            if (!std::isfinite(d)) {
+                *erreur = qui + texte + " is not a finite number (valid: " + plage + ")";
+                return false;
+            }
+            if (d < o.min_reel || d > o.max_reel) {
+                *erreur = qui + texte + " is out of range (valid: " + plage + ")";
+                return false;
+            }
+            v.reel = d;
+            break;
+        }
+        case GenreOption::Choix: {
+            const int i = indice_nom(o, texte);
+            if (i < 0) {
+                *erreur = qui + entre_guillemets(texte) + " is not one of " + registre_domaine(o);
+                return false;
+            }
+            v.entiers.push_back(i);
+            break;
+        }
+        case GenreOption::ListeEntiers:
+        case GenreOption::ListeChoix: {
+            const std::vector<std::string> morceaux = decouper(texte);
+            for (const std::string& m : morceaux) {
+                if (m.empty()) {
+                    *erreur = qui + entre_guillemets(texte) + " has an empty item (valid: " + registre_domaine(o) + ")";
+                    return false;
+                }
+                long long n = 0;
+                if (o.genre == GenreOption::ListeChoix) {
+                    n = indice_nom(o, m);
+                    if (n < 0) {
+                        *erreur = qui + entre_guillemets(m) + " is not one of " +
+                                  registre_domaine(o).substr(std::strlen("comma-separated names out of "));
+                        return false;
+                    }
+                } else if (!lire_un_entier(o, m, &n, erreur)) {
+                    return false;
+                }
+                v.entiers.push_back(n);
+            }
+            if (o.nombre > 0 && static_cast<int>(v.entiers.size()) != o.nombre) {
+                *erreur = qui + entre_guillemets(texte) + " needs " + std::to_string(o.nombre) + " values, not " +
+                          std::to_string(v.entiers.size()) + " (valid: " + registre_domaine(o) + ")";
+                return false;
+            }
+            break;
+        }
+    }
+    v.donnee = true;
+    *valeur = v;
+    return true;
+}
+
+bool registre_regler(const FiltreRegistre& filtre, const std::vector<std::pair<std::string, std::string>>& donnees,
+                     Reglages* reglages, std::string* erreur) {
+    Reglages r;
+    for (const auto& [nom, texte] : donnees) {
+        const OptionFiltre* o = registre_option(filtre, nom);
+        if (o == nullptr) {
+            *erreur = std::string(filtre.nom) + ": unknown option --" + nom;
+            return false;
+        }
+        Valeur v;
+        if (!registre_lire_valeur(*o, texte.c_str(), &v, erreur)) return false;
+        r.valeurs[nom] = v;
+    }
+    for (const OptionFiltre& o : filtre.options) {
+        if (r.a(o.nom) || o.defaut == nullptr) continue;
+        Valeur v;
+        if (!registre_lire_valeur(o, o.defaut, &v, erreur)) return false;  // a faulty table, caught by the tests
+        v.donnee = false;
+        r.valeurs[o.nom] = v;
+    }
+    const std::string message = filtre.verifier(r);
+    if (!message.empty()) {
+        *erreur = message;
+        return false;
+    }
+    *reglages = std::move(r);
+    return true;
+}
+
+bool registre_regler_texte(const FiltreRegistre& filtre, const std::string& texte, Reglages* reglages,
+                           std::string* erreur) {
+    std::vector<std::pair<std::string, std::string>> donnees;
+    gchar** mots = g_strsplit_set(texte.c_str(), " ", -1);
+    for (gchar** m = mots; *m; ++m) {
+        const std::string mot = *m;
+        if (mot.empty()) continue;
+        if (mot.rfind("--", 0) != 0) {
+            *erreur = std::string(filtre.nom) + ": " + entre_guillemets(mot) + " is not an option";
+            g_strfreev(mots);
+            return false;
+        }
+        const std::string nom = mot.substr(2);
+        const OptionFiltre* o = registre_option(filtre, nom);
+        std::string valeur;
+        if (o != nullptr && o->genre != GenreOption::Drapeau && m[1] != nullptr) valeur = *++m;
+        donnees.emplace_back(nom, valeur);
+    }
+    g_strfreev(mots);
+    return registre_regler(filtre, donnees, reglages, erreur);
+}
+
+std::string registre_liste() {
+    std::string texte;
+    for (const FiltreRegistre& f : registre_filtres()) {
+        texte += std::string(f.nom) + "\n    " + f.resume + "\n";
+        for (const OptionFiltre& o : f.options) {
+            std::string ligne = std::string("    --") + o.nom;
+            if (o.genre != GenreOption::Drapeau) ligne += std::string(" ") + o.valeur;
+            ligne += "  " + std::string(o.aide);
+            if (o.genre != GenreOption::Drapeau) ligne += "; " + registre_domaine(o);
+            if (o.defaut) ligne += "; default " + std::string(o.defaut);
+            if (o.note) ligne += " (" + std::string(o.note) + ")";
+            texte += ligne + "\n";
+        }
+    }
+    return texte;
+}

@@ -1,0 +1,60 @@
+#include "image/gdkpixbuf_accessors.h"
+#include "filtres/reference.h"
+
+namespace reference {
+
+namespace {
+// A double cut to 0..255, then truncated toward zero.
+guchar borner_tronquer(double v) {
+    if (v < 0) v = 0;
+    if (v > 255) v = 255;
+    return static_cast<guchar>(static_cast<int>(v));
+}
+}  // namespace
+
+void noir_et_blanc(GdkPixbuf* src, GdkPixbuf* dst, guchar seuil) {
+    if (!gdkpixbuf_est_image(src)) return;
+    const int width = gdk_pixbuf_get_width(src);
+    const int height = gdk_pixbuf_get_height(src);
+    for (int x = 0; x < width; ++x) {
+        for (int y = 0; y < height; ++y) {
+            guchar r = 0, g = 0, b = 0;
+            gdkpixbuf_get_pixel_color(src, x, y, &r, &g, &b);
+            const unsigned moyenne = (static_cast<unsigned>(r) + g + b) / 3u;
+            // Brighter than the threshold turns black; at or below it, white.
+            const guchar v = moyenne > seuil ? 0 : 255;
+            gdkpixbuf_set_pixel_color(dst, x, y, v, v, v);
+        }
+    }
+}
+
+void luminosite(GdkPixbuf* src, GdkPixbuf* dst, double intensite) {
+    if (!gdkpixbuf_est_image(src)) return;
+    const int width = gdk_pixbuf_get_width(src);
+    const int height = gdk_pixbuf_get_height(src);
+    for (int x = 0; x < width; ++x) {
+        for (int y = 0; y < height; ++y) {
+            guchar r = 0, g = 0, b = 0;
+            gdkpixbuf_get_pixel_color(src, x, y, &r, &g, &b);
+            gdkpixbuf_set_pixel_color(dst, x, y, borner_tronquer(r + intensite), borner_tronquer(g + intensite),
+                                      borner_tronquer(b + intensite));
+        }
+    }
+}
+
+void contraste(GdkPixbuf* src, GdkPixbuf* dst, double facteur) {
+    if (!gdkpixbuf_est_image(src)) return;
+    const int width = gdk_pixbuf_get_width(src);
+    const int height = gdk_pixbuf_get_height(src);
+    // 128 is the pivot: (c - 128) is formed as an integer, the rest in double.
+    auto canal = [facteur](guchar c) { return borner_tronquer((static_cast<int>(c) - 128) * facteur + 128); };
+    for (int x = 0; x < width; ++x) {
+        for (int y = 0; y < height; ++y) {
+            guchar r = 0, g = 0, b = 0;
+            gdkpixbuf_get_pixel_color(src, x, y, &r, &g, &b);
+            gdkpixbuf_set_pixel_color(dst, x, y, canal(r), canal(g), canal(b));
+        }
+    }
+}
+
+}  // namespace reference
