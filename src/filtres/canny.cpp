@@ -19,6 +19,7 @@
 #include "image/pixbuf_io.h"
 #include "image/pixbuf_owner.h"
 #include "filtres/reference.h"
+#include "filtres/traces.h"
 
 namespace {
 
@@ -329,7 +330,8 @@ void effacer(const PixView& d, int w, int h) {
 }
 
 // Writes a debug picture while the caller goes on; a picture that cannot be
-// written is skipped, as the folder may well not exist.
+// written is skipped, as the folder may well not exist. Nothing is written
+// when the calling thread has its traces off.
 class EcritureDeFond {
 public:
     EcritureDeFond() = default;
@@ -338,6 +340,7 @@ public:
     ~EcritureDeFond() { attendre(); }
     void lancer(GdkPixbuf* image, const char* nom) {
         attendre();
+        if (!filtres_traces_actives()) return;  // a preview writes no files
         try {
             fil_ = std::thread([image, nom] { gdkpixbuf_ecrire_fichier_jpeg(image, nom); });
         } catch (const std::system_error&) {
@@ -373,8 +376,7 @@ void algorithme_canny(GdkPixbuf* src, GdkPixbuf* dst, const FiltreFlou* noyau_fl
     const PixView l(lisse.get()), dir(directions.get()), max(maxima.get());
 
     const double somme = somme_filtre_flou(*noyau_flou);
-    std::printf("Normalisation du filtre blur : sum=%f\n", somme);
-    std::fflush(stdout);
+    filtres_trace("Normalisation du filtre blur : sum=%f\n", somme);
     const double facteur = 1.0 / somme;
 
     // Each debug picture is encoded in the background while the next stages

@@ -10,6 +10,7 @@
 #include "image/pixbuf_io.h"
 #include "image/pixbuf_owner.h"
 #include "filtres/reference.h"
+#include "filtres/traces.h"
 
 namespace {
 
@@ -134,13 +135,12 @@ void algorithme_canny(GdkPixbuf* src, GdkPixbuf* dst, const FiltreFlou* noyau_fl
 
     // 2. Normalisation.
     const double somme = somme_filtre_flou(*noyau_flou);
-    std::printf("Normalisation du filtre blur : sum=%f\n", somme);
-    std::fflush(stdout);
+    filtres_trace("Normalisation du filtre blur : sum=%f\n", somme);
     const double facteur = 1.0 / somme;
 
     // 3. Smoothing.
     canny_lisser(src, lisse.get(), noyau_flou, facteur);
-    gdkpixbuf_ecrire_fichier_jpeg(lisse.get(), CANNY_FICHIER_LISSAGE);
+    if (filtres_traces_actives()) gdkpixbuf_ecrire_fichier_jpeg(lisse.get(), CANNY_FICHIER_LISSAGE);
 
     // 4. Gradient and direction of the grey level.
     const Filtre& f = *filtre;
@@ -164,7 +164,7 @@ void algorithme_canny(GdkPixbuf* src, GdkPixbuf* dst, const FiltreFlou* noyau_fl
             gdkpixbuf_set_pixel_color(directions.get(), x, y, cr, cg, cb);
         }
     }
-    gdkpixbuf_ecrire_fichier_jpeg(directions.get(), CANNY_FICHIER_DIRECTIONS);
+    if (filtres_traces_actives()) gdkpixbuf_ecrire_fichier_jpeg(directions.get(), CANNY_FICHIER_DIRECTIONS);
 
     // 5. Non-maximum suppression across the direction.
     for (int x = 0; x < w; ++x) {
@@ -185,7 +185,7 @@ void algorithme_canny(GdkPixbuf* src, GdkPixbuf* dst, const FiltreFlou* noyau_fl
             if (maximum == 0) gdkpixbuf_set_pixel_color(directions.get(), x, y, 0, 0, 0);
         }
     }
-    gdkpixbuf_ecrire_fichier_jpeg(directions.get(), CANNY_FICHIER_MAXIMA);
+    if (filtres_traces_actives()) gdkpixbuf_ecrire_fichier_jpeg(directions.get(), CANNY_FICHIER_MAXIMA);
 
     // 6. Clearing.
     for (int x = 0; x < w; ++x)

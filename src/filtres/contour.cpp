@@ -22,6 +22,7 @@
 #include "filtres/algorithmes.h"
 #include "image/pixbuf_owner.h"
 #include "filtres/reference.h"
+#include "filtres/traces.h"
 
 namespace {
 
@@ -694,8 +695,7 @@ void contour2(GdkPixbuf* src, GdkPixbuf* dst, const Filtre* filtre) {
 }
 
 void contour_n(GdkPixbuf* src, GdkPixbuf* dst, const Filtre* filtres, int count) {
-    std::printf("contour_n()\n");
-    std::fflush(stdout);
+    filtres_trace("contour_n()\n");
     Cadre k;
     const ContourN op(filtres, count);
     switch (preparer(src, dst, k)) {

@@ -6,6 +6,7 @@
 
 #include "image/gdkpixbuf_accessors.h"
 #include "filtres/reference.h"
+#include "filtres/traces.h"
 
 namespace reference {
 
@@ -149,8 +150,7 @@ void contour2(GdkPixbuf* src, GdkPixbuf* dst, const Filtre* filtre) {
 }
 
 void contour_n(GdkPixbuf* src, GdkPixbuf* dst, const Filtre* filtres, int count) {
-    std::printf("contour_n()\n");
-    std::fflush(stdout);
+    filtres_trace("contour_n()\n");
     if (!gdkpixbuf_est_image(src)) return;
     const int width = gdk_pixbuf_get_width(src);
     const int height = gdk_pixbuf_get_height(src);

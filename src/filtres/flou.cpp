@@ -9,6 +9,7 @@
 
 #include "filtres/algorithmes.h"
 #include "image/pixbuf_owner.h"
+#include "filtres/traces.h"
 
 namespace {
 
@@ -202,7 +203,7 @@ void flou(GdkPixbuf* src, GdkPixbuf* dst, const FiltreFlou* noyau) {
     if (noyau == nullptr) return;
     const FiltreFlou& k = *noyau;
     const double somme = somme_filtre_flou(k);
-    std::printf("Normalisation du filtre blur : sum=%f\n", somme);
+    filtres_trace("Normalisation du filtre blur : sum=%f\n", somme);
     // Weights summing to 0 cannot be normalised: the destination is left unchanged.
     if (somme == 0.0) return;
     const double norme = 1.0 / somme;

@@ -2,6 +2,7 @@
 
 #include "image/gdkpixbuf_accessors.h"
 #include "filtres/reference.h"
+#include "filtres/traces.h"
 
 namespace reference {
 
@@ -14,7 +15,7 @@ void flou(GdkPixbuf* src, GdkPixbuf* dst, const FiltreFlou* noyau) {
     if (noyau == nullptr) return;
     const FiltreFlou& k = *noyau;
     const double somme = somme_filtre_flou(k);
-    std::printf("Normalisation du filtre blur : sum=%f\n", somme);
+    filtres_trace("Normalisation du filtre blur : sum=%f\n", somme);
     // Weights summing to 0 cannot be normalised: the destination is left unchanged.
     if (somme == 0.0 || !gdkpixbuf_est_image(src)) return;
     const double norme = 1.0 / somme;

@@ -22,6 +22,7 @@
 #include "filtres/algorithmes2.h"
 #include "image/pixbuf_owner.h"
 #include "filtres/reference.h"
+#include "filtres/traces.h"
 
 double get_lerp_amount(double deviation, double sensitivity) {
     if (deviation > sensitivity) return 1.0;
@@ -304,8 +305,7 @@ void filter_smart_edged_blur(GdkPixbuf* src, GdkPixbuf* dst, int size, double se
                              int count) {
     const PixView s(src);
     if (!s.valid()) return;
-    std::printf("filter_smart_edged_blur(): starting process...\n");
-    std::fflush(stdout);
+    filtres_trace("filter_smart_edged_blur(): starting process...\n");
     PixbufPtr bords = pixbuf_rgb_new(s.width, s.height);
     if (!bords) {
         // Without memory the destination is left as it was.
@@ -319,6 +319,5 @@ void filter_smart_edged_blur(GdkPixbuf* src, GdkPixbuf* dst, int size, double se
     }
     invert_image(bords.get(), bords.get());
     blur_image(src, bords.get(), dst, size, sensitivity);
-    std::printf("filter_smart_edged_blur(): end.\n");
-    std::fflush(stdout);
+    filtres_trace("filter_smart_edged_blur(): end.\n");
 }

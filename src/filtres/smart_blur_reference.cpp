@@ -8,6 +8,7 @@
 #include "image/gdkpixbuf_accessors.h"
 #include "image/pixbuf_owner.h"
 #include "filtres/reference.h"
+#include "filtres/traces.h"
 
 namespace reference {
 
@@ -79,8 +80,7 @@ void blur_image(GdkPixbuf* src, GdkPixbuf* edge, GdkPixbuf* dst, int size, doubl
 void filter_smart_edged_blur(GdkPixbuf* src, GdkPixbuf* dst, int size, double sensitivity, const Filtre* filtres,
                              int count) {
     if (!gdkpixbuf_est_image(src)) return;
-    std::printf("filter_smart_edged_blur(): starting process...\n");
-    std::fflush(stdout);
+    filtres_trace("filter_smart_edged_blur(): starting process...\n");
     const int w = gdk_pixbuf_get_width(src), h = gdk_pixbuf_get_height(src);
     PixbufPtr bords = pixbuf_rgb_new(w, h);
     if (!bords) {
@@ -95,8 +95,7 @@ void filter_smart_edged_blur(GdkPixbuf* src, GdkPixbuf* dst, int size, double se
     }
     reference::invert_image(bords.get(), bords.get());
     reference::blur_image(src, bords.get(), dst, size, sensitivity);
-    std::printf("filter_smart_edged_blur(): end.\n");
-    std::fflush(stdout);
+    filtres_trace("filter_smart_edged_blur(): end.\n");
 }
 
 }  // namespace reference
