@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "fenetre/vue.h"
 #include "filtres/algorithmes.h"
 
 Presentation* G_presentation = nullptr;
@@ -280,6 +281,7 @@ void presentation_installer_images(Presentation* p, TroisImages&& images) {
     p->pixbuf0 = std::move(images.image0);
     p->pixbuf1 = std::move(images.image1);
     p->pixbuf2 = std::move(images.image2);
+    if (p->vue != nullptr) vue_images_changees(p->vue);
 }
 
 Presentation* presentation_create(GtkBuilder* builder, const char* path, GError** error) {
@@ -318,10 +320,15 @@ Presentation* presentation_create(GtkBuilder* builder, const char* path, GError*
         return nullptr;
     }
     presentation_installer_images(p, std::move(images));
+    p->vue = vue_creer(p);
     return p;
 }
 
-void presentation_delete(Presentation* p) { delete p; }
+void presentation_delete(Presentation* p) {
+    if (p == nullptr) return;
+    vue_detruire(p->vue);
+    delete p;
+}
 
 std::string presentation_title_text(const Presentation* p, const char* name) {
     std::string base = "Untitled";

@@ -9,6 +9,8 @@
 #include "filtres/noyaux.h"
 #include "image/pixbuf_owner.h"
 
+struct Vue;
+
 // Number of blur choices in the blur grid.
 constexpr int NB_FLOUS = 6;
 
@@ -92,6 +94,8 @@ struct Presentation {
     GtkSpinButton* spinbutton_smart_size = nullptr;
     GtkHScale* hscale_smart_sensitivity = nullptr;
     GtkLabel* label_smart_msg = nullptr;
+    // Zoom, scroll and painting of the three panes (fenetre/vue.h).
+    Vue* vue = nullptr;
 };
 
 // The one view record, set by main.
@@ -130,3 +134,14 @@ bool charger_trois_images(const char* path, TroisImages& out, GError** error);
 // Puts the three pictures into the record and the image widgets, releasing
 // the previous ones.
 void presentation_installer_images(Presentation* p, TroisImages&& images);
+
+// Pane 'numero' (0..2) paints 'apercu' instead of its picture, with the same
+// zoom and scroll; the view keeps its own reference. 'apercu' has the
+// picture's size. Null paints the picture again. Queues a redraw; the
+// picture buffer itself is never touched. Open drops every apercu.
+void presentation_montrer_apercu(int numero, GdkPixbuf* apercu);
+
+// The part of picture 'numero' visible in its pane, in picture pixels;
+// false (zone left empty) when none of it is visible or the pane is not
+// laid out yet.
+bool presentation_zone_visible(int numero, GdkRectangle* zone);
