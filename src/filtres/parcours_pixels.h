@@ -1,10 +1,34 @@
-// Walks over the pixels two pictures share, for the filters whose output
-// pixel depends on the input pixel at the same place alone.
+// Walks over pictures shared by the fast filters: the pixels two pictures
+// hold in common, and the rows of a windowed filter split into the border
+// pixels (guarded) and interior runs (unguarded, vectorised).
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 #include "image/pixbuf_owner.h"
+
+// Pictures below this many pixels stay on one thread: waking the other
+// threads of the pool costs tens of microseconds, as much as the whole work
+// of a point filter on 32768 pixels; above it the threads pay off.
+constexpr long PIXELS_PAR_THREAD_MIN = 32768;
+
+// True when a pass over w x h pixels is worth sharing between threads.
+inline bool en_parallele(long w, long h) { return w * h >= PIXELS_PAR_THREAD_MIN; }
+
+namespace detail {
+// The loop with constant strides, so that the compiler vectorises f.
+template <int BPP_S, int BPP_D, class F>
+void pixels_communs(const PixView& s, const PixView& d, int width, int height, F& f) {
+#pragma omp parallel for schedule(static) if (en_parallele(width, height))
+    for (int y = 0; y < height; ++y) {
+        const guchar* ps = s.at(0, y);
+        guchar* pd = d.at(0, y);
+        for (int x = 0; x < width; ++x) f(ps + x * BPP_S, pd + x * BPP_D);
+    }
+}
+}  // namespace detail
 
 // Calls f(source pixel, destination pixel) for every position inside both
 // pictures. Each pixel depends on itself alone, so rows run in parallel and
@@ -14,15 +38,17 @@ void pour_chaque_pixel_commun(GdkPixbuf* src, GdkPixbuf* dst, F f) {
     const PixView s(src);
     const PixView d(dst);
     if (!s.valid() || !d.valid()) return;
-    const int width = s.width < d.width ? s.width : d.width;
-    const int height = s.height < d.height ? s.height : d.height;
-    // Small pictures stay on one thread: waking the others costs more than the work.
-#pragma omp parallel for schedule(static) if (static_cast<long>(width) * height >= 65536)
-    for (int y = 0; y < height; ++y) {
-        const guchar* ps = s.at(0, y);
-        guchar* pd = d.at(0, y);
-        for (int x = 0; x < width; ++x, ps += s.bpp, pd += d.bpp) f(ps, pd);
-    }
+    const int width = std::min(s.width, d.width);
+    const int height = std::min(s.height, d.height);
+    // One instance per pair of pixel sizes: a stride known at compile time.
+    if (s.bpp == 3 && d.bpp == 3)
+        detail::pixels_communs<3, 3>(s, d, width, height, f);
+    else if (s.bpp == 4 && d.bpp == 4)
+        detail::pixels_communs<4, 4>(s, d, width, height, f);
+    else if (s.bpp == 3)
+        detail::pixels_communs<3, 4>(s, d, width, height, f);
+    else
+        detail::pixels_communs<4, 3>(s, d, width, height, f);
 }
 
 using TableCanal = std::array<guchar, 256>;
@@ -34,4 +60,36 @@ inline void appliquer_table(GdkPixbuf* src, GdkPixbuf* dst, const TableCanal& ta
         pd[1] = table[ps[1]];
         pd[2] = table[ps[2]];
     });
+}
+
+// Pixels per interior run of parcourir_bord_interieur: the run's sums stay
+// in the first-level cache.
+constexpr int PIXELS_PAR_SEGMENT = 512;
+
+// Visits the w x h written pixels of a windowed filter reading a source of
+// sw x sh pixels, rows in parallel. The window of (x, y) reaches avant
+// pixels before and apres after it along x and y. In each row, the pixels
+// whose window lies inside the source go to interieur(y, x0, n, scratch) in
+// runs of at most PIXELS_PAR_SEGMENT, the others one by one to bord(x, y).
+// scratch is a buffer of the calling thread, kept across its runs.
+template <class Interieur, class Bord>
+void parcourir_bord_interieur(int w, int h, int sw, int sh, int avant, int apres, Interieur interieur,
+                              Bord bord) {
+    const int x_debut = std::min(avant, w);
+    const int x_fin = std::max(x_debut, std::min(w, sw - apres));
+#pragma omp parallel if (en_parallele(w, h))
+    {
+        std::vector<double> scratch;
+#pragma omp for schedule(dynamic, 4)
+        for (int y = 0; y < h; ++y) {
+            if (y < avant || y >= sh - apres) {
+                for (int x = 0; x < w; ++x) bord(x, y);
+                continue;
+            }
+            for (int x = 0; x < x_debut; ++x) bord(x, y);
+            for (int x0 = x_debut; x0 < x_fin; x0 += PIXELS_PAR_SEGMENT)
+                interieur(y, x0, std::min(PIXELS_PAR_SEGMENT, x_fin - x0), scratch);
+            for (int x = x_fin; x < w; ++x) bord(x, y);
+        }
+    }
 }

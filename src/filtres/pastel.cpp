@@ -1,12 +1,11 @@
 #include <array>
 
 #include "filtres/algorithmes.h"
+#include "filtres/canal.h"
 #include "filtres/parcours_pixels.h"
 
 namespace {
 using Table = TableCanal;
-
-guchar borner(int v) { return static_cast<guchar>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 }  // namespace
 
 // A step of 0 has no multiples: the destination is left unchanged.
@@ -17,7 +16,7 @@ void pastelliser_round(GdkPixbuf* src, GdkPixbuf* dst, guchar pas) {
     Table table;
     for (int c = 0; c < 256; ++c) {
         const int reste = c % s;
-        table[c] = borner(reste > moitie ? c - reste + s : c - reste);
+        table[c] = vers_canal(reste > moitie ? c - reste + s : c - reste);
     }
     appliquer_table(src, dst, table);
 }
@@ -26,7 +25,7 @@ void pastelliser_floor(GdkPixbuf* src, GdkPixbuf* dst, guchar pas) {
     if (pas == 0) return;
     const int s = pas;
     Table table;
-    for (int c = 0; c < 256; ++c) table[c] = borner(c - c % s);
+    for (int c = 0; c < 256; ++c) table[c] = vers_canal(c - c % s);
     appliquer_table(src, dst, table);
 }
 
@@ -34,7 +33,7 @@ void pastelliser_ceil(GdkPixbuf* src, GdkPixbuf* dst, guchar pas) {
     if (pas == 0) return;
     const int s = pas;
     Table table;
-    for (int c = 0; c < 256; ++c) table[c] = borner(c - c % s + s);
+    for (int c = 0; c < 256; ++c) table[c] = vers_canal(c - c % s + s);
     appliquer_table(src, dst, table);
 }
 

@@ -1,4 +1,5 @@
 #include "image/gdkpixbuf_accessors.h"
+#include "filtres/canal.h"
 #include "filtres/reference.h"
 
 namespace reference {
@@ -17,8 +18,6 @@ void appliquer_par_canal(GdkPixbuf* src, GdkPixbuf* dst, Regle regle) {
         }
     }
 }
-
-guchar borner(int v) { return static_cast<guchar>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 }  // namespace
 
 // A step of 0 has no multiples: the destination is left unchanged.
@@ -29,21 +28,21 @@ void pastelliser_round(GdkPixbuf* src, GdkPixbuf* dst, guchar pas) {
     appliquer_par_canal(src, dst, [s, moitie](guchar c) {
         const int reste = c % s;
         // A remainder of exactly half goes down.
-        return borner(reste > moitie ? c - reste + s : c - reste);
+        return vers_canal(reste > moitie ? c - reste + s : c - reste);
     });
 }
 
 void pastelliser_floor(GdkPixbuf* src, GdkPixbuf* dst, guchar pas) {
     if (!gdkpixbuf_est_image(src) || pas == 0) return;
     const int s = pas;
-    appliquer_par_canal(src, dst, [s](guchar c) { return borner(c - c % s); });
+    appliquer_par_canal(src, dst, [s](guchar c) { return vers_canal(c - c % s); });
 }
 
 void pastelliser_ceil(GdkPixbuf* src, GdkPixbuf* dst, guchar pas) {
     if (!gdkpixbuf_est_image(src) || pas == 0) return;
     const int s = pas;
     // Strictly above: a multiple of the step moves up by a whole step.
-    appliquer_par_canal(src, dst, [s](guchar c) { return borner(c - c % s + s); });
+    appliquer_par_canal(src, dst, [s](guchar c) { return vers_canal(c - c % s + s); });
 }
 
 void color_quantization(GdkPixbuf* src, GdkPixbuf* dst, int niveau) {

@@ -1,16 +1,8 @@
 #include "image/gdkpixbuf_accessors.h"
+#include "filtres/canal.h"
 #include "filtres/reference.h"
 
 namespace reference {
-
-namespace {
-// A double cut to 0..255, then truncated toward zero.
-guchar borner_tronquer(double v) {
-    if (v < 0) v = 0;
-    if (v > 255) v = 255;
-    return static_cast<guchar>(static_cast<int>(v));
-}
-}  // namespace
 
 void noir_et_blanc(GdkPixbuf* src, GdkPixbuf* dst, guchar seuil) {
     if (!gdkpixbuf_est_image(src)) return;
@@ -36,8 +28,8 @@ void luminosite(GdkPixbuf* src, GdkPixbuf* dst, double intensite) {
         for (int y = 0; y < height; ++y) {
             guchar r = 0, g = 0, b = 0;
             gdkpixbuf_get_pixel_color(src, x, y, &r, &g, &b);
-            gdkpixbuf_set_pixel_color(dst, x, y, borner_tronquer(r + intensite), borner_tronquer(g + intensite),
-                                      borner_tronquer(b + intensite));
+            gdkpixbuf_set_pixel_color(dst, x, y, vers_canal(r + intensite), vers_canal(g + intensite),
+                                      vers_canal(b + intensite));
         }
     }
 }
@@ -47,7 +39,7 @@ void contraste(GdkPixbuf* src, GdkPixbuf* dst, double facteur) {
     const int width = gdk_pixbuf_get_width(src);
     const int height = gdk_pixbuf_get_height(src);
     // 128 is the pivot: (c - 128) is formed as an integer, the rest in double.
-    auto canal = [facteur](guchar c) { return borner_tronquer((static_cast<int>(c) - 128) * facteur + 128); };
+    auto canal = [facteur](guchar c) { return vers_canal((static_cast<int>(c) - 128) * facteur + 128); };
     for (int x = 0; x < width; ++x) {
         for (int y = 0; y < height; ++y) {
             guchar r = 0, g = 0, b = 0;
