@@ -5,6 +5,7 @@
 #include <glib.h>
 #include <glib/gstdio.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <functional>
@@ -15,6 +16,7 @@
 #include "filtres/algorithmes2.h"
 #include "filtres/reference.h"
 #include "filtres/registre.h"
+#include "fichiers_util.h"
 #include "test_util.h"
 
 namespace {
@@ -74,7 +76,10 @@ struct Kernels {
 class Cli : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        folder_ = g_dir_make_tmp("atelier-cli-XXXXXX", nullptr);
+        gchar* folder = g_dir_make_tmp("atelier-cli-XXXXXX", nullptr);
+        ASSERT_NE(folder, nullptr);
+        folder_ = folder;
+        g_free(folder);
         // A crop of a photograph: real edges for the edge filters.
         PixbufPtr photo = load_test_photo("chelsea.png");
         PixbufPtr crop(gdk_pixbuf_new_subpixbuf(photo.get(), 180, 60, 64, 48));
@@ -86,6 +91,14 @@ protected:
         alpha_ = PixbufPtr(gdk_pixbuf_copy(alpha_.get()));
         ASSERT_TRUE(gdk_pixbuf_save(alpha_.get(), path("alpha.png").c_str(), "png", nullptr, nullptr));
         ASSERT_TRUE(g_file_set_contents(path("text.png").c_str(), "not a picture\n", -1, nullptr));
+        // Hostile inputs: a FIFO (reading it would wait for a writer), a
+        // 69-byte PNG announcing 60000 x 60000, a JPEG cut at half and at 90 %.
+        ASSERT_EQ(mkfifo(path("fifo.png").c_str(), 0600), 0);
+        ASSERT_TRUE(write_bytes(path("bomb.png"), png_bomb(60000, 60000)));
+        const std::string jpeg = encoded(input_.get(), "jpeg");
+        ASSERT_GT(jpeg.size(), 100u);
+        ASSERT_TRUE(write_bytes(path("cut-50.jpg"), jpeg.substr(0, jpeg.size() / 2)));
+        ASSERT_TRUE(write_bytes(path("cut-90.jpg"), jpeg.substr(0, jpeg.size() * 9 / 10)));
     }
     static void TearDownTestSuite() {
         for (const std::string& n : folder_entries(folder_)) g_remove(path(n).c_str());
@@ -285,7 +298,9 @@ TEST_F(Cli, OutputFormatFollowsTheExtension) {
     }
     GdkPixbufFormat* format = gdk_pixbuf_get_file_info(path("out.bmp").c_str(), nullptr, nullptr);
     ASSERT_NE(format, nullptr);
-    EXPECT_STREQ(gdk_pixbuf_format_get_name(format), "bmp");
+    gchar* format_name = gdk_pixbuf_format_get_name(format);  // a copy to free
+    EXPECT_STREQ(format_name, "bmp");
+    g_free(format_name);
 
     // JPEG: quality 100 by default, lower on request.
     ASSERT_EQ(run("grey in.png out-100.jpg").status, 0);
@@ -348,10 +363,30 @@ TEST_F(Cli, BadInputIsRefusedAndLosesNothing) {
          "'out.webp': unsupported output format (supported: .png, .jpg, .jpeg, .tiff, .bmp)"},
         {"grey IN OUT", "out", 2, "unsupported output format"},
         {"grey IN OUT extra.png", "out.png", 2, "expected INPUT and OUTPUT, got 3 file arguments"},
+        {"grey IN -- OUT extra.png", "out.png", 2, "expected INPUT and OUTPUT, got 3 file arguments"},
+        // A flag takes no value: neither acted on nor ignored.
+        {"edges --kernels 11 --max=0 IN OUT", "out.png", 2, "edges: --max takes no value (got '--max=0')"},
+        {"edges --kernels 11 --max=no IN OUT", "out.png", 2, "--max takes no value"},
+        {"grey --reference=no IN OUT", "out.png", 2, "grey: --reference takes no value (got '--reference=no')"},
+        {"grey --time=1 IN OUT", "out.png", 2, "--time takes no value"},
+        {"grey --strict=false IN OUT", "out.png", 2, "--strict takes no value"},
+        {"grey --max-pixels 0 IN OUT", "out.png", 2, "--max-pixels: 0 is out of range"},
+        {"grey --max-pixels 1e9 IN OUT", "out.png", 2, "--max-pixels: '1e9' is not an integer"},
         // File errors.
         {"grey missing.png OUT", "out.png", 1, "cannot read 'missing.png'"},
         {"grey text.png OUT", "out.png", 1, "cannot read 'text.png'"},
         {"grey . OUT", "out.png", 1, "cannot read '.': it is a folder"},
+        {"grey fifo.png OUT", "out.png", 1, "cannot read 'fifo.png': it is a FIFO (named pipe), not a regular file"},
+        {"grey /dev/null OUT", "out.png", 1, "cannot read '/dev/null': it is a character device, not a regular file"},
+        {"grey bomb.png OUT", "out.png", 1,
+         "cannot read 'bomb.png': the picture is 60000 x 60000 pixels (3600000000), above the limit of 100000000 "
+         "pixels (--max-pixels N raises it)"},
+        {"grey --max-pixels 3071 IN OUT", "out.png", 1,
+         "cannot read 'in.png': the picture is 64 x 48 pixels (3072), above the limit of 3071 pixels"},
+        {"grey --strict cut-50.jpg OUT", "out.png", 1,
+         "cannot read 'cut-50.jpg': the picture is incomplete: its data ends before the JPEG end-of-image marker "
+         "(refused: --strict)"},
+        {"grey --strict cut-90.jpg OUT", "out.png", 1, "cannot read 'cut-90.jpg': the picture is incomplete"},
         {"grey IN OUT", "nofolder/out.png", 1, "cannot write 'nofolder/out.png': folder 'nofolder' does not exist"},
         {"grey IN OUT", "in.png/out.png", 1, "cannot write 'in.png/out.png'"},
         // The disk fills up while the picture is written.
@@ -384,6 +419,43 @@ TEST_F(Cli, BadInputIsRefusedAndLosesNothing) {
             }
             if (folder_exists) g_remove(path(c.out).c_str());
         }
+    }
+}
+
+// Inputs that are read, with a warning when incomplete; '--' ends the
+// options, so that a file name may start with '-'.
+TEST_F(Cli, InputsReadWithinTheLimitsAndWarnings) {
+    PixbufPtr grey_of_input = direct(input_.get(), [](GdkPixbuf* s, GdkPixbuf* d) { niveau_de_gris(s, d); });
+    const struct {
+        const char* args;
+        const char* out;      // written by the run, relative to the test folder
+        const char* warning;  // part of the one line on standard error, or "" for none
+    } cases[] = {
+        {"grey --max-pixels 3072 in.png out.png", "out.png", ""},
+        {"grey -- in.png -out.png", "-out.png", ""},
+        {"grey in.png -- -out.png", "-out.png", ""},
+        {"grey cut-50.jpg out.png", "out.png",
+         "atelier-cli: warning: 'cut-50.jpg': the picture is incomplete: its data ends before the JPEG end-of-image "
+         "marker; the part decoded is used (--strict refuses it)"},
+        {"grey cut-90.jpg out.png", "out.png", "'cut-90.jpg': the picture is incomplete"},
+    };
+    for (const auto& c : cases) {
+        const CliRun r = run(c.args);
+        EXPECT_EQ(r.status, 0) << c.args << ": " << r.err;
+        if (*c.warning == '\0') {
+            EXPECT_EQ(r.err, "") << c.args;
+            PixbufPtr got = load(c.out);
+            ASSERT_TRUE(got) << c.args;
+            EXPECT_TRUE(same_pixels(grey_of_input.get(), got.get(), c.args));
+        } else {
+            EXPECT_NE(r.err.find(c.warning), std::string::npos) << c.args << ": got " << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.args << ": " << r.err;
+            PixbufPtr got = load(c.out);
+            ASSERT_TRUE(got) << c.args << ": the part decoded is written";
+            EXPECT_EQ(gdk_pixbuf_get_width(got.get()), 64) << c.args;
+            EXPECT_EQ(gdk_pixbuf_get_height(got.get()), 48) << c.args;
+        }
+        g_remove(path(c.out).c_str());
     }
 }
 

@@ -86,8 +86,7 @@ PixbufPtr dessiner_noyau(const std::vector<double>& poids, int n) {
 bool ecrire(GdkPixbuf* icone, const std::string& chemin) {
     GError* erreur = nullptr;
     if (icone == nullptr || !gdkpixbuf_ecrire_fichier(icone, chemin.c_str(), "png", nullptr, nullptr, &erreur)) {
-        std::fprintf(stderr, "make_icons: cannot write %s: %s\n", chemin.c_str(),
-                     erreur ? erreur->message : "no picture");
+        std::fprintf(stderr, "make_icons: %s\n", erreur ? erreur->message : ("cannot write " + chemin).c_str());
         g_clear_error(&erreur);
         return false;
     }

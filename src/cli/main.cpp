@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "image/chargement.h"
 #include "image/pixbuf_io.h"
 #include "image/pixbuf_owner.h"
 #include "filtres/registre.h"
@@ -78,6 +79,10 @@ std::string aide_generale() {
         "  --time          print the picture size and the median and minimum milliseconds of the runs\n"
         "                  on standard error (decoding and encoding excluded)\n"
         "  --reference     run the straightforward reference version of the filter\n"
+        "  --max-pixels N  refuse an INPUT larger than N pixels, read from its header before decoding\n"
+        "                  (default 100000000)\n"
+        "  --strict        refuse an incomplete INPUT (data ending early, damaged) instead of warning\n"
+        "  --              ends the options: the words after it are files\n"
         "\n"
         "Filters:\n";
     for (const FiltreRegistre& f : registre_filtres()) texte += std::string("  ") + f.nom + "\n";
@@ -89,8 +94,12 @@ std::string aide_generale() {
 
 // Options of every filter, checked like the filters' own.
 struct Communes {
-    OptionFiltre qualite, repetitions;
+    OptionFiltre qualite, repetitions, max_pixels;
     Communes() {
+        max_pixels.nom = "max-pixels";
+        max_pixels.genre = GenreOption::Entier;
+        max_pixels.min = 1;
+        max_pixels.max = 1000000000000;
         qualite.nom = "quality";
         qualite.genre = GenreOption::Entier;
         qualite.min = 0;
@@ -105,9 +114,10 @@ struct Communes {
 // What the option parser collects, in the order given.
 struct Saisie {
     std::vector<std::pair<std::string, std::string>> options;  // the filter's
-    std::optional<std::string> qualite, repetitions;
+    std::optional<std::string> qualite, repetitions, max_pixels;
     bool temps = false;
     bool reference = false;
+    bool strict = false;
 };
 
 gboolean recevoir(const gchar* nom_option, const gchar* valeur, gpointer donnees, GError**) {
@@ -122,6 +132,10 @@ gboolean recevoir(const gchar* nom_option, const gchar* valeur, gpointer donnees
         saisie->temps = true;
     else if (nom == "reference")
         saisie->reference = true;
+    else if (nom == "max-pixels")
+        saisie->max_pixels = valeur ? valeur : "";
+    else if (nom == "strict")
+        saisie->strict = true;
     else
         saisie->options.emplace_back(nom, valeur ? valeur : "");
     return TRUE;
@@ -154,10 +168,8 @@ double mediane(std::vector<double> v) {
 }
 
 // Writes the result. gdkpixbuf_ecrire_fichier replaces an existing file only
-// once the new one is complete; a new file that fails midway is removed here,
-// so that a failed run leaves no partial output behind.
+// once the new one is complete, and leaves nothing behind when it fails.
 bool ecrire(GdkPixbuf* image, const std::string& chemin, const Format& format, int qualite, std::string* message) {
-    const bool existait = g_file_test(chemin.c_str(), G_FILE_TEST_EXISTS);
     const std::string texte_qualite = std::to_string(qualite);
     char cle[] = "quality";
     char* cles[] = {cle, nullptr};
@@ -167,9 +179,8 @@ bool ecrire(GdkPixbuf* image, const std::string& chemin, const Format& format, i
     if (gdkpixbuf_ecrire_fichier(image, chemin.c_str(), format.type, jpeg ? cles : nullptr, jpeg ? valeurs : nullptr,
                                  &e))
         return true;
-    *message = "cannot write " + entre_guillemets(chemin) + ": " + (e ? e->message : "unknown error");
+    *message = e ? e->message : "cannot write " + entre_guillemets(chemin);
     g_clear_error(&e);
-    if (!existait && g_file_test(chemin.c_str(), G_FILE_TEST_IS_REGULAR)) g_remove(chemin.c_str());
     return false;
 }
 
@@ -182,7 +193,8 @@ int executer(int argc, char** argv) {
     if (premier == "--list") {
         if (argc > 2) return erreur(SORTIE_USAGE, "--list takes no arguments");
         std::fputs(registre_liste().c_str(), stdout);
-        std::fputs("\nEvery filter also takes --quality N, --repeat N, --time and --reference (atelier-cli --help).\n",
+        std::fputs("\nEvery filter also takes --quality N, --repeat N, --time, --reference, --max-pixels N and --strict"
+                   " (atelier-cli --help).\n",
                    stdout);
         return 0;
     }
@@ -206,7 +218,29 @@ int executer(int argc, char** argv) {
     entrees.push_back(entree("time", true, "print the median and minimum milliseconds of the runs on standard error",
                              nullptr));
     entrees.push_back(entree("reference", true, "run the straightforward reference version", nullptr));
+    entrees.push_back(entree("max-pixels", false, "refuse an INPUT larger than N pixels; default 100000000", "N"));
+    entrees.push_back(entree("strict", true, "refuse an incomplete INPUT instead of warning", nullptr));
     entrees.push_back(GOptionEntry{});
+
+    // '--' ends the options: what follows goes to the files untouched. The
+    // parser is given only what comes before it.
+    int separateur = argc;
+    for (int i = 2; i < argc; ++i)
+        if (std::string(argv[i]) == "--") {
+            separateur = i;
+            break;
+        }
+    // A flag takes no value: "--max=0" would otherwise act as "--max".
+    for (int i = 2; i < separateur; ++i) {
+        const std::string mot = argv[i];
+        const std::size_t egal = mot.find('=');
+        if (mot.rfind("--", 0) != 0 || egal == std::string::npos) continue;
+        const std::string nom = mot.substr(2, egal - 2);
+        for (const GOptionEntry& o : entrees)
+            if (o.long_name != nullptr && nom == o.long_name && (o.flags & G_OPTION_FLAG_NO_ARG))
+                return erreur(SORTIE_USAGE, std::string(filtre->nom) + ": --" + nom + " takes no value (got " +
+                                                entre_guillemets(mot) + ")");
+    }
 
     const std::string nom_programme = std::string(PROGRAMME) + " " + filtre->nom;
     g_set_prgname(nom_programme.c_str());
@@ -224,8 +258,10 @@ int executer(int argc, char** argv) {
 
     // The parser sees the filter name as the first of the remaining arguments.
     GError* e = nullptr;
-    int reste = argc;
-    char** arguments = argv;
+    std::vector<char*> avant(argv, argv + separateur);
+    avant.push_back(nullptr);
+    int reste = separateur;
+    char** arguments = avant.data();
     const gboolean lu = g_option_context_parse(contexte, &reste, &arguments, &e);
     g_option_context_free(contexte);
     if (!lu) {
@@ -253,13 +289,24 @@ int executer(int argc, char** argv) {
         repetitions = static_cast<int>(v.entiers[0]);
     }
 
-    // arguments: program, FILTER, INPUT, OUTPUT.
-    if (reste != 4)
+    OptionsChargement lecture;
+    lecture.strict = saisie.strict;
+    if (saisie.max_pixels) {
+        if (!registre_lire_valeur(communes.max_pixels, saisie.max_pixels->c_str(), &v, &message))
+            return erreur(SORTIE_USAGE, message);
+        lecture.max_pixels = static_cast<guint64>(v.entiers[0]);
+    }
+
+    // Files: what the parser left after FILTER, then what follows '--'.
+    std::vector<std::string> fichiers(arguments + 2, arguments + reste);
+    for (int i = separateur + 1; i < argc; ++i) fichiers.push_back(argv[i]);
+    if (fichiers.size() != 2)
         return erreur(SORTIE_USAGE, std::string(filtre->nom) + ": expected INPUT and OUTPUT, got " +
-                                        std::to_string(reste - 2) + " file argument" + (reste - 2 == 1 ? "" : "s") +
-                                        " (" + PROGRAMME + " " + filtre->nom + " --help)");
-    const std::string entree_chemin = arguments[2];
-    const std::string sortie_chemin = arguments[3];
+                                        std::to_string(fichiers.size()) + " file argument" +
+                                        (fichiers.size() == 1 ? "" : "s") + " (" + PROGRAMME + " " + filtre->nom +
+                                        " --help)");
+    const std::string entree_chemin = fichiers[0];
+    const std::string sortie_chemin = fichiers[1];
 
     const Format* format = format_de(sortie_chemin);
     if (format == nullptr)
@@ -269,26 +316,21 @@ int executer(int argc, char** argv) {
         return erreur(SORTIE_USAGE, "--quality applies to .jpg and .jpeg outputs only, not to " +
                                         entre_guillemets(sortie_chemin));
 
-    // Files: the output folder first, so that a long run is not lost at the end.
-    gchar* dossier = g_path_get_dirname(sortie_chemin.c_str());
-    const std::string dossier_texte = dossier;
-    g_free(dossier);
-    if (!g_file_test(dossier_texte.c_str(), G_FILE_TEST_IS_DIR))
-        return erreur(SORTIE_FICHIER, "cannot write " + entre_guillemets(sortie_chemin) + ": " +
-                                          (g_file_test(dossier_texte.c_str(), G_FILE_TEST_EXISTS)
-                                               ? entre_guillemets(dossier_texte) + " is not a folder"
-                                               : "folder " + entre_guillemets(dossier_texte) + " does not exist"));
-    if (g_file_test(sortie_chemin.c_str(), G_FILE_TEST_IS_DIR))
-        return erreur(SORTIE_FICHIER, "cannot write " + entre_guillemets(sortie_chemin) + ": it is a folder");
+    // Files: the output first, so that a long run is not lost at the end.
+    EchecEcriture echec;
+    if (!fichier_inscriptible(sortie_chemin.c_str(), &echec)) return erreur(SORTIE_FICHIER, echec.message);
 
-    if (g_file_test(entree_chemin.c_str(), G_FILE_TEST_IS_DIR))
-        return erreur(SORTIE_FICHIER, "cannot read " + entre_guillemets(entree_chemin) + ": it is a folder");
-    PixbufPtr source(gdk_pixbuf_new_from_file(entree_chemin.c_str(), &e));
-    if (!source) {
-        const std::string m = "cannot read " + entre_guillemets(entree_chemin) + ": " + (e ? e->message : "not a picture");
-        g_clear_error(&e);
+    Chargement lu_source = image_charger(entree_chemin.c_str(), lecture);
+    if (!lu_source.image) {
+        std::string m = "cannot read " + entre_guillemets(entree_chemin) + ": " + lu_source.explication();
+        if (lu_source.refus == RefusChargement::TropGrande) m += " (--max-pixels N raises it)";
+        if (lu_source.refus == RefusChargement::Incomplete) m += " (refused: --strict)";
         return erreur(SORTIE_FICHIER, m);
     }
+    if (lu_source.incomplete)
+        std::fprintf(stderr, "%s: warning: %s: %s; the part decoded is used (--strict refuses it)\n", PROGRAMME,
+                     entre_guillemets(entree_chemin).c_str(), lu_source.explication().c_str());
+    PixbufPtr source = std::move(lu_source.image);
     const int largeur = gdk_pixbuf_get_width(source.get());
     const int hauteur = gdk_pixbuf_get_height(source.get());
     PixbufPtr resultat = pixbuf_rgb_new(largeur, hauteur);

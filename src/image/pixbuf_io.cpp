@@ -2,36 +2,56 @@
 
 #include <gio/gio.h>
 
-gboolean gdkpixbuf_ecrire_fichier(GdkPixbuf* pixbuf, const char* nom, const char* type, char** cles, char** valeurs,
-                                  GError** error) {
-    if (pixbuf == nullptr || !GDK_IS_PIXBUF(pixbuf) || nom == nullptr) {
-        g_set_error(error, G_IO_ERROR, G_IO_ERROR_INVALID_ARGUMENT, "no picture to write");
-        return FALSE;
-    }
-    GFile* fichier = g_file_new_for_path(nom);
-    // g_file_replace writes into a temporary file and renames it over the
-    // target on a successful close; a cancelled close keeps the old file.
-    GFileOutputStream* flux = g_file_replace(fichier, nullptr, FALSE, G_FILE_CREATE_NONE, nullptr, error);
-    g_object_unref(fichier);
-    if (flux == nullptr) return FALSE;
+#include <string>
 
-    gboolean ok = gdk_pixbuf_save_to_streamv(pixbuf, G_OUTPUT_STREAM(flux), type, cles, valeurs, nullptr, error);
-    if (ok) {
-        ok = g_output_stream_close(G_OUTPUT_STREAM(flux), nullptr, error);
-    } else {
-        GCancellable* abandon = g_cancellable_new();
-        g_cancellable_cancel(abandon);
-        g_output_stream_close(G_OUTPUT_STREAM(flux), abandon, nullptr);
-        g_object_unref(abandon);
+bool image_enregistrer(GdkPixbuf* pixbuf, const char* nom, const char* type, char** cles, char** valeurs,
+                       EchecEcriture* echec) {
+    const std::string texte_nom = nom ? nom : "";
+    if (pixbuf == nullptr || !GDK_IS_PIXBUF(pixbuf) || nom == nullptr) {
+        if (echec) {
+            echec->message = "cannot write '" + texte_nom + "': no picture to write";
+            echec->message_fr = "Impossible d'écrire « " + texte_nom + " » : aucune image à écrire";
+        }
+        return false;
     }
-    g_object_unref(flux);
+    // Encoded in full before the file is touched: an encoder failure
+    // leaves nothing to clean up.
+    gchar* octets = nullptr;
+    gsize taille = 0;
+    GError* e = nullptr;
+    if (!gdk_pixbuf_save_to_bufferv(pixbuf, &octets, &taille, type, cles, valeurs, &e)) {
+        if (echec) {
+            const std::string raison = e ? e->message : "the encoder failed";
+            echec->message = "cannot write '" + texte_nom + "': " + raison;
+            echec->message_fr = "Impossible d'écrire « " + texte_nom + " » : " + raison;
+        }
+        g_clear_error(&e);
+        return false;
+    }
+    const bool ok = fichier_remplacer(nom, octets, taille, echec);
+    g_free(octets);
     return ok;
 }
 
-gboolean gdkpixbuf_ecrire_fichier_jpeg(GdkPixbuf* pixbuf, const char* nom, GError** error) {
+bool image_enregistrer_jpeg(GdkPixbuf* pixbuf, const char* nom, EchecEcriture* echec) {
     char cle[] = "quality";
     char valeur[] = "100";
     char* cles[] = {cle, nullptr};
     char* valeurs[] = {valeur, nullptr};
-    return gdkpixbuf_ecrire_fichier(pixbuf, nom, "jpeg", cles, valeurs, error);
+    return image_enregistrer(pixbuf, nom, "jpeg", cles, valeurs, echec);
+}
+
+gboolean gdkpixbuf_ecrire_fichier(GdkPixbuf* pixbuf, const char* nom, const char* type, char** cles, char** valeurs,
+                                  GError** error) {
+    EchecEcriture echec;
+    if (image_enregistrer(pixbuf, nom, type, cles, valeurs, &echec)) return TRUE;
+    g_set_error(error, G_IO_ERROR, G_IO_ERROR_FAILED, "%s", echec.message.c_str());
+    return FALSE;
+}
+
+gboolean gdkpixbuf_ecrire_fichier_jpeg(GdkPixbuf* pixbuf, const char* nom, GError** error) {
+    EchecEcriture echec;
+    if (image_enregistrer_jpeg(pixbuf, nom, &echec)) return TRUE;
+    g_set_error(error, G_IO_ERROR, G_IO_ERROR_FAILED, "%s", echec.message.c_str());
+    return FALSE;
 }

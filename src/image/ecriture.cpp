@@ -1,0 +1,199 @@
+#include "image/ecriture.h"
+
+#include <glib/gstdio.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+
+std::string guillemets(const std::string& s) { return "'" + s + "'"; }
+std::string guillemets_fr(const std::string& s) { return "« " + s + " »"; }
+
+void echouer(EchecEcriture* echec, const std::string& nom, const std::string& raison, const std::string& raison_fr) {
+    if (echec == nullptr) return;
+    echec->message = "cannot write " + guillemets(nom) + ": " + raison;
+    echec->message_fr = "Impossible d'écrire " + guillemets_fr(nom) + " : " + raison_fr;
+}
+
+// The kind of a file that is not a regular one, in both languages.
+void genre(mode_t mode, std::string* en, std::string* fr) {
+    if (S_ISDIR(mode)) *en = "it is a folder", *fr = "c'est un dossier";
+    else if (S_ISFIFO(mode)) *en = "it is a FIFO (named pipe), not a regular file", *fr = "c'est un tube nommé (FIFO), pas un fichier ordinaire";
+    else if (S_ISSOCK(mode)) *en = "it is a socket, not a regular file", *fr = "c'est une socket, pas un fichier ordinaire";
+    else *en = "it is a device, not a regular file", *fr = "c'est un périphérique, pas un fichier ordinaire";
+}
+
+// Writes everything, going on after interrupted or partial writes.
+bool tout_ecrire(int fd, const char* p, gsize n) {
+    while (n > 0) {
+        const ssize_t k = write(fd, p, n);
+        if (k < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += k;
+        n -= static_cast<gsize>(k);
+    }
+    return true;
+}
+
+// Makes the rename itself durable. A folder that cannot be synced (some file
+// systems refuse) leaves the new file in place all the same.
+void synchroniser_dossier(const std::string& dossier) {
+    const int fd = open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
+}  // namespace
+
+bool fichier_cible(const std::string& nom, std::string* cible, std::string* raison) {
+    std::string courant = nom;
+    for (int i = 0; i < 40; ++i) {
+        GStatBuf s;
+        if (g_lstat(courant.c_str(), &s) != 0 || !S_ISLNK(s.st_mode)) {
+            *cible = courant;
+            return true;
+        }
+        GError* e = nullptr;
+        gchar* lien = g_file_read_link(courant.c_str(), &e);
+        if (lien == nullptr) {
+            *raison = e ? e->message : "unreadable symbolic link";
+            g_clear_error(&e);
+            return false;
+        }
+        gchar* dossier_lien = g_path_get_dirname(courant.c_str());
+        const bool ici = std::string(dossier_lien) == ".";
+        g_free(dossier_lien);
+        if (g_path_is_absolute(lien) || ici) {
+            courant = lien;
+        } else {
+            gchar* dossier = g_path_get_dirname(courant.c_str());
+            gchar* suivant = g_build_filename(dossier, lien, nullptr);
+            courant = suivant;
+            g_free(suivant);
+            g_free(dossier);
+        }
+        g_free(lien);
+    }
+    *raison = g_strerror(ELOOP);
+    return false;
+}
+
+namespace {
+
+// What fichier_inscriptible learns about a target, for the write itself.
+struct Cible {
+    std::string chemin;   // the final target, links followed
+    std::string dossier;  // its folder
+    std::string via, via_fr;  // names the link's target in messages
+    bool existe = false;
+    mode_t mode = 0;
+};
+
+bool examiner(const std::string& nom, Cible* c, EchecEcriture* echec) {
+    if (nom.empty()) {
+        echouer(echec, nom, "no file name", "aucun nom de fichier");
+        return false;
+    }
+    std::string raison;
+    if (!fichier_cible(nom, &c->chemin, &raison)) {
+        echouer(echec, nom, raison, raison);
+        return false;
+    }
+    if (c->chemin != nom) {
+        c->via = " (the link's target " + guillemets(c->chemin) + ")";
+        c->via_fr = " (cible du lien " + guillemets_fr(c->chemin) + ")";
+    }
+    // Only a regular file is replaced: renaming over a FIFO or a device
+    // would silently turn it into a plain file.
+    GStatBuf s;
+    if (g_stat(c->chemin.c_str(), &s) == 0) {
+        if (!S_ISREG(s.st_mode)) {
+            std::string en, fr;
+            genre(s.st_mode, &en, &fr);
+            echouer(echec, nom, en + c->via, fr + c->via_fr);
+            return false;
+        }
+        c->existe = true;
+        c->mode = s.st_mode & 07777;
+    }
+    gchar* d = g_path_get_dirname(c->chemin.c_str());
+    c->dossier = d;
+    g_free(d);
+    if (!g_file_test(c->dossier.c_str(), G_FILE_TEST_IS_DIR)) {
+        const bool existe = g_file_test(c->dossier.c_str(), G_FILE_TEST_EXISTS);
+        echouer(echec, nom,
+                existe ? guillemets(c->dossier) + " is not a folder" : "folder " + guillemets(c->dossier) + " does not exist",
+                existe ? guillemets_fr(c->dossier) + " n'est pas un dossier"
+                       : "le dossier " + guillemets_fr(c->dossier) + " n'existe pas");
+        return false;
+    }
+    return true;
+}
+
+void refus_dossier(EchecEcriture* echec, const std::string& nom, const std::string& dossier, int erreur) {
+    const std::string r = g_strerror(erreur);
+    echouer(echec, nom,
+            "no new file can be created in folder " + guillemets(dossier) + " (" + r +
+                "); the file is not overwritten in place",
+            "aucun fichier ne peut être créé dans le dossier " + guillemets_fr(dossier) + " (" + r +
+                ") ; le fichier n'est pas réécrit sur place");
+}
+
+}  // namespace
+
+bool fichier_inscriptible(const char* nom, EchecEcriture* echec) {
+    Cible c;
+    if (!examiner(nom ? nom : "", &c, echec)) return false;
+    if (access(c.dossier.c_str(), W_OK | X_OK) != 0) {
+        refus_dossier(echec, nom, c.dossier, errno);
+        return false;
+    }
+    return true;
+}
+
+bool fichier_remplacer(const char* nom_c, const void* donnees, gsize taille, EchecEcriture* echec) {
+    const std::string nom = nom_c ? nom_c : "";
+    Cible c;
+    if (!examiner(nom, &c, echec)) return false;
+    gchar* b = g_path_get_basename(c.chemin.c_str());
+    std::string temporaire = c.dossier + "/." + b + ".XXXXXX";
+    g_free(b);
+
+    // The temporary file: created new, beside the target so that the
+    // rename stays within one file system.
+    // A new file gets 0666 less the user's umask, applied by the kernel.
+    const int fd = g_mkstemp_full(temporaire.data(), O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        refus_dossier(echec, nom, c.dossier, errno);
+        return false;
+    }
+    // A replaced file keeps its permission bits.
+    bool ok = !c.existe || fchmod(fd, c.mode) == 0 || errno == EPERM;
+    ok = ok && tout_ecrire(fd, static_cast<const char*>(donnees), taille);
+    ok = ok && fsync(fd) == 0;
+    int erreur = ok ? 0 : errno;
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        erreur = errno;
+    }
+    if (ok && g_rename(temporaire.c_str(), c.chemin.c_str()) != 0) {
+        ok = false;
+        erreur = errno;
+    }
+    if (!ok) {
+        g_unlink(temporaire.c_str());
+        const std::string r = g_strerror(erreur);
+        echouer(echec, nom, r + c.via + (c.existe ? "; the existing file is unchanged" : ""),
+                r + c.via_fr + (c.existe ? " ; le fichier existant n'a pas changé" : ""));
+        return false;
+    }
+    synchroniser_dossier(c.dossier);
+    return true;
+}

@@ -1,0 +1,40 @@
+// Replacing a file safely: the new content goes to a temporary file beside
+// the target, is flushed to the disk and renamed over the target, so that a
+// reader, a crash or a failure (full disk, file-size limit, unwritable
+// folder) finds either the old file intact or the complete new one, never a
+// part of it.
+#pragma once
+
+#include <glib.h>
+
+#include <string>
+
+// What went wrong, in English (the command-line tool, the traces) and in
+// French (the window's dialogs); both name the file and the reason.
+struct EchecEcriture {
+    std::string message;
+    std::string message_fr;
+};
+
+// Writes 'taille' bytes of 'donnees' as the file 'nom'.
+// - A symbolic link is followed to its final target, which is replaced: the
+//   link stays a link.
+// - A target with several hard links becomes a new file under this name;
+//   its other names keep the old content.
+// - An existing target keeps its permission bits.
+// - A folder, FIFO, device or socket as target, a missing folder, or a
+//   folder where no new file can be created is refused: nothing is written
+//   in place.
+// On failure returns false, fills *echec when given, and leaves the target
+// untouched and no temporary file behind.
+bool fichier_remplacer(const char* nom, const void* donnees, gsize taille, EchecEcriture* echec);
+
+// Whether 'nom' could be written now: the checks of fichier_remplacer
+// (links, kind of target, folder) and the folder's write permission, made
+// before a long computation so that its result is not lost at the end.
+bool fichier_inscriptible(const char* nom, EchecEcriture* echec);
+
+// The file a name finally designates: symbolic links followed (a relative
+// link from its own folder), at most 40 of them. The name itself when it is
+// no link or does not exist. Fails only on a loop or too long a chain.
+bool fichier_cible(const std::string& nom, std::string* cible, std::string* raison);
