@@ -6,7 +6,9 @@
 #include <glib/gstdio.h>
 
 #include "gui_fixture.h"
+#include "fenetre/lecture.h"
 #include "filtres/reference.h"
+#include "filtres/registre.h"
 
 namespace {
 
@@ -99,60 +101,118 @@ TEST_F(Shell, InterfaceLackingAnObjectIsReportedByName) {
     g_object_unref(b);
 }
 
-TEST_F(Shell, ControlRangesAndStartingValues) {
+// Every slider and spin button has the range, increments, display and
+// starting value the registry holds for it.
+class ShellControl : public Atelier, public ::testing::WithParamInterface<ReglageFenetre> {};
+
+TEST_P(ShellControl, TakesItsRangeAndStartFromTheRegistry) {
+    const ReglageFenetre& r = GetParam();
     start("images/ovra.jpg");
     ASSERT_FALSE(HasFatalFailure());
-    struct Scale {
-        const char* id;
-        GtkHScale* w;
-        int digits, round;  // round -1: left as the toolkit has it
-        double lower, upper, step, page, value;
-    };
-    const Scale scales[] = {
-        {"hscale_contraste", p_->hscale_contraste, 1, 1, 0, 10, 0.1, 0.1, 1},
-        {"hscale_luminosite", p_->hscale_luminosite, 0, -1, -255, 255, 1, 10, 0},
-        {"hscale_noir_blanc", p_->hscale_noir_blanc, 0, -1, 0, 255, 1, 10, 127},
-        {"hscale_pastel", p_->hscale_pastel, 0, 0, 10, 70, 10, 10, 40},
-        {"hscale_canny_high", p_->hscale_canny_high, 0, 0, 0, 255, 1, 10, 15},
-        {"hscale_canny_low", p_->hscale_canny_low, 0, 0, 0, 255, 1, 10, 10},
-        {"hscale_smart_sensitivity", p_->hscale_smart_sensitivity, 0, 0, 0, 100, 0.5, 5, 21},
-        {"hscale_pastel_cartoon", p_->hscale_pastel_cartoon, 0, -1, 10, 70, 10, 10, 40},
-    };
-    for (const Scale& s : scales) {
-        SCOPED_TRACE(s.id);
-        GtkAdjustment* a = gtk_range_get_adjustment(GTK_RANGE(s.w));
-        EXPECT_EQ(gtk_scale_get_digits(GTK_SCALE(s.w)), s.digits);
-        if (s.round >= 0) {
-            EXPECT_EQ(gtk_range_get_round_digits(GTK_RANGE(s.w)), s.round);
+    GObject* o = object(r.widget);
+    ASSERT_NE(o, nullptr) << r.widget;
+    const double depart = registre_depart_fenetre(r);
+    if (r.curseur) {
+        ASSERT_TRUE(GTK_IS_HSCALE(o)) << r.widget;
+        GtkAdjustment* a = gtk_range_get_adjustment(GTK_RANGE(o));
+        EXPECT_EQ(gtk_scale_get_digits(GTK_SCALE(o)), r.chiffres) << r.widget;
+        if (r.arrondi >= 0) {
+            EXPECT_EQ(gtk_range_get_round_digits(GTK_RANGE(o)), r.arrondi) << r.widget;
         }
-        EXPECT_DOUBLE_EQ(gtk_adjustment_get_lower(a), s.lower);
-        EXPECT_DOUBLE_EQ(gtk_adjustment_get_upper(a), s.upper);
-        EXPECT_DOUBLE_EQ(gtk_adjustment_get_step_increment(a), s.step);
-        EXPECT_DOUBLE_EQ(gtk_adjustment_get_page_increment(a), s.page);
-        EXPECT_DOUBLE_EQ(gtk_range_get_value(GTK_RANGE(s.w)), s.value);
-    }
-    struct Spin {
-        const char* id;
-        GtkSpinButton* w;
-        double lower, upper, step, page;
-        int value;
-    };
-    const Spin spins[] = {
-        {"spinbutton_bloc_pixeliser", p_->spinbutton_bloc_pixeliser, 5, 55, 5, 5, 10},
-        {"spinbutton_smart_size", p_->spinbutton_smart_size, 2, 30, 1, 5, 5},
-    };
-    for (const Spin& s : spins) {
-        SCOPED_TRACE(s.id);
+        EXPECT_DOUBLE_EQ(gtk_adjustment_get_lower(a), r.min) << r.widget;
+        EXPECT_DOUBLE_EQ(gtk_adjustment_get_upper(a), r.max) << r.widget;
+        EXPECT_DOUBLE_EQ(gtk_adjustment_get_step_increment(a), r.pas) << r.widget;
+        EXPECT_DOUBLE_EQ(gtk_adjustment_get_page_increment(a), r.page) << r.widget;
+        EXPECT_DOUBLE_EQ(gtk_range_get_value(GTK_RANGE(o)), depart) << r.widget;
+    } else {
+        ASSERT_TRUE(GTK_IS_SPIN_BUTTON(o)) << r.widget;
         double lo, hi, step, page;
-        gtk_spin_button_get_range(s.w, &lo, &hi);
-        gtk_spin_button_get_increments(s.w, &step, &page);
-        EXPECT_DOUBLE_EQ(lo, s.lower);
-        EXPECT_DOUBLE_EQ(hi, s.upper);
-        EXPECT_DOUBLE_EQ(step, s.step);
-        EXPECT_DOUBLE_EQ(page, s.page);
-        EXPECT_EQ(gtk_spin_button_get_value_as_int(s.w), s.value);
+        gtk_spin_button_get_range(GTK_SPIN_BUTTON(o), &lo, &hi);
+        gtk_spin_button_get_increments(GTK_SPIN_BUTTON(o), &step, &page);
+        EXPECT_DOUBLE_EQ(lo, r.min) << r.widget;
+        EXPECT_DOUBLE_EQ(hi, r.max) << r.widget;
+        EXPECT_DOUBLE_EQ(step, r.pas) << r.widget;
+        EXPECT_DOUBLE_EQ(page, r.page) << r.widget;
+        EXPECT_DOUBLE_EQ(gtk_spin_button_get_value(GTK_SPIN_BUTTON(o)), depart) << r.widget;
     }
-    // Choices made at start-up, and those the interface file leaves active.
+}
+
+INSTANTIATE_TEST_SUITE_P(Shell, ShellControl, ::testing::ValuesIn(registre_reglages_fenetre()),
+                         [](const ::testing::TestParamInfo<ReglageFenetre>& i) { return std::string(i.param.widget); });
+
+// Right after start-up each command reads the settings the registry starts
+// the window at: the option defaults, or the window's own start where the
+// registry records one (no smart blur direction, quantisation level 1).
+class ShellStart : public Atelier, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ShellStart, CommandReadsTheRegistrysWindowStart) {
+    const FiltreRegistre* f = registre_trouver(GetParam());
+    ASSERT_NE(f, nullptr) << GetParam();
+    start("images/ovra.jpg");
+    ASSERT_FALSE(HasFatalFailure());
+    std::vector<std::pair<std::string, std::string>> attendues;
+    bool complet = true;
+    for (const OptionFiltre& o : f->options) {
+        const char* texte = registre_texte_depart_fenetre(o);
+        if (texte == nullptr) continue;
+        if (texte[0] == '\0') complet = false;  // an empty list: nothing to run
+        attendues.emplace_back(o.nom, texte);
+    }
+    Reglages attendu;
+    std::string erreur;
+    complet = complet && registre_regler(*f, attendues, &attendu, &erreur);
+
+    Reglages lu;
+    const bool lisible = lecture_reglages(p_, *f, &lu, &erreur);
+    EXPECT_EQ(lisible, complet) << f->nom << ": " << erreur;
+    if (!lisible || !complet) return;
+    for (const OptionFiltre& o : f->options) {
+        EXPECT_EQ(lu.a(o.nom), attendu.a(o.nom)) << f->nom << " --" << o.nom;
+        if (!lu.a(o.nom) || !attendu.a(o.nom)) continue;
+        EXPECT_EQ(lu.valeurs.at(o.nom).entiers, attendu.valeurs.at(o.nom).entiers) << f->nom << " --" << o.nom;
+        EXPECT_DOUBLE_EQ(lu.valeurs.at(o.nom).reel, attendu.valeurs.at(o.nom).reel) << f->nom << " --" << o.nom;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shell, ShellStart,
+                         ::testing::Values("grey", "bw", "brightness", "contrast", "pastel", "quantize", "pixelate",
+                                           "blur", "edges", "cartoon", "smart-blur", "canny"),
+                         [](const ::testing::TestParamInfo<const char*>& i) {
+                             std::string n = i.param;
+                             for (char& c : n)
+                                 if (c == '-') c = '_';
+                             return n;
+                         });
+
+// The family choices and direction buttons the commands read carry the
+// registry's names, in the registry's order.
+TEST_F(Shell, ChoiceButtonsCarryTheRegistrysNames) {
+    start("images/ovra.jpg");
+    ASSERT_FALSE(HasFatalFailure());
+    for (const char* commande : {"canny", "smart", "cartoon"}) {
+        const std::vector<GtkRadioButton*> choix = lecture_choix_familles(p_, commande);
+        ASSERT_EQ(choix.size(), registre_familles().size()) << commande;
+        for (std::size_t k = 0; k < choix.size(); ++k)
+            EXPECT_EQ(std::string(gtk_buildable_get_name(GTK_BUILDABLE(choix[k]))),
+                      std::string("radiobutton_") + commande + "_" + registre_familles()[k].nom)
+                << commande << " choice " << k;
+    }
+    const std::vector<GtkCheckButton*> directions = lecture_directions(p_);
+    ASSERT_EQ(directions.size(), registre_directions().size());
+    for (std::size_t d = 0; d < directions.size(); ++d)
+        EXPECT_EQ(std::string(gtk_buildable_get_name(GTK_BUILDABLE(directions[d]))),
+                  std::string("checkbutton_smart_") + registre_directions()[d])
+            << "direction " << d;
+    const std::vector<GtkRadioButton*> lissages = lecture_lissages_canny(p_);
+    for (std::size_t k = 0; k < lissages.size(); ++k)
+        EXPECT_EQ(std::string(gtk_buildable_get_name(GTK_BUILDABLE(lissages[k]))),
+                  "radiobutton_canny_blur" + std::to_string(k + 1));
+}
+
+// Choices made at start-up, and those the interface file leaves active.
+TEST_F(Shell, StartingChoices) {
+    start("images/ovra.jpg");
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(is_active(p_->radiobutton_blur[0]));
     EXPECT_TRUE(is_active(p_->radiobutton_canny_croix));
     EXPECT_TRUE(is_active(p_->radiobutton_smart_sobel));

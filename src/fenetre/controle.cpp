@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "filtres/algorithmes.h"
+#include "filtres/registre.h"
 #include "image/pixbuf_io.h"
 
 Controle* G_controle = nullptr;
@@ -212,12 +212,20 @@ void activer_filtres(int first, int last) { basculer_plage(first, last); }
 void montrer_filtres(int first, int last) { basculer_plage(first, last); }
 
 void appliquer_cartoon(int first, int last) {
-    const guchar niveau = static_cast<guchar>(gtk_range_get_value(GTK_RANGE(G_presentation->hscale_pastel_cartoon)));
-    Filtre liste[8];
-    int n = 0;
-    for (int i = first; i <= last && n < 8; ++i) get_filtre(i, &liste[n++]);
+    const FamilleNoyaux* famille = nullptr;
+    for (const FamilleNoyaux& f : registre_familles())
+        if (f.base == first && f.base + 7 == last) famille = &f;
+    if (famille == nullptr || G_presentation == nullptr) return;
+    // The level cut toward zero to 8 bits: the scale ends at 70.
+    const auto niveau = static_cast<long long>(gtk_range_get_value(GTK_RANGE(G_presentation->hscale_pastel_cartoon)));
+    const FiltreRegistre* cartoon = registre_trouver("cartoon");
+    Reglages r;
+    std::string erreur;
+    if (!registre_regler(*cartoon, {{"level", std::to_string(niveau)}, {"family", famille->nom}}, &r, &erreur)) {
+        g_warning("%s", erreur.c_str());
+        return;
+    }
     GdkPixbuf* dst = get_sortie();
-    // n is 8 for every family; a shorter range never passes unset kernels.
-    effet_cartoon_n(get_entree(), dst, niveau, liste, n);
+    cartoon->preparer(r, Version::Rapide)(get_entree(), dst);
     refresh_sortie();
 }

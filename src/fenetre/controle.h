@@ -56,5 +56,6 @@ bool controle_enregistrer_sous_fichier(Controle* c, int n, const char* fichier, 
 void activer_filtres(int first, int last);
 void montrer_filtres(int first, int last);
 
-// Cartoon effect with the eight kernels first..last of one family.
+// Cartoon effect with the eight kernels first..last of one family, at the
+// level of the cartoon scale; a range that is not one family's does nothing.
 void appliquer_cartoon(int first, int last);

@@ -1,9 +1,13 @@
 #include "fenetre/presentation.h"
 
 #include <cstdio>
+#include <type_traits>
+#include <vector>
 
 #include "fenetre/vue.h"
 #include "filtres/algorithmes.h"
+#include "fenetre/lecture.h"
+#include "filtres/registre.h"
 
 Presentation* G_presentation = nullptr;
 
@@ -45,22 +49,31 @@ private:
 
 // Slider set-up in the order digits, rounding, range, increments, value;
 // a negative 'rounding' leaves the rounding as the toolkit has it.
-void regler_curseur(GtkHScale* s, int digits, int rounding, double lower, double upper, double step, double page,
-                    double value) {
-    if (s == nullptr) return;
-    gtk_scale_set_digits(GTK_SCALE(s), digits);
-    if (rounding >= 0) gtk_range_set_round_digits(GTK_RANGE(s), rounding);
-    gtk_range_set_range(GTK_RANGE(s), lower, upper);
-    gtk_range_set_increments(GTK_RANGE(s), step, page);
-    gtk_range_set_value(GTK_RANGE(s), value);
+void regler_curseur(GtkHScale* s, const ReglageFenetre& r) {
+    gtk_scale_set_digits(GTK_SCALE(s), r.chiffres);
+    if (r.arrondi >= 0) gtk_range_set_round_digits(GTK_RANGE(s), r.arrondi);
+    gtk_range_set_range(GTK_RANGE(s), r.min, r.max);
+    gtk_range_set_increments(GTK_RANGE(s), r.pas, r.page);
+    gtk_range_set_value(GTK_RANGE(s), registre_depart_fenetre(r));
 }
 
 // Spin button set-up in the order range, value, increments.
-void regler_spin(GtkSpinButton* s, double lower, double upper, double step, double page, double value) {
-    if (s == nullptr) return;
-    gtk_spin_button_set_range(s, lower, upper);
-    gtk_spin_button_set_value(s, value);
-    gtk_spin_button_set_increments(s, step, page);
+void regler_spin(GtkSpinButton* s, const ReglageFenetre& r) {
+    gtk_spin_button_set_range(s, r.min, r.max);
+    gtk_spin_button_set_value(s, registre_depart_fenetre(r));
+    gtk_spin_button_set_increments(s, r.pas, r.page);
+}
+
+// Gives a slider or spin button the range, increments and starting value
+// the registry holds for its identifier.
+template <typename W>
+void regler(W* widget, const char* id) {
+    const ReglageFenetre* r = registre_reglage_fenetre(id);
+    if (widget == nullptr || r == nullptr) return;
+    if constexpr (std::is_same_v<W, GtkHScale>)
+        regler_curseur(widget, *r);
+    else
+        regler_spin(widget, *r);
 }
 
 // "img/blur01.png" .. "img/blur06.png" and "img/f00.png" .. "img/f50.png":
@@ -98,48 +111,32 @@ void attacher_entree(GtkTable* table, int r, GtkWidget* bouton, const std::strin
     gtk_widget_queue_resize(image);
 }
 
-// Names shown as tooltips, since an icon file may be missing.
-const char* const NOMS_FLOUS[NB_FLOUS] = {"normal_blur", "slight_blur", "very_little_blur",
-                                          "more_blur", "gaussian_blur", "gaussian_blur_canny"};
-
 void construire_grille_flou(Presentation* p) {
     gtk_table_resize(p->table_blur, 11, 2);
     for (int k = 0; k < NB_FLOUS; ++k) {
         GtkWidget* bouton = k == 0 ? gtk_radio_button_new(nullptr)
                                    : gtk_radio_button_new_from_widget(p->radiobutton_blur[0]);
         p->radiobutton_blur[k] = GTK_RADIO_BUTTON(bouton);
-        attacher_entree(p->table_blur, k, bouton, nom_icone("blur", k + 1, k), NOMS_FLOUS[k]);
+        // The blur's name as tooltip, since an icon file may be missing.
+        attacher_entree(p->table_blur, k, bouton, nom_icone("blur", k + 1, k), registre_flous()[k].nom);
     }
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(p->radiobutton_blur[0]), TRUE);
 }
 
-// Table holding kernel identifier i, and the identifier of its first entry.
+// Table holding kernel identifier i, and the identifier of its first entry:
+// one table per family, in the registry's order, after the other kernels'.
 GtkTable* table_du_filtre(Presentation* p, int i, int* premier) {
-    struct Plage {
-        int premier;
-        GtkTable* Presentation::*table;
-    };
-    static const Plage plages[] = {
-        {0, &Presentation::table_filtres_autres},      {BASE_CROIX, &Presentation::table_filtres_croix},
-        {BASE_SOBEL, &Presentation::table_filtres_sobel}, {BASE_SCHARR, &Presentation::table_filtres_scharr},
-        {BASE_PREWITT_A, &Presentation::table_filtres_prewitt_a},
-        {BASE_PREWITT_B, &Presentation::table_filtres_prewitt_b},
-        {BASE_KIRSCH, &Presentation::table_filtres_kirsch},
-    };
-    const Plage* choisie = &plages[0];
-    for (const Plage& pl : plages)
-        if (i >= pl.premier) choisie = &pl;
-    *premier = choisie->premier;
-    return p->*(choisie->table);
-}
-
-std::string nom_filtre(int i) {
-    static const char* const familles[] = {"gradient croix", "Sobel", "Scharr", "Prewitt A", "Prewitt B", "Kirsch"};
-    static const char* const autres[] = {"laplacien carre", "laplacien octogonal", "quick"};
-    if (i < BASE_CROIX) return std::string(autres[i]) + " (" + std::to_string(i) + ")";
-    const int famille = (i - BASE_CROIX) / 8;
-    return std::string(familles[famille]) + " direction " + std::to_string((i - BASE_CROIX) % 8) + " (" +
-           std::to_string(i) + ")";
+    GtkTable* const familles[] = {p->table_filtres_croix,     p->table_filtres_sobel,     p->table_filtres_scharr,
+                                  p->table_filtres_prewitt_a, p->table_filtres_prewitt_b, p->table_filtres_kirsch};
+    GtkTable* table = p->table_filtres_autres;
+    *premier = 0;
+    const std::vector<FamilleNoyaux>& f = registre_familles();
+    for (std::size_t k = 0; k < f.size(); ++k)
+        if (i >= f[k].base) {
+            table = familles[k];
+            *premier = f[k].base;
+        }
+    return table;
 }
 
 void construire_banque_filtres(Presentation* p) {
@@ -153,7 +150,7 @@ void construire_banque_filtres(Presentation* p) {
         GtkTable* table = table_du_filtre(p, i, &premier);
         GtkWidget* bouton = gtk_check_button_new();
         p->checkbutton_filtre[i] = GTK_CHECK_BUTTON(bouton);
-        attacher_entree(table, i - premier, bouton, nom_icone("f", i, i), nom_filtre(i).c_str());
+        attacher_entree(table, i - premier, bouton, nom_icone("f", i, i), registre_nom_noyau(i).c_str());
     }
     GtkTable* toutes[] = {p->table_filtres_autres,    p->table_filtres_croix,     p->table_filtres_sobel,
                           p->table_filtres_scharr,    p->table_filtres_prewitt_a, p->table_filtres_prewitt_b,
@@ -245,6 +242,19 @@ bool rechercher_widgets(Presentation* p, GtkBuilder* b, std::string* message) {
 
 void activer(GtkRadioButton* b) { gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(b), TRUE); }
 
+// Makes active the family choice of a command ("canny", "smart", "cartoon")
+// that the registry starts that filter's family option at.
+void activer_famille(Presentation* p, const char* commande, const char* filtre) {
+    const FiltreRegistre* f = registre_trouver(filtre);
+    const OptionFiltre* o = f ? registre_option(*f, "family") : nullptr;
+    Valeur v;
+    std::string erreur;
+    if (o == nullptr || !registre_lire_valeur(*o, registre_texte_depart_fenetre(*o), &v, &erreur)) return;
+    const std::vector<GtkRadioButton*> choix = lecture_choix_familles(p, commande);
+    const std::size_t k = static_cast<std::size_t>(v.entiers.at(0));
+    if (k < choix.size()) activer(choix[k]);
+}
+
 }  // namespace
 
 bool charger_trois_images(const char* path, TroisImages& out, GError** error) {
@@ -294,25 +304,26 @@ Presentation* presentation_create(GtkBuilder* builder, const char* path, GError*
         return nullptr;
     }
 
-    regler_curseur(p->hscale_contraste, 1, 1, 0, 10, 0.1, 0.1, 1);
-    regler_curseur(p->hscale_luminosite, 0, -1, -255, 255, 1, 10, 0);
-    regler_curseur(p->hscale_noir_blanc, 0, -1, 0, 255, 1, 10, 127);
-    regler_curseur(p->hscale_pastel, 0, 0, 10, 70, 10, 10, 40);
-    regler_spin(p->spinbutton_bloc_pixeliser, 5, 55, 5, 5, 10);
+    // Ranges, increments and starting values come from the filter registry.
+    regler(p->hscale_contraste, "hscale_contraste");
+    regler(p->hscale_luminosite, "hscale_luminosite");
+    regler(p->hscale_noir_blanc, "hscale_noir_blanc");
+    regler(p->hscale_pastel, "hscale_pastel");
+    regler(p->spinbutton_bloc_pixeliser, "spinbutton_bloc_pixeliser");
 
     construire_grille_flou(p);
     construire_banque_filtres(p);
 
-    activer(p->radiobutton_canny_croix);
-    regler_curseur(p->hscale_canny_high, 0, 0, 0, 255, 1, 10, 15);
-    regler_curseur(p->hscale_canny_low, 0, 0, 0, 255, 1, 10, 10);
+    activer_famille(p, "canny", "canny");
+    regler(p->hscale_canny_high, "hscale_canny_high");
+    regler(p->hscale_canny_low, "hscale_canny_low");
 
-    regler_spin(p->spinbutton_smart_size, 2, 30, 1, 5, 5);
-    regler_curseur(p->hscale_smart_sensitivity, 0, 0, 0, 100, 0.5, 5, 21);
-    activer(p->radiobutton_smart_sobel);
+    regler(p->spinbutton_smart_size, "spinbutton_smart_size");
+    regler(p->hscale_smart_sensitivity, "hscale_smart_sensitivity");
+    activer_famille(p, "smart", "smart-blur");
 
-    regler_curseur(p->hscale_pastel_cartoon, 0, -1, 10, 70, 10, 10, 40);
-    activer(p->radiobutton_cartoon_sobel);
+    regler(p->hscale_pastel_cartoon, "hscale_pastel_cartoon");
+    activer_famille(p, "cartoon", "cartoon");
 
     TroisImages images;
     if (!charger_trois_images(path, images, error)) {

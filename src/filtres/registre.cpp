@@ -23,39 +23,38 @@ namespace {
 // ---------------------------------------------------------------------------
 // Names the options accept.
 
-struct NomFlou {
-    const char* nom;
-    const FiltreFlou* table;
-};
-// In the order of the blur command of the window.
-const NomFlou FLOUS[] = {{"normal_blur", &normal_blur},     {"slight_blur", &slight_blur},
-                         {"very_little_blur", &very_little_blur}, {"more_blur", &more_blur},
-                         {"gaussian_blur", &gaussian_blur}, {"gaussian_blur_canny", &gaussian_blur_canny}};
+// Plain arrays: constant-initialised, so the registry may be built during
+// another file's static initialisation (the benchmarks register their cases
+// that way).
 
-struct Famille {
-    const char* nom;
-    int base;
-};
-const Famille FAMILLES[] = {{"croix", BASE_CROIX},         {"sobel", BASE_SOBEL},
-                            {"scharr", BASE_SCHARR},       {"prewitt_a", BASE_PREWITT_A},
-                            {"prewitt_b", BASE_PREWITT_B}, {"kirsch", BASE_KIRSCH}};
+// In the order of the blur command's grid.
+const FlouNomme FLOUS[] = {{"normal_blur", &normal_blur},     {"slight_blur", &slight_blur},
+                           {"very_little_blur", &very_little_blur}, {"more_blur", &more_blur},
+                           {"gaussian_blur", &gaussian_blur}, {"gaussian_blur_canny", &gaussian_blur_canny}};
+// The Canny command's choices blur1..blur6 offer the library's order:
+// gaussian_blur_canny, gaussian_blur, more_blur, normal_blur, slight_blur,
+// very_little_blur.
+const int FLOUS_CANNY[] = {5, 4, 3, 0, 1, 2};
+
+const FamilleNoyaux FAMILLES[] = {{"croix", "gradient croix", BASE_CROIX}, {"sobel", "Sobel", BASE_SOBEL},
+                                  {"scharr", "Scharr", BASE_SCHARR},        {"prewitt_a", "Prewitt A", BASE_PREWITT_A},
+                                  {"prewitt_b", "Prewitt B", BASE_PREWITT_B}, {"kirsch", "Kirsch", BASE_KIRSCH}};
+// The kernels before the first family, by identifier.
+const char* const AUTRES_NOYAUX[BASE_CROIX] = {"laplacien carre", "laplacien octogonal", "quick"};
 
 // Direction d of a family is the kernel base + d; the window's check buttons
 // carry these names.
-// A plain array: constant-initialised, so the registry may be built during
-// another file's static initialisation (the benchmarks register their cases
-// that way).
 const char* const DIRECTIONS[] = {"N", "NO", "O", "SO", "S", "SE", "E", "NE"};
 
 std::vector<const char*> noms_flous() {
     std::vector<const char*> n;
-    for (const NomFlou& f : FLOUS) n.push_back(f.nom);
+    for (const FlouNomme& f : FLOUS) n.push_back(f.nom);
     return n;
 }
 
 std::vector<const char*> noms_familles() {
     std::vector<const char*> n;
-    for (const Famille& f : FAMILLES) n.push_back(f.nom);
+    for (const FamilleNoyaux& f : FAMILLES) n.push_back(f.nom);
     return n;
 }
 
@@ -157,6 +156,12 @@ OptionFiltre choix(const char* nom, const char* valeur, const char* aide, const 
 OptionFiltre noyau(const char* nom, const char* aide) {
     OptionFiltre o = entier(nom, aide, nullptr, 0, NB_FILTRES - 1);
     o.valeur = "ID";
+    return o;
+}
+
+// The option, started by the window at another value than its default.
+OptionFiltre depart(OptionFiltre o, const char* depart_fenetre) {
+    o.depart_fenetre = depart_fenetre;
     return o;
 }
 
@@ -335,6 +340,35 @@ Appel preparer_cercle(const Reglages& r, Version v) {
     };
 }
 
+// The command window's sliders and spin buttons: the ranges, increments and
+// display it gives each option. Starting values are the options' defaults.
+const ReglageFenetre REGLAGES_FENETRE[] = {
+    // widget                      filter        option         slider digits round  min   max   step  page
+    {"hscale_contraste",           "contrast",   "value",       true,  1,  1,     0,   10,   0.1,  0.1},
+    {"hscale_luminosite",          "brightness", "value",       true,  0, -1,  -255,  255,   1,    10},
+    {"hscale_noir_blanc",          "bw",         "threshold",   true,  0, -1,     0,  255,   1,    10},
+    {"hscale_pastel",              "pastel",     "step",        true,  0,  0,    10,   70,   10,   10},
+    {"spinbutton_bloc_pixeliser",  "pixelate",   "block",       false, -1, -1,    5,   55,   5,    5},
+    {"hscale_canny_high",          "canny",      "high",        true,  0,  0,     0,  255,   1,    10},
+    {"hscale_canny_low",           "canny",      "low",         true,  0,  0,     0,  255,   1,    10},
+    {"spinbutton_smart_size",      "smart-blur", "size",        false, -1, -1,    2,   30,   1,    5},
+    {"hscale_smart_sensitivity",   "smart-blur", "sensitivity", true,  0,  0,     0,  100,   0.5,  5},
+    {"hscale_pastel_cartoon",      "cartoon",    "level",       true,  0, -1,    10,   70,   10,   10},
+};
+
+// "the window offers 10..70" when the window's range is narrower than the
+// option's, joined to the option's own note.
+std::string note_option(const FiltreRegistre& f, const OptionFiltre& o) {
+    std::string note;
+    const ReglageFenetre* r = registre_reglage_option(f.nom, o.nom);
+    const bool entier = o.genre == GenreOption::Entier;
+    if (r != nullptr && (entier ? (r->min != o.min || r->max != o.max) : (r->min != o.min_reel || r->max != o.max_reel)))
+        note = "the window offers " + std::to_string(static_cast<long long>(r->min)) + ".." +
+               std::to_string(static_cast<long long>(r->max));
+    if (o.note) note += (note.empty() ? "" : "; ") + std::string(o.note);
+    return note;
+}
+
 std::vector<FiltreRegistre> construire() {
     std::vector<FiltreRegistre> f;
     f.push_back({"grey", "grey conversion: every channel becomes the mean of the three (niveau_de_gris)", {}, {""},
@@ -347,21 +381,21 @@ std::vector<FiltreRegistre> construire() {
                  preparer_nb});
     f.push_back({"brightness",
                  "adds a value to every channel, cut to 0..255 (luminosite)",
-                 {reel("value", "added value", "0", -DBL_MAX, DBL_MAX, "the window offers -255..255")},
+                 {reel("value", "added value", "0", -DBL_MAX, DBL_MAX)},
                  {""},
                  aucune_verification,
                  preparer_luminosite});
     f.push_back({"contrast",
                  "scales every channel around 128, cut to 0..255 (contraste)",
                  {reel("value", "factor", "1", -DBL_MAX, DBL_MAX,
-                       "the window offers 0..10; a negative factor also inverts the picture")},
+                       "a negative factor also inverts the picture")},
                  {""},
                  aucune_verification,
                  preparer_contraste});
     f.push_back({"pastel",
                  "posterisation: every channel moves to a multiple of the step "
                  "(pastelliser_round, pastelliser_floor, pastelliser_ceil)",
-                 {entier("step", "step", "40", 1, 255, "the window offers 10..70"),
+                 {entier("step", "step", "40", 1, 255),
                   choix("mode", "MODE", "to the nearer multiple, down, or up to the next one", "round",
                         {"round", "floor", "ceil"})},
                  {"", "--mode floor", "--mode ceil"},
@@ -369,14 +403,18 @@ std::vector<FiltreRegistre> construire() {
                  preparer_pastel});
     f.push_back({"quantize",
                  "colour quantisation: every channel masked with the level's bits (color_quantization)",
-                 {entier("level", "level", "4", INT_MIN, INT_MAX,
-                         "level 1 keeps bits 4..6, mask 0x70; 2, 3, 4 keep the 2, 3, 4 top bits; any other level copies")},
+                 // The window's level buttons start as the interface file
+                 // leaves them: level 1 active.
+                 {depart(entier("level", "level", "4", INT_MIN, INT_MAX,
+                                "level 1 keeps bits 4..6, mask 0x70; 2, 3, 4 keep the 2, 3, 4 top bits; any other "
+                                "level copies"),
+                         "1")},
                  {""},
                  aucune_verification,
                  preparer_quantification});
     f.push_back({"pixelate",
                  "paints square blocks with their mean colour (pixeliser)",
-                 {entier("block", "block side in pixels", "10", 1, INT_MAX, "the window offers 5..55")},
+                 {entier("block", "block side in pixels", "10", 1, INT_MAX)},
                  {""},
                  aucune_verification,
                  preparer_pixeliser});
@@ -409,7 +447,7 @@ std::vector<FiltreRegistre> construire() {
     f.push_back({"cartoon",
                  "dark strong edges over a posterised picture: the family's 8 kernels with effet_cartoon_n, "
                  "or one kernel with effet_cartoon",
-                 {entier("level", "posterisation step", "40", 1, 255, "the window offers 10..70"), famille("sobel"),
+                 {entier("level", "posterisation step", "40", 1, 255), famille("sobel"),
                   noyau("kernel", "one kernel identifier instead of a family")},
                  {"", "--kernel 11"},
                  verifier_cartoon,
@@ -420,12 +458,13 @@ std::vector<FiltreRegistre> construire() {
                    "directions of the family's kernels, used in the order N, NO, O, SO, S, SE, E, NE",
                    "N,NO,O,SO,S,SE,E,NE");
         directions.noms.assign(std::begin(DIRECTIONS), std::end(DIRECTIONS));
+        // The window's direction buttons start unticked: the user picks.
+        directions.depart_fenetre = "";
         f.push_back({"smart-blur",
                      "blends the source with its inverted edge picture by the local contrast "
                      "(filter_smart_edged_blur)",
-                     {entier("size", "window side in pixels", "5", 1, LIMITE_FENETRE, "the window offers 2..30"),
-                      reel("sensitivity", "deviation at which the source is kept in full", "21", 0, DBL_MAX,
-                           "the window offers 0..100"),
+                     {entier("size", "window side in pixels", "5", 1, LIMITE_FENETRE),
+                      reel("sensitivity", "deviation at which the source is kept in full", "21", 0, DBL_MAX),
                       famille("sobel"), directions},
                      {""},
                      aucune_verification,
@@ -547,9 +586,85 @@ const OptionFiltre* registre_option(const FiltreRegistre& filtre, const std::str
     return nullptr;
 }
 
+const std::vector<FamilleNoyaux>& registre_familles() {
+    static const std::vector<FamilleNoyaux> familles(std::begin(FAMILLES), std::end(FAMILLES));
+    return familles;
+}
+
+const FamilleNoyaux* registre_famille(const std::string& nom) {
+    for (const FamilleNoyaux& f : registre_familles())
+        if (nom == f.nom) return &f;
+    return nullptr;
+}
+
+const std::vector<const char*>& registre_directions() {
+    static const std::vector<const char*> directions(std::begin(DIRECTIONS), std::end(DIRECTIONS));
+    return directions;
+}
+
+bool registre_page_noyaux(int page, int* premier, int* dernier) {
+    constexpr int familles = static_cast<int>(std::size(FAMILLES));
+    if (page < 0 || page > familles) return false;
+    // The kernels outside the families come last, on their own page.
+    *premier = page < familles ? FAMILLES[page].base : 0;
+    *dernier = page < familles ? FAMILLES[page].base + 7 : BASE_CROIX - 1;
+    return true;
+}
+
+std::string registre_nom_noyau(int id) {
+    if (id < 0 || id >= NB_FILTRES) return "(" + std::to_string(id) + ")";
+    if (id < BASE_CROIX) return std::string(AUTRES_NOYAUX[id]) + " (" + std::to_string(id) + ")";
+    const FamilleNoyaux& f = FAMILLES[(id - BASE_CROIX) / 8];
+    return std::string(f.titre) + " direction " + std::to_string(id - f.base) + " (" + std::to_string(id) + ")";
+}
+
+const std::vector<FlouNomme>& registre_flous() {
+    static const std::vector<FlouNomme> flous(std::begin(FLOUS), std::end(FLOUS));
+    return flous;
+}
+
+const std::vector<int>& registre_flous_canny() {
+    static const std::vector<int> ordre(std::begin(FLOUS_CANNY), std::end(FLOUS_CANNY));
+    return ordre;
+}
+
+const std::vector<ReglageFenetre>& registre_reglages_fenetre() {
+    static const std::vector<ReglageFenetre> reglages(std::begin(REGLAGES_FENETRE), std::end(REGLAGES_FENETRE));
+    return reglages;
+}
+
+const ReglageFenetre* registre_reglage_fenetre(const std::string& widget) {
+    for (const ReglageFenetre& r : registre_reglages_fenetre())
+        if (widget == r.widget) return &r;
+    return nullptr;
+}
+
+const ReglageFenetre* registre_reglage_option(const std::string& filtre, const std::string& option) {
+    for (const ReglageFenetre& r : registre_reglages_fenetre())
+        if (filtre == r.filtre && option == r.option) return &r;
+    return nullptr;
+}
+
+const char* registre_texte_depart_fenetre(const OptionFiltre& option) {
+    return option.depart_fenetre != nullptr ? option.depart_fenetre : option.defaut;
+}
+
+double registre_depart_fenetre(const ReglageFenetre& reglage) {
+    const FiltreRegistre* f = registre_trouver(reglage.filtre);
+    const OptionFiltre* o = f ? registre_option(*f, reglage.option) : nullptr;
+    Valeur v;
+    std::string erreur;
+    // A table naming a missing option or lacking a start is caught by the tests.
+    if (o == nullptr || !registre_lire_valeur(*o, registre_texte_depart_fenetre(*o), &v, &erreur)) return 0;
+    return o->genre == GenreOption::Reel ? v.reel : static_cast<double>(v.entiers.at(0));
+}
+
 std::string registre_domaine(const OptionFiltre& o) {
     std::string noms;
-    for (const char* n : o.noms) noms += (noms.empty() ? "" : "|") + std::string(n);
+    for (const char* n : o.noms) {
+        if (!noms.empty()) noms += '|';
+        noms += n;
+    }
     switch (o.genre) {
         case GenreOption::Entier:
             return plage_entiers(o.min, o.max);
@@ -707,7 +822,8 @@ std::string registre_liste() {
             ligne += "  " + std::string(o.aide);
             if (o.genre != GenreOption::Drapeau) ligne += "; " + registre_domaine(o);
             if (o.defaut) ligne += "; default " + std::string(o.defaut);
-            if (o.note) ligne += " (" + std::string(o.note) + ")";
+            const std::string note = note_option(f, o);
+            if (!note.empty()) ligne += " (" + note + ")";
             texte += ligne + "\n";
         }
     }

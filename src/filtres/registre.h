@@ -1,7 +1,10 @@
 // Registry of the filters by name, with their options, valid ranges and
-// defaults, shared by the command-line tool and the benchmarks so that both
-// run the filters exactly as the command window does. Each entry builds the
-// call of the fast version and of the reference version from its settings.
+// defaults, and of how the command window offers them: the one place that
+// names filters, kernel families, blur orders, ranges and starting values.
+// The command-line tool, the benchmarks and the window's handlers all build
+// their settings here, so the three run the filters the same way. Each entry
+// builds the call of the fast version and of the reference version from its
+// settings.
 #pragma once
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -11,6 +14,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "filtres/noyaux.h"
 
 enum class GenreOption {
     Entier,        // one integer in min..max
@@ -32,6 +37,9 @@ struct OptionFiltre {
     std::vector<const char*> noms;         // Choix, ListeChoix
     int nombre = 0;                        // ListeEntiers: exact count, 0 for any count >= 1
     const char* note = nullptr;            // what happens over the range, for the listing
+    // Where the command window starts elsewhere than the default, the value
+    // it starts with, as it would be typed ("" for an empty list).
+    const char* depart_fenetre = nullptr;
 };
 
 // A checked option value. Entier and Choix keep their value (a choice as its
@@ -92,3 +100,68 @@ bool registre_regler_texte(const FiltreRegistre& filtre, const std::string& text
 std::string registre_domaine(const OptionFiltre& option);
 // The whole listing: filters, options, ranges, defaults.
 std::string registre_liste();
+
+// ---------------------------------------------------------------------------
+// Kernel families and blur tables, in the orders the window offers them.
+
+// A directional kernel family: direction d (0..7) is kernel base + d. The
+// name is the option value and the suffix of the window's choice buttons
+// (radiobutton_canny_sobel), the title what the kernel tooltips show.
+struct FamilleNoyaux {
+    const char* nom;
+    const char* titre;
+    int base;
+};
+// The six families in the order of every family choice of the window and of
+// the notebook pages: croix, sobel, scharr, prewitt_a, prewitt_b, kirsch.
+const std::vector<FamilleNoyaux>& registre_familles();
+// The family of that option name, or nullptr.
+const FamilleNoyaux* registre_famille(const std::string& nom);
+
+// Direction names 0..7 (N, NO, O, SO, S, SE, E, NE): option values and the
+// suffix of the smart blur's check buttons (checkbutton_smart_NO).
+const std::vector<const char*>& registre_directions();
+
+// The identifiers of the kernel notebook's page: the six families in order,
+// then the kernels before the first family. False outside 0..6.
+bool registre_page_noyaux(int page, int* premier, int* dernier);
+// "Sobel direction 3 (14)", "laplacien carre (0)": the kernel's tooltip.
+std::string registre_nom_noyau(int id);
+
+// A blur table with its name. The list is in the order of the blur command's
+// grid (icons 01..06), which is also the order of the options' names.
+struct FlouNomme {
+    const char* nom;
+    const FiltreFlou* table;
+};
+const std::vector<FlouNomme>& registre_flous();
+// The Canny command's smoothing choices radiobutton_canny_blur1..6 as
+// indices into registre_flous(): the kernel library's order.
+const std::vector<int>& registre_flous_canny();
+
+// ---------------------------------------------------------------------------
+// The command window's sliders and spin buttons.
+
+// A widget that sets one option of one filter, with the range, increments
+// and display the window gives it. It starts at the option's window start
+// (registre_depart_fenetre).
+struct ReglageFenetre {
+    const char* widget;  // identifier in the interface file
+    const char* filtre;  // registry filter name
+    const char* option;  // option of that filter
+    bool curseur;        // a slider (GtkHScale); otherwise a spin button
+    int chiffres;        // decimals shown beside a slider; -1: not set
+    int arrondi;         // decimals a slider rounds the user's values to; -1: not set
+    double min, max, pas, page;
+};
+// Every slider and spin button of the command window.
+const std::vector<ReglageFenetre>& registre_reglages_fenetre();
+// The one of that widget identifier, or nullptr.
+const ReglageFenetre* registre_reglage_fenetre(const std::string& widget);
+// The window's reading of that option of that filter, or nullptr.
+const ReglageFenetre* registre_reglage_option(const std::string& filtre, const std::string& option);
+// The value a widget starts with: the option's default.
+double registre_depart_fenetre(const ReglageFenetre& reglage);
+// The text the window starts an option with: depart_fenetre if it has one,
+// else the default (nullptr when there is neither).
+const char* registre_texte_depart_fenetre(const OptionFiltre& option);
