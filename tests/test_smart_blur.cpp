@@ -2,6 +2,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -347,6 +349,64 @@ TEST(SmartBlurImage, FastMatchesReferenceForOtherEdgePictures) {
         }
     }
 }
+
+struct Large {
+    int w, h, size;
+    double sensitivity;
+};
+
+std::string nom(const Large& l) {
+    return std::to_string(l.w) + "x" + std::to_string(l.h) + " size " + std::to_string(l.size) + " sensitivity " +
+           std::to_string(l.sensitivity);
+}
+
+void PrintTo(const Large& l, std::ostream* os) { *os << nom(l); }
+
+// Windows as wide as the picture or wider, up to the largest side the
+// command accepts and beyond: both versions agree, and once the side
+// reaches twice the picture's every window is the whole picture, so every
+// pixel blends by the whole edge picture's deviation.
+class SmartBlurWideWindow : public ::testing::TestWithParam<Large> {};
+
+TEST_P(SmartBlurWideWindow, AgreesWithTheWholePictureDeviation) {
+    const Large l = GetParam();
+    PixbufPtr src = make_noise(l.w, l.h, 31);
+    // Smooth edge picture with a few sharp lines: deviations near the
+    // sensitivities of the table.
+    PixbufPtr edge = make_picture(l.w, l.h, false, [](int x, int y) {
+        return Rgb{static_cast<guchar>(200 + x % 50), static_cast<guchar>(x % 17 == 0 ? 40 : 180 + (x + y) % 60),
+                   static_cast<guchar>(y % 256)};
+    });
+    PixbufPtr ref = make_noise(l.w, l.h, 8), fast = copy_of(ref.get());
+    blur(false, src.get(), edge.get(), ref.get(), l.size, l.sensitivity);
+    blur(true, src.get(), edge.get(), fast.get(), l.size, l.sensitivity);
+    EXPECT_TRUE(same_pixels(ref.get(), fast.get(), nom(l)));
+    if (static_cast<long long>(l.size) >= 2LL * std::max(l.w, l.h)) {
+        const double part = get_lerp_amount(reference::rms_error_rect(edge.get(), 0, 0, l.w, l.h), l.sensitivity);
+        for (int y = 0; y < l.h; ++y)
+            for (int x = 0; x < l.w; ++x) {
+                const Rgb e = pixel(edge.get(), x, y), c = pixel(src.get(), x, y);
+                Rgb attendu;
+                lerp_pixel(e[0], e[1], e[2], c[0], c[1], c[2], &attendu[0], &attendu[1], &attendu[2], part);
+                ASSERT_EQ(rgb_text(pixel(fast.get(), x, y)), rgb_text(attendu))
+                    << nom(l) << " pixel (" << x << ", " << y << ")";
+            }
+    }
+    // The whole filter, on the same picture.
+    const std::vector<Filtre> sobel = famille(BASE_SOBEL, {0, 1, 2, 3, 4, 5, 6, 7});
+    PixbufPtr ref2 = make_noise(l.w, l.h, 9), fast2 = copy_of(ref2.get());
+    smart_blur(false, src.get(), ref2.get(), l.size, l.sensitivity, sobel);
+    smart_blur(true, src.get(), fast2.get(), l.size, l.sensitivity, sobel);
+    EXPECT_TRUE(same_pixels(ref2.get(), fast2.get(), "filter_smart_edged_blur " + nom(l)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, SmartBlurWideWindow,
+    ::testing::Values(Large{23, 17, 23, 21}, Large{23, 17, 30, 21}, Large{23, 17, 45, 21}, Large{23, 17, 46, 21},
+                      Large{23, 17, 47, 21}, Large{23, 17, 100000, 21}, Large{23, 17, 100000, 0},
+                      Large{23, 17, INT_MAX, 1000}, Large{1, 1, 100000, 21}, Large{40, 3, 79, 5},
+                      // More than 2^20 pixels in every window.
+                      Large{1100, 1000, 100000, 21}, Large{1100, 1000, 2190, 40}));
 
 // Without memory for the edge picture both versions say so and leave the
 // destination as it was. Run in a child whose address space is capped just

@@ -20,6 +20,7 @@
 
 #include "filtres/algorithmes.h"
 #include "filtres/algorithmes2.h"
+#include "filtres/fenetre_bornee.h"
 #include "image/pixbuf_owner.h"
 #include "filtres/reference.h"
 #include "filtres/traces.h"
@@ -126,11 +127,14 @@ void carres_voies(const Verts& g, int xa, int largeur, int ya, int yb, const dou
 // Where the blend of a window is decided without its second pass.
 //
 // The exact deviation is sigma = sqrt(N) / n with the integer
-// N = n * sum(g^2) - sum(g)^2. The reference's two passes give sigma within
-// a relative (n + 5) x 2^-53 / 2 (the summed terms are all positive, and
-// the mean's own rounding adds under 1e-15 more), so for n below 2^20 its
-// deviation lies in [lo, hi] = sigma x (1 -+ 1e-8), a bound that also
-// covers the rounding of lo and hi themselves. Then:
+// N = n * sum(g^2) - sum(g)^2. The reference's first pass is exact (whole
+// numbers below 2^53); its second pass gives sigma within a relative
+// (n + 5) x 2^-53 / 2 (the summed terms are all positive), and its rounded
+// mean adds n x (255 x 2^-53)^2 to a sum of squares of at least 1 / n, a
+// relative n^2 x 2^-90 at most. So its deviation lies in [lo, hi] =
+// sigma x (1 -+ marge) with marge = 1e-8 + n x 2^-50 + n^2 x 2^-88, twice
+// and more those bounds, for every n a picture allows (under 2e-7 at 2^31);
+// the 1e-8 covers the rounding of lo and hi themselves. Then:
 // - lo above the sensitivity: the amount is 1;
 // - hi not above it: the amount lies between lo / s and hi / s, division
 //   rounding monotonically; the blend e + (s - e) x t, rounded and then
@@ -141,9 +145,11 @@ void carres_voies(const Verts& g, int xa, int largeur, int ya, int yb, const dou
 // Returns the amount to blend with, or a negative value for "undecided".
 double part_sans_second_passage(unsigned __int128 N, long long n, double sensibilite, const guchar* e,
                                 const guchar* s) {
-    if (!(sensibilite >= 0.0) || n >= (1LL << 20)) return -1.0;
-    const double sigma = std::sqrt(static_cast<double>(N)) / static_cast<double>(n);
-    const double lo = sigma * (1.0 - 1e-8), hi = sigma * (1.0 + 1e-8);
+    if (!(sensibilite >= 0.0)) return -1.0;
+    const double taille = static_cast<double>(n);
+    const double marge = 1e-8 + taille * 0x1p-50 + taille * taille * 0x1p-88;
+    const double sigma = std::sqrt(static_cast<double>(N)) / taille;
+    const double lo = sigma * (1.0 - marge), hi = sigma * (1.0 + marge);
     if (lo > sensibilite) return 1.0;
     if (!(hi <= sensibilite)) return -1.0;
     const double a = lo / sensibilite, b = hi / sensibilite;
@@ -166,6 +172,7 @@ void blur_image(GdkPixbuf* src, GdkPixbuf* edge, GdkPixbuf* dst, int size, doubl
     // Only the pixels the destination shares with the source are written.
     const int w = std::min(s.width, d.width), h = std::min(s.height, d.height);
     if (w <= 0 || h <= 0) return;
+    size = fenetre_bornee(size, s.width, s.height, e.width, e.height);
     const int demi = static_cast<int>(size * 0.5);
 
     Verts g;
@@ -191,6 +198,10 @@ void blur_image(GdkPixbuf* src, GdkPixbuf* edge, GdkPixbuf* dst, int size, doubl
         std::vector<double> part(w), moyenne(w + VOIES), carres(w + VOIES);
         std::vector<long long> compte(w);
         std::vector<unsigned char> besoin(w + VOIES);
+        struct {
+            int xa, xb, ya, yb;
+            double carres;
+        } deja = {0, -1, 0, -1, 0.0};  // the last second pass, by its rectangle
         // Rows [ya, yb) of the window of output row y, clipped to the edge picture.
         auto lignes = [&](int y, int* ya, int* yb) {
             *ya = std::clamp(y - demi, 0, g.h);
@@ -278,7 +289,12 @@ void blur_image(GdkPixbuf* src, GdkPixbuf* edge, GdkPixbuf* dst, int size, doubl
                             if (!besoin[x]) continue;
                             int xa, xb;
                             colonnes(x, &xa, &xb);
-                            carres[x] = carres_un(g, xa, xb, ya, yb, moyenne[x]);
+                            // Windows clipped to the same rectangle (those
+                            // wider than the picture) share one second pass.
+                            if (xa != deja.xa || xb != deja.xb || ya != deja.ya || yb != deja.yb) {
+                                deja = {xa, xb, ya, yb, carres_un(g, xa, xb, ya, yb, moyenne[x])};
+                            }
+                            carres[x] = deja.carres;
                         }
                     }
                     for (int x = x0; x < x1; ++x)

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "filtres/algorithmes2.h"
+#include "filtres/fenetre_bornee.h"
 #include "image/gdkpixbuf_accessors.h"
 #include "image/pixbuf_owner.h"
 #include "filtres/reference.h"
@@ -62,10 +63,27 @@ void invert_image(GdkPixbuf* src, GdkPixbuf* dst) {
 void blur_image(GdkPixbuf* src, GdkPixbuf* edge, GdkPixbuf* dst, int size, double sensitivity) {
     if (!gdkpixbuf_est_image(src)) return;
     const int w = gdk_pixbuf_get_width(src), h = gdk_pixbuf_get_height(src);
+    const int we = gdkpixbuf_est_image(edge) ? gdk_pixbuf_get_width(edge) : 0;
+    const int he = gdkpixbuf_est_image(edge) ? gdk_pixbuf_get_height(edge) : 0;
+    size = fenetre_bornee(size, w, h, we, he);
     const int demi = static_cast<int>(size * 0.5);
+    // Pixels whose windows clip to the same rectangle of the edge picture
+    // (next to each other once the window is wider than the picture) read
+    // the same pixels in the same order: one deviation serves them all,
+    // unless the destination is the edge picture, changed at every pixel.
+    const bool partage = dst != edge;
+    long long deja[4] = {0, -1, 0, -1};
+    double ecart = 0.0;
     for (int x = 0; x < w; ++x)
         for (int y = 0; y < h; ++y) {
-            const double ecart = reference::rms_error_rect(edge, x - demi, y - demi, size, size);
+            const long long rect[4] = {std::clamp<long long>(x - demi, 0, we),
+                                       std::clamp<long long>(static_cast<long long>(x) - demi + size, 0, we),
+                                       std::clamp<long long>(y - demi, 0, he),
+                                       std::clamp<long long>(static_cast<long long>(y) - demi + size, 0, he)};
+            if (!partage || !std::equal(rect, rect + 4, deja)) {
+                ecart = reference::rms_error_rect(edge, x - demi, y - demi, size, size);
+                std::copy(rect, rect + 4, deja);
+            }
             const double part = get_lerp_amount(ecart, sensitivity);
             // An edge picture smaller than the source gives black beyond it.
             guchar er = 0, eg = 0, eb = 0, sr = 0, sg = 0, sb = 0;
