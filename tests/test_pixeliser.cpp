@@ -10,6 +10,7 @@
 
 #include "filtres/algorithmes.h"
 #include "filtres/reference.h"
+#include "image/gdkpixbuf_accessors.h"
 #include "test_util.h"
 
 namespace {
@@ -144,45 +145,128 @@ std::string text(const std::set<std::pair<int, int>>& s) {
     return t;
 }
 
+void circle(bool fast, GdkPixbuf* p, int xc, int yc, int r, Rgb c = ink) {
+    fast ? draw_circle_andres(p, xc, yc, r, c[0], c[1], c[2]) : reference::draw_circle_andres(p, xc, yc, r, c[0], c[1], c[2]);
+}
+
+const char* circle_version(bool fast) { return fast ? "draw_circle_andres" : "reference::draw_circle_andres"; }
+
 TEST(CircleAndres, WorkedPixels) {
-    PixbufPtr p = make_uniform(21, 21, {0, 0, 0});
-    draw_circle_andres(p.get(), 10, 10, 0, ink[0], ink[1], ink[2]);
-    EXPECT_EQ(text(drawn(p.get())), "(10, 10) ") << "radius 0";
+    for (bool fast : {false, true}) {
+        SCOPED_TRACE(circle_version(fast));
+        PixbufPtr p = make_uniform(21, 21, {0, 0, 0});
+        circle(fast, p.get(), 10, 10, 0);
+        EXPECT_EQ(text(drawn(p.get())), "(10, 10) ") << "radius 0";
 
-    p = make_uniform(21, 21, {0, 0, 0});
-    draw_circle_andres(p.get(), 10, 10, 1, ink[0], ink[1], ink[2]);
-    EXPECT_EQ(drawn(p.get()).size(), 8u) << "radius 1: " << text(drawn(p.get()));
-    EXPECT_FALSE(drawn(p.get()).count({10, 10})) << "radius 1 sets the centre";
+        p = make_uniform(21, 21, {0, 0, 0});
+        circle(fast, p.get(), 10, 10, 1);
+        EXPECT_EQ(drawn(p.get()).size(), 8u) << "radius 1: " << text(drawn(p.get()));
+        EXPECT_FALSE(drawn(p.get()).count({10, 10})) << "radius 1 sets the centre";
 
-    p = make_uniform(21, 21, {0, 0, 0});
-    draw_circle_andres(p.get(), 10, 10, 5, ink[0], ink[1], ink[2]);
-    const auto five = drawn(p.get());
-    for (auto [x, y, set] : {std::tuple{15, 10, true}, {14, 13, true}, {13, 14, true}, {12, 14, false}})
-        EXPECT_EQ(five.count({x, y}) == 1, set) << "radius 5 at (10, 10), pixel (" << x << ", " << y << ")";
+        p = make_uniform(21, 21, {0, 0, 0});
+        circle(fast, p.get(), 10, 10, 5);
+        const auto five = drawn(p.get());
+        for (auto [x, y, set] : {std::tuple{15, 10, true}, {14, 13, true}, {13, 14, true}, {12, 14, false}})
+            EXPECT_EQ(five.count({x, y}) == 1, set) << "radius 5 at (10, 10), pixel (" << x << ", " << y << ")";
 
-    p = make_uniform(21, 21, {0, 0, 0});
-    draw_circle_andres(p.get(), 10, 10, -3, ink[0], ink[1], ink[2]);
-    EXPECT_TRUE(drawn(p.get()).empty()) << "negative radius drew " << text(drawn(p.get()));
-    draw_circle_andres(nullptr, 10, 10, 3, ink[0], ink[1], ink[2]);
+        p = make_uniform(21, 21, {0, 0, 0});
+        circle(fast, p.get(), 10, 10, -3);
+        EXPECT_TRUE(drawn(p.get()).empty()) << "negative radius drew " << text(drawn(p.get()));
+        circle(fast, nullptr, 10, 10, 3);
+    }
 }
 
 // Every radius sets exactly its ring; circles partly or wholly outside are
 // clipped pixel by pixel, and alpha bytes stay as they were.
 TEST(CircleAndres, SetsExactlyTheRingClippedToThePicture) {
-    for (int r = 0; r <= 25; ++r) {
-        PixbufPtr p = make_uniform(60, 60, {0, 0, 0});
-        draw_circle_andres(p.get(), 30, 30, r, ink[0], ink[1], ink[2]);
-        EXPECT_EQ(text(drawn(p.get())), text(ring(30, 30, r, 60, 60))) << "radius " << r << " at (30, 30)";
-    }
-    for (auto [xc, yc, r] : {std::tuple{1, 2, 6}, {-5, -5, 8}, {12, 3, 4}, {40, 40, 3}}) {
-        PixbufPtr p = make_uniform(10, 8, {0, 0, 0}, true);
-        draw_circle_andres(p.get(), xc, yc, r, ink[0], ink[1], ink[2]);
-        EXPECT_EQ(text(drawn(p.get())), text(ring(xc, yc, r, 10, 8)))
-            << "radius " << r << " at (" << xc << ", " << yc << ") on 10x8";
-        PixView v(p.get());
-        for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 10; ++x) ASSERT_EQ(v.at(x, y)[3], 77) << "alpha written at (" << x << ", " << y << ")";
+    for (bool fast : {false, true}) {
+        SCOPED_TRACE(circle_version(fast));
+        for (int r = 0; r <= 25; ++r) {
+            PixbufPtr p = make_uniform(60, 60, {0, 0, 0});
+            circle(fast, p.get(), 30, 30, r);
+            EXPECT_EQ(text(drawn(p.get())), text(ring(30, 30, r, 60, 60))) << "radius " << r << " at (30, 30)";
+        }
+        for (auto [xc, yc, r] : {std::tuple{1, 2, 6}, {-5, -5, 8}, {12, 3, 4}, {40, 40, 3}}) {
+            PixbufPtr p = make_uniform(10, 8, {0, 0, 0}, true);
+            circle(fast, p.get(), xc, yc, r);
+            EXPECT_EQ(text(drawn(p.get())), text(ring(xc, yc, r, 10, 8)))
+                << "radius " << r << " at (" << xc << ", " << yc << ") on 10x8";
+            PixView v(p.get());
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 10; ++x)
+                    ASSERT_EQ(v.at(x, y)[3], 77) << "alpha written at (" << x << ", " << y << ")";
+        }
     }
 }
+
+// Andres' algorithm as usually written: steps along one octant, setting its
+// eight mirror images, d = r^2 + r - 1 - (x^2 + y^2) throughout. An
+// independent oracle for the ring, feasible for radii up to a few millions.
+void andres_pas_a_pas(GdkPixbuf* p, long long xc, long long yc, long long r) {
+    auto poser = [p](long long x, long long y) {
+        if (x >= 0 && y >= 0 && x < gdk_pixbuf_get_width(p) && y < gdk_pixbuf_get_height(p))
+            gdkpixbuf_set_pixel_color(p, static_cast<int>(x), static_cast<int>(y), ink[0], ink[1], ink[2]);
+    };
+    long long x = 0, y = r, d = r - 1;
+    while (y >= x) {
+        for (auto [i, j] : {std::pair{x, y}, {y, x}, {-x, y}, {-y, x}, {x, -y}, {y, -x}, {-x, -y}, {-y, -x}})
+            poser(xc + i, yc + j);
+        if (d >= 2 * x) {
+            d -= 2 * x + 1;
+            ++x;
+        } else if (d < 2 * (r - y)) {
+            d += 2 * y - 1;
+            --y;
+        } else {
+            d += 2 * (y - x - 1);
+            --y;
+            ++x;
+        }
+    }
+}
+
+struct Far {
+    int xc, yc, r;
+    bool stepped;        // small enough for the step-by-step oracle
+    std::size_t pixels;  // how many of the picture's pixels the ring holds
+};
+
+void PrintTo(const Far& f, std::ostream* os) {
+    *os << "radius " << f.r << " at (" << f.xc << ", " << f.yc << ")";
+}
+
+// Centres far outside a small picture and radii up to the largest allowed:
+// the picture meets the ring at every angle, or not at all.
+class CircleFar : public ::testing::TestWithParam<Far> {};
+
+TEST_P(CircleFar, BothVersionsSetTheSameRingAsTheStepByStepAlgorithm) {
+    const Far f = GetParam();
+    const std::string what = "radius " + std::to_string(f.r) + " at (" + std::to_string(f.xc) + ", " +
+                             std::to_string(f.yc) + ") on 37x23";
+    PixbufPtr fast = make_noise(37, 23, 4, true), ref = copy_of(fast.get());
+    circle(true, fast.get(), f.xc, f.yc, f.r);
+    circle(false, ref.get(), f.xc, f.yc, f.r);
+    EXPECT_TRUE(same_pixels(ref.get(), fast.get(), what));
+    EXPECT_EQ(drawn(fast.get()).size(), f.pixels) << what;
+    if (f.stepped) {
+        PixbufPtr oracle = make_noise(37, 23, 4, true);
+        andres_pas_a_pas(oracle.get(), f.xc, f.yc, f.r);
+        EXPECT_TRUE(same_pixels(oracle.get(), fast.get(), what + " against the stepping"));
+    }
+}
+
+constexpr int R_MAX = 1 << 28;  // the largest radius and centre the command accepts
+
+INSTANTIATE_TEST_SUITE_P(
+    Extremes, CircleFar,
+    ::testing::Values(Far{18, 11, 3000000, true, 0},         // whole ring outside, centre inside
+                      Far{-1000000, 10, 1000010, true, 23},      // meets the picture head on
+                      Far{-700000, -700000, 989960, true, 16},   // near 45 degrees
+                      Far{30, -2000000, 2000010, true, 37},      // near 90 degrees
+                      Far{20, 10, 5, true, 28},                  // partly outside
+                      Far{2000, 1500, R_MAX, false, 0}, Far{18, 11, R_MAX, false, 0},
+                      Far{-R_MAX, R_MAX, R_MAX, false, 0}, Far{-R_MAX, -R_MAX, R_MAX, false, 0},
+                      Far{R_MAX, 11, R_MAX - 20, false, 23}, Far{-R_MAX, 5, R_MAX, false, 23},
+                      Far{-189000000, -189000000, 267286384, false, 23}, Far{R_MAX, R_MAX, 0, false, 0}));
 
 }  // namespace

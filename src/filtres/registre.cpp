@@ -322,8 +322,8 @@ std::string verifier_cercle(const Reglages& r) {
     return std::string();
 }
 
-// The drawing has a single version; the reference run copies the picture
-// through the accessors.
+// The reference run copies the picture through the accessors and tests
+// every pixel against the ring.
 Appel preparer_cercle(const Reglages& r, Version v) {
     const int x = static_cast<int>(r.entier("x"));
     const int y = static_cast<int>(r.entier("y"));
@@ -336,7 +336,10 @@ Appel preparer_cercle(const Reglages& r, Version v) {
             copier_rgb_reference(s, d);
         else
             copier_rgb(s, d);
-        draw_circle_andres(d, x, y, rayon, rouge, vert, bleu);
+        if (ref)
+            reference::draw_circle_andres(d, x, y, rayon, rouge, vert, bleu);
+        else
+            draw_circle_andres(d, x, y, rayon, rouge, vert, bleu);
     };
 }
 
