@@ -1,0 +1,33 @@
+#include "cli/chaine.h"
+
+#include <cstdio>
+
+#include "cli/commun.h"
+
+std::vector<Appel> preparer_chaine(const Commande& commande) {
+    std::vector<Appel> appels;
+    for (const Etape& e : commande.etapes)
+        appels.push_back(e.filtre->preparer(e.reglages, commande.reference ? Version::Reference : Version::Rapide));
+    return appels;
+}
+
+PixbufPtr appliquer_chaine(const std::vector<Appel>& appels, GdkPixbuf* source, std::string* message) {
+    const int largeur = gdk_pixbuf_get_width(source);
+    const int hauteur = gdk_pixbuf_get_height(source);
+    PixbufPtr precedent;
+    for (const Appel& appel : appels) {
+        PixbufPtr resultat = pixbuf_rgb_new(largeur, hauteur);
+        if (!resultat) {
+            *message = "cannot allocate a " + std::to_string(largeur) + "x" + std::to_string(hauteur) + " picture";
+            return PixbufPtr();
+        }
+        // Every filter writes the whole picture; black keeps the result
+        // reproducible should one leave pixels alone.
+        gdk_pixbuf_fill(resultat.get(), 0x000000ff);
+        appel(precedent ? precedent.get() : source, resultat.get());
+        precedent = std::move(resultat);
+    }
+    // The filters' traces come before anything the caller prints.
+    std::fflush(stdout);
+    return precedent;
+}

@@ -1,0 +1,18 @@
+// Pieces every part of atelier-cli shares: exit statuses and messages.
+#pragma once
+
+#include <string>
+
+// Exit statuses: 0 success, 1 a file (or a picture in a batch) failed, 2 a
+// usage error found before any file was touched.
+constexpr int SORTIE_FICHIER = 1;
+constexpr int SORTIE_USAGE = 2;
+
+inline constexpr const char* PROGRAMME = "atelier-cli";
+
+// Prints "atelier-cli: MESSAGE" on standard error and returns 'statut', so
+// that a failure reads `return erreur(SORTIE_USAGE, ...)`.
+int erreur(int statut, const std::string& message);
+
+// 'texte' in single quotes, the way every message names a file or a value.
+inline std::string entre_guillemets(const std::string& texte) { return "'" + texte + "'"; }

@@ -1,0 +1,74 @@
+#include "cli/formats.h"
+
+#include <glib.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/commun.h"
+#include "image/pixbuf_io.h"
+
+namespace {
+
+const Format FORMATS[] = {{".png", "png"}, {".jpg", "jpeg"}, {".jpeg", "jpeg"}, {".tiff", "tiff"}, {".bmp", "bmp"}};
+
+// The encoder's option lists for GdkPixbuf, kept alive with their texts.
+struct OptionsEncodeur {
+    std::vector<std::string> cles, valeurs;
+    std::vector<char*> c, v;
+    OptionsEncodeur(const Format& format, const Encodage& e) {
+        if (est_jpeg(format)) ajouter("quality", std::to_string(e.qualite));
+        if (est_png(format)) ajouter("compression", std::to_string(e.compression));
+        for (std::size_t i = 0; i < cles.size(); ++i) {
+            c.push_back(cles[i].data());
+            v.push_back(valeurs[i].data());
+        }
+        c.push_back(nullptr);
+        v.push_back(nullptr);
+    }
+    void ajouter(const char* cle, std::string valeur) {
+        cles.emplace_back(cle);
+        valeurs.push_back(std::move(valeur));
+    }
+};
+
+}  // namespace
+
+const char* const FORMATS_TEXTE = ".png, .jpg, .jpeg, .tiff, .bmp";
+const char* const NOMS_FORMATS_TEXTE = "png|jpg|jpeg|tiff|bmp";
+
+const Format* format_de(const std::string& chemin) {
+    const std::size_t point = chemin.find_last_of('.');
+    const std::size_t barre = chemin.find_last_of('/');
+    if (point == std::string::npos || (barre != std::string::npos && point < barre)) return nullptr;
+    const std::string extension = chemin.substr(point);
+    for (const Format& f : FORMATS)
+        if (g_ascii_strcasecmp(f.extension, extension.c_str()) == 0) return &f;
+    return nullptr;
+}
+
+const Format* format_nomme(const std::string& nom) {
+    return format_de("." + nom);
+}
+
+bool est_jpeg(const Format& format) { return std::string(format.type) == "jpeg"; }
+bool est_png(const Format& format) { return std::string(format.type) == "png"; }
+
+bool encoder(GdkPixbuf* image, const Format& format, const Encodage& encodage, gchar** donnees, gsize* taille,
+             std::string* message) {
+    OptionsEncodeur o(format, encodage);
+    GError* e = nullptr;
+    if (gdk_pixbuf_save_to_bufferv(image, donnees, taille, format.type, o.c.data(), o.v.data(), &e)) return true;
+    *message = e ? e->message : "the encoder failed";
+    g_clear_error(&e);
+    return false;
+}
+
+bool ecrire_fichier(GdkPixbuf* image, const std::string& chemin, const Format& format, const Encodage& encodage,
+                    std::string* message) {
+    OptionsEncodeur o(format, encodage);
+    EchecEcriture echec;
+    if (image_enregistrer(image, chemin.c_str(), format.type, o.c.data(), o.v.data(), &echec)) return true;
+    *message = echec.message;
+    return false;
+}

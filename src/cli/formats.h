@@ -1,0 +1,39 @@
+// Output formats of atelier-cli: which file types it writes, how a format is
+// chosen (--format or the output's extension) and with which encoder options.
+#pragma once
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <string>
+
+struct Format {
+    const char* extension;  // with its dot, as written on an output name
+    const char* type;       // GdkPixbuf's name for the encoder
+};
+
+// ".png, .jpg, .jpeg, .tiff, .bmp": for messages.
+extern const char* const FORMATS_TEXTE;
+// "png|jpg|jpeg|tiff|bmp": the values --format takes.
+extern const char* const NOMS_FORMATS_TEXTE;
+
+// The format of an output name by its extension (any case), or nullptr.
+const Format* format_de(const std::string& chemin);
+// The format a --format value names (png, jpg, jpeg, tiff, bmp), or nullptr.
+const Format* format_nomme(const std::string& nom);
+bool est_jpeg(const Format& format);
+bool est_png(const Format& format);
+
+// How to encode: JPEG quality, PNG zlib level.
+struct Encodage {
+    int qualite = 100;   // JPEG quality 0..100; the window saves at 100
+    int compression = 3; // PNG zlib level 0..9; 3 costs a third of level 6 for a few % more bytes
+};
+
+// Encodes 'image' in memory; false with the encoder's message.
+bool encoder(GdkPixbuf* image, const Format& format, const Encodage& encodage, gchar** donnees, gsize* taille,
+             std::string* message);
+// Writes 'image' to 'chemin' through the safe writer (image/ecriture.h):
+// a failure leaves the target as it was and nothing behind. False with a
+// message naming the file and the reason.
+bool ecrire_fichier(GdkPixbuf* image, const std::string& chemin, const Format& format, const Encodage& encodage,
+                    std::string* message);

@@ -1,0 +1,284 @@
+#include "cli/options.h"
+
+#include <glib.h>
+
+#include <deque>
+#include <utility>
+
+#include "cli/commun.h"
+
+namespace {
+
+// --------------------------------------------------------------------------
+// The options of every run, checked like the filters' own.
+
+OptionFiltre entier(const char* nom, long long min, long long max) {
+    OptionFiltre o;
+    o.nom = nom;
+    o.genre = GenreOption::Entier;
+    o.valeur = "N";
+    o.min = min;
+    o.max = max;
+    return o;
+}
+
+struct OptionCommune {
+    const char* nom;
+    const char* valeur;  // placeholder; nullptr for a flag
+    const char* aide;
+};
+
+// In the order of the help.
+const OptionCommune COMMUNES[] = {
+    {"quality", "N", "JPEG quality, 0..100 (default 100); only for JPEG output"},
+    {"compression", "N", "PNG compression level, 0 (none, fastest) .. 9 (smallest, slowest); default 3; only for PNG output"},
+    {"format", "FMT", "output format png|jpg|tiff|bmp; required to write to standard output (-), otherwise the "
+                      "output's extension gives it"},
+    {"output-dir", "DIR", "a batch: writes DIR/NAME.EXT for every INPUT (a folder stands for its pictures)"},
+    {"overwrite", nullptr, "in a batch, replace outputs that exist already (they are kept otherwise)"},
+    {"jobs", "N", "in a batch, pictures filtered at once, 1..1024 (default: balanced over the cores)"},
+    {"stages", "DIR", "canny: write its three stage pictures into DIR as PNG (DIR is created)"},
+    {"repeat", "N", "run the chain N times (1..1000000) on the decoded picture; the last result is written"},
+    {"time", nullptr, "print the picture size and the median and minimum milliseconds of the runs on standard "
+                      "error (decoding and encoding excluded)"},
+    {"reference", nullptr, "run the straightforward reference version of every filter"},
+    {"max-pixels", "N", "refuse an INPUT larger than N pixels, read from its header before decoding (default "
+                        "100000000)"},
+    {"strict", nullptr, "refuse an incomplete INPUT (data ending early, damaged) instead of warning"},
+};
+
+const OptionCommune* commune(const std::string& nom) {
+    for (const OptionCommune& c : COMMUNES)
+        if (nom == c.nom) return &c;
+    return nullptr;
+}
+
+// What the parser collects from one filter's arguments.
+struct Saisie {
+    std::vector<std::pair<std::string, std::string>> options;  // the filter's, in the order given
+    std::vector<std::pair<std::string, std::string>> communes;  // every run's, in the order given
+};
+
+gboolean recevoir(const gchar* nom_option, const gchar* valeur, gpointer donnees, GError**) {
+    Saisie* saisie = static_cast<Saisie*>(donnees);
+    std::string nom = nom_option;
+    if (nom.rfind("--", 0) == 0) nom = nom.substr(2);
+    auto& liste = commune(nom) ? saisie->communes : saisie->options;
+    liste.emplace_back(nom, valeur ? valeur : "");
+    return TRUE;
+}
+
+std::string description_option(const OptionFiltre& o) {
+    std::string d = o.aide;
+    if (o.genre != GenreOption::Drapeau) d += "; " + registre_domaine(o);
+    if (o.defaut) d += "; default " + std::string(o.defaut);
+    if (o.note) d += " (" + std::string(o.note) + ")";
+    return d;
+}
+
+GOptionEntry entree(const char* nom, bool sans_valeur, const char* description, const char* valeur) {
+    GOptionEntry e = {};
+    e.long_name = nom;
+    e.short_name = 0;
+    e.flags = sans_valeur ? G_OPTION_FLAG_NO_ARG : 0;
+    e.arg = G_OPTION_ARG_CALLBACK;
+    e.arg_data = reinterpret_cast<gpointer>(&recevoir);
+    e.description = description;
+    e.arg_description = valeur;
+    return e;
+}
+
+// Reads one filter's arguments, argv[0] being the filter's name: its options
+// into *saisie, its file arguments into *fichiers.
+bool lire_segment(const FiltreRegistre& filtre, std::vector<char*> argv, Saisie* saisie,
+                  std::vector<std::string>* fichiers, std::string* message) {
+    std::deque<std::string> textes;  // keeps the descriptions alive for the parser
+    std::vector<GOptionEntry> entrees;
+    for (const OptionFiltre& o : filtre.options) {
+        textes.push_back(description_option(o));
+        entrees.push_back(entree(o.nom, o.genre == GenreOption::Drapeau, textes.back().c_str(), o.valeur));
+    }
+    for (const OptionCommune& c : COMMUNES) entrees.push_back(entree(c.nom, c.valeur == nullptr, c.aide, c.valeur));
+    entrees.push_back(GOptionEntry{});
+
+    const std::string nom_programme = std::string(PROGRAMME) + " " + filtre.nom;
+    g_set_prgname(nom_programme.c_str());
+    GOptionContext* contexte = g_option_context_new("INPUT OUTPUT");
+    GOptionGroup* groupe = g_option_group_new(filtre.nom, filtre.resume, "Options", saisie, nullptr);
+    g_option_group_add_entries(groupe, entrees.data());
+    g_option_context_set_main_group(contexte, groupe);
+    g_option_context_set_summary(contexte, filtre.resume);
+    const std::string exemple = std::string("Example:\n  ") + PROGRAMME + " " + filtre.nom +
+                                (filtre.exemples.empty() || *filtre.exemples[0] == '\0'
+                                     ? std::string()
+                                     : std::string(" ") + filtre.exemples[0]) +
+                                " photo.jpg result.png\n";
+    g_option_context_set_description(contexte, exemple.c_str());
+
+    // A flag takes no value: "--max=0" would otherwise act as "--max".
+    for (std::size_t i = 1; i < argv.size(); ++i) {
+        const std::string mot = argv[i];
+        const std::size_t egal = mot.find('=');
+        if (mot.rfind("--", 0) != 0 || egal == std::string::npos) continue;
+        const std::string nom = mot.substr(2, egal - 2);
+        for (const GOptionEntry& o : entrees)
+            if (o.long_name != nullptr && nom == o.long_name && (o.flags & G_OPTION_FLAG_NO_ARG)) {
+                *message = std::string(filtre.nom) + ": --" + nom + " takes no value (got " + entre_guillemets(mot) +
+                           ")";
+                return false;
+            }
+    }
+
+    // The parser takes argv[0] for the program and leaves the rest.
+    argv.push_back(nullptr);
+    int reste = static_cast<int>(argv.size()) - 1;
+    char** arguments = argv.data();
+    GError* e = nullptr;
+    const gboolean lu = g_option_context_parse(contexte, &reste, &arguments, &e);
+    g_option_context_free(contexte);
+    if (!lu) {
+        *message = std::string(filtre.nom) + ": " + (e ? e->message : "bad options");
+        g_clear_error(&e);
+        return false;
+    }
+    for (int i = 1; i < reste; ++i) fichiers->push_back(arguments[i]);
+    return true;
+}
+
+// Checks an integer option of every run against its range.
+bool lire_entier_commun(const std::string& nom, const std::string& texte, long long min, long long max, int* resultat,
+                        std::string* message) {
+    const OptionFiltre o = entier(nom.c_str(), min, max);
+    Valeur v;
+    if (!registre_lire_valeur(o, texte.c_str(), &v, message)) return false;
+    *resultat = static_cast<int>(v.entiers[0]);
+    return true;
+}
+
+// Applies the options of every run, later ones winning.
+bool regler_communes(const std::vector<std::pair<std::string, std::string>>& communes, Commande* c,
+                     std::string* message) {
+    for (const auto& [nom, texte] : communes) {
+        if (nom == "quality") {
+            if (!lire_entier_commun(nom, texte, 0, 100, &c->encodage.qualite, message)) return false;
+            c->qualite_donnee = true;
+        } else if (nom == "compression") {
+            if (!lire_entier_commun(nom, texte, 0, 9, &c->encodage.compression, message)) return false;
+            c->compression_donnee = true;
+        } else if (nom == "repeat") {
+            if (!lire_entier_commun(nom, texte, 1, 1000000, &c->repetitions, message)) return false;
+        } else if (nom == "max-pixels") {
+            const OptionFiltre o = entier(nom.c_str(), 1, 1000000000000);
+            Valeur v;
+            if (!registre_lire_valeur(o, texte.c_str(), &v, message)) return false;
+            c->lecture.max_pixels = static_cast<guint64>(v.entiers[0]);
+        } else if (nom == "strict") {
+            c->lecture.strict = true;
+        } else if (nom == "jobs") {
+            if (!lire_entier_commun(nom, texte, 1, 1024, &c->travaux, message)) return false;
+        } else if (nom == "format") {
+            c->format = format_nomme(texte);
+            if (c->format == nullptr) {
+                *message = "--format: " + entre_guillemets(texte) + " is not one of " + NOMS_FORMATS_TEXTE;
+                return false;
+            }
+        } else if (nom == "output-dir" || nom == "stages") {
+            if (texte.empty()) {
+                *message = "--" + nom + ": a folder name is needed";
+                return false;
+            }
+            (nom == "output-dir" ? c->dossier_sortie : c->etapes_canny) = texte;
+        } else if (nom == "overwrite") {
+            c->remplacer = true;
+        } else if (nom == "time") {
+            c->temps = true;
+        } else if (nom == "reference") {
+            c->reference = true;
+        }
+    }
+    return true;
+}
+
+// Splits argv[1..fin) at the lone separators.
+std::vector<std::vector<char*>> segments(int fin, char** argv) {
+    std::vector<std::vector<char*>> s(1);
+    for (int i = 1; i < fin; ++i) {
+        if (std::string(argv[i]) == SEPARATEUR_CHAINE)
+            s.emplace_back();
+        else
+            s.back().push_back(argv[i]);
+    }
+    return s;
+}
+
+}  // namespace
+
+std::string aide_options_communes() {
+    std::string texte;
+    for (const OptionCommune& c : COMMUNES) {
+        std::string gauche = std::string("  --") + c.nom + (c.valeur ? std::string(" ") + c.valeur : std::string());
+        if (gauche.size() < 20) gauche.resize(20, ' ');
+        texte += gauche + " " + c.aide + "\n";
+    }
+    return texte;
+}
+
+bool lire_commande(int argc, char** argv, Commande* commande, std::string* message) {
+    Commande c;
+    std::vector<std::pair<std::string, std::string>> communes;
+    // '--' ends the options: what follows is files, given to no parser.
+    int fin_options = argc;
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--") {
+            fin_options = i;
+            break;
+        }
+    const std::vector<std::vector<char*>> morceaux = segments(fin_options, argv);
+    for (const std::vector<char*>& m : morceaux)
+        if (m.empty()) {
+            *message = morceaux.size() == 1 ? "no filter given (atelier-cli --help)"
+                                            : std::string("a filter name is needed on each side of '") +
+                                                  SEPARATEUR_CHAINE + "'";
+            return false;
+        }
+    for (std::size_t i = 0; i < morceaux.size(); ++i) {
+        const std::vector<char*>& m = morceaux[i];
+        const bool dernier = i + 1 == morceaux.size();
+        const std::string nom = m[0];
+        if (nom.rfind("-", 0) == 0 && nom != "-") {
+            *message = "the filter name comes first, before " + entre_guillemets(nom) + " (atelier-cli --help)";
+            return false;
+        }
+        const FiltreRegistre* filtre = registre_trouver(nom);
+        if (filtre == nullptr) {
+            *message = "unknown filter " + entre_guillemets(nom) + " (atelier-cli --list shows them)";
+            return false;
+        }
+        Saisie saisie;
+        std::vector<std::string> fichiers;
+        if (!lire_segment(*filtre, m, &saisie, &fichiers, message)) return false;
+        // Values first: a value that swallowed a file name is named as such.
+        Etape etape;
+        etape.filtre = filtre;
+        if (!registre_regler(*filtre, saisie.options, &etape.reglages, message)) return false;
+        if (!dernier && !fichiers.empty()) {
+            *message = std::string(filtre->nom) + ": " + entre_guillemets(fichiers[0]) +
+                       " is not an option; the files come after the last filter of the chain";
+            return false;
+        }
+        c.etapes.push_back(std::move(etape));
+        communes.insert(communes.end(), saisie.communes.begin(), saisie.communes.end());
+        if (dernier) c.fichiers = std::move(fichiers);
+    }
+    for (int i = fin_options + 1; i < argc; ++i) c.fichiers.push_back(argv[i]);
+    if (!regler_communes(communes, &c, message)) return false;
+    *commande = std::move(c);
+    return true;
+}
+
+std::string noms_chaine(const Commande& commande) {
+    std::string noms;
+    for (const Etape& e : commande.etapes)
+        noms += (noms.empty() ? "" : std::string(" ") + SEPARATEUR_CHAINE + " ") + e.filtre->nom;
+    return noms;
+}
