@@ -55,6 +55,16 @@ inline int canny_classe_rapide(double s1, double s2) {
     return canny_classe(canny_angle(s1, s2));
 }
 
+// Class stored in a theta cell; a value that is none of the four classes has
+// no direction.
+inline int canny_classe_de_theta(double theta) {
+    if (theta == 0.0) return 0;
+    if (theta == 45.0) return 45;
+    if (theta == 135.0) return 135;
+    if (theta == 90.0) return 90;
+    return CANNY_SANS_DIRECTION;
+}
+
 // Colour of a class in the direction picture: 0 blue, 45 green, 135 red,
 // 90 yellow, none black.
 inline void canny_couleur(int classe, guchar* r, guchar* g, guchar* b) {

@@ -21,16 +21,6 @@ guchar canal(double v) {
     return static_cast<guchar>(v);
 }
 
-// Class stored in a theta cell; a value that is none of the four classes has
-// no direction.
-int classe_de(double theta) {
-    if (theta == 0.0) return 0;
-    if (theta == 45.0) return 45;
-    if (theta == 135.0) return 135;
-    if (theta == 90.0) return 90;
-    return CANNY_SANS_DIRECTION;
-}
-
 // Work arrays, indexed [x * h + y]. Allocated in the order theta, gradient,
 // maxima, marks; a failure is reported with the array's message and leaves
 // them empty.
@@ -76,7 +66,7 @@ void suivre(GdkPixbuf* dst, int x, int y, int w, int h, Tableaux& t, guchar seui
     while (!pile.empty()) {
         Cadre& c = pile.back();
         int dx[2], dy[2];
-        const int classe = classe_de(t.theta[static_cast<std::size_t>(c.x) * h + c.y]);
+        const int classe = canny_classe_de_theta(t.theta[static_cast<std::size_t>(c.x) * h + c.y]);
         if (c.suivant == 2 || !canny_voisins_suite(classe, &dx[0], &dy[0], &dx[1], &dy[1])) {
             pile.pop_back();
             continue;
@@ -171,7 +161,7 @@ void algorithme_canny(GdkPixbuf* src, GdkPixbuf* dst, const FiltreFlou* noyau_fl
         for (int y = 0; y < h; ++y) {
             int dx1, dy1, dx2, dy2;
             int maximum = 0;
-            if (canny_voisins_travers(classe_de(t.theta[at(x, y)]), &dx1, &dy1, &dx2, &dy2)) {
+            if (canny_voisins_travers(canny_classe_de_theta(t.theta[at(x, y)]), &dx1, &dy1, &dx2, &dy2)) {
                 const double g = t.gradient[at(x, y)];
                 bool un_voisin = false, plus_grand = true;
                 for (auto [vx, vy] : {std::pair{x + dx1, y + dy1}, std::pair{x + dx2, y + dy2}}) {

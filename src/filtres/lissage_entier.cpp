@@ -1,0 +1,87 @@
+// 5x5 smoothing sums in integers. The loops are written over plain arrays of
+// 16-bit lanes so that the compiler turns them into vector code.
+#include "filtres/lissage_entier.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int MARGE = 6;  // two pixels of three channels on each side
+
+// Column sums of one distinct column: v[j] = sum over l of c[l] x r_l[j],
+// every row packed as three bytes per pixel.
+void colonne_rgb(const int c[5], const guchar* const r[5], int n, std::uint16_t* v) {
+    const std::uint16_t c0 = static_cast<std::uint16_t>(c[0]), c1 = static_cast<std::uint16_t>(c[1]),
+                        c2 = static_cast<std::uint16_t>(c[2]), c3 = static_cast<std::uint16_t>(c[3]),
+                        c4 = static_cast<std::uint16_t>(c[4]);
+    const guchar *r0 = r[0], *r1 = r[1], *r2 = r[2], *r3 = r[3], *r4 = r[4];
+    for (int j = 0; j < n; ++j)
+        v[j] = static_cast<std::uint16_t>(c0 * r0[j] + c1 * r1[j] + c2 * r2[j] + c3 * r3[j] + c4 * r4[j]);
+}
+
+// The same from rows of four bytes per pixel, the alpha byte skipped.
+void colonne_rgba(const int c[5], const guchar* const r[5], int w, std::uint16_t* v) {
+    for (int x = 0; x < w; ++x)
+        for (int k = 0; k < 3; ++k) {
+            const int j = 4 * x + k;
+            v[3 * x + k] = static_cast<std::uint16_t>(c[0] * r[0][j] + c[1] * r[1][j] + c[2] * r[2][j] +
+                                                      c[3] * r[3][j] + c[4] * r[4][j]);
+        }
+}
+
+}  // namespace
+
+bool noyau_entier(const FiltreFlou& noyau, NoyauEntier* n) {
+    NoyauEntier r;
+    for (int k = 0; k < 5; ++k)
+        for (int l = 0; l < 5; ++l) {
+            const double p = noyau[k][l];
+            if (!(p >= 0.0 && p <= 255.0) || p != static_cast<int>(p)) return false;
+            r.poids[k][l] = static_cast<int>(p);
+            r.somme += r.poids[k][l];
+        }
+    if (r.somme < 1 || r.somme > 257) return false;
+    for (int k = 0; k < 5; ++k) {
+        int j = 0;
+        while (j < r.nb_colonnes && !std::equal(r.colonnes[j], r.colonnes[j] + 5, r.poids[k])) ++j;
+        if (j == r.nb_colonnes) {
+            std::copy(r.poids[k], r.poids[k] + 5, r.colonnes[j]);
+            ++r.nb_colonnes;
+        }
+        r.colonne_de[k] = j;
+    }
+    *n = r;
+    return true;
+}
+
+void LigneDeSommes::preparer(const NoyauEntier& n, int w) {
+    colonnes.assign(static_cast<std::size_t>(n.nb_colonnes) * (3 * static_cast<std::size_t>(w) + 2 * MARGE) +
+                        4 * static_cast<std::size_t>(w),
+                    0);
+}
+
+void sommes_de_ligne(const NoyauEntier& n, const guchar* const lignes[5], int w, int bpp, LigneDeSommes& travail,
+                     std::uint16_t* s) {
+    const std::size_t pas = 3 * static_cast<std::size_t>(w) + 2 * MARGE;
+    // A missing row reads as zeros: the zero bytes sit past the column sums.
+    const guchar* zero = reinterpret_cast<const guchar*>(travail.colonnes.data() + n.nb_colonnes * pas);
+    const guchar* r[5];
+    for (int l = 0; l < 5; ++l) r[l] = lignes[l] ? lignes[l] : zero;
+    std::uint16_t* v[5];
+    for (int p = 0; p < n.nb_colonnes; ++p) {
+        v[p] = travail.colonnes.data() + p * pas + MARGE;
+        if (bpp == 3)
+            colonne_rgb(n.colonnes[p], r, 3 * w, v[p]);
+        else
+            colonne_rgba(n.colonnes[p], r, w, v[p]);
+    }
+    // The margins stay zero: they stand for the pixels left and right of the row.
+    const std::uint16_t* a = v[n.colonne_de[0]] - 6;
+    const std::uint16_t* b = v[n.colonne_de[1]] - 3;
+    const std::uint16_t* c = v[n.colonne_de[2]];
+    const std::uint16_t* d = v[n.colonne_de[3]] + 3;
+    const std::uint16_t* e = v[n.colonne_de[4]] + 6;
+    const int m = 3 * w;
+    for (int j = 0; j < m; ++j) s[j] = static_cast<std::uint16_t>(a[j] + b[j] + c[j] + d[j] + e[j]);
+}
