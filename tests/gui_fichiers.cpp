@@ -5,6 +5,9 @@
 #include <fstream>
 #include <functional>
 
+#include <sys/stat.h>
+
+#include "fichiers_util.h"
 #include "gui_fixture.h"
 #include "filtres/reference.h"
 
@@ -116,16 +119,33 @@ TEST_F(Files, OpenFailureIsReportedAndChangesNothing) {
     TempDir dir;
     write_text(dir.file("notes.jpg"), "not a picture at all\n");
     write_text(dir.file("empty.png"), "");
-    const std::string cases[] = {dir.file("missing.jpg"), dir.file("notes.jpg"), dir.file("empty.png"), dir.path()};
+    ASSERT_EQ(mkfifo(dir.file("fifo.jpg").c_str(), 0600), 0);
+    ASSERT_TRUE(write_bytes(dir.file("bomb.png"), png_bomb(60000, 60000)));
+    const struct {
+        std::string path;
+        std::string reason;  // part of the message after the name
+    } cases[] = {
+        {dir.file("missing.jpg"), ""},
+        {dir.file("notes.jpg"), ""},
+        {dir.file("empty.png"), ""},
+        {dir.path(), " » : c'est un dossier, pas un fichier ordinaire"},
+        {dir.file("fifo.jpg"), " » : c'est un tube nommé (FIFO), pas un fichier ordinaire"},
+        {"/dev/null", " » : c'est un périphérique caractère, pas un fichier ordinaire"},
+        {dir.file("bomb.png"),
+         " » : l'image fait 60000 x 60000 pixels (3600000000), au-delà de la limite de 100000000 pixels "
+         "(la variable d'environnement ATELIER_MAX_PIXELS=N relève la limite)"},
+    };
     ASSERT_TRUE(controle_ouvrir_fichier(c_, test_photo_path("chelsea.png").c_str(), "/first"));
     GdkPixbuf* before[3] = {p_->pixbuf0.get(), p_->pixbuf1.get(), p_->pixbuf2.get()};
     const std::string title = gtk_window_get_title(p_->mainwindow);
-    for (const std::string& path : cases) {
+    for (const auto& c : cases) {
+        const std::string& path = c.path;
         SCOPED_TRACE(path);
         reports().clear();
         EXPECT_FALSE(controle_ouvrir_fichier(c_, path.c_str(), dir.path().c_str()));
         ASSERT_EQ(reports().size(), 1u);
-        EXPECT_TRUE(contains(reports()[0], path)) << reports()[0];
+        EXPECT_EQ(reports()[0].rfind("Impossible d'ouvrir « " + path + " » : ", 0), 0u) << reports()[0];
+        EXPECT_TRUE(contains(reports()[0], c.reason)) << reports()[0];
         EXPECT_GT(reports()[0].size(), path.size() + 30) << "no reason given: " << reports()[0];
         EXPECT_EQ(p_->pixbuf0.get(), before[0]);
         EXPECT_EQ(p_->pixbuf1.get(), before[1]);
@@ -135,6 +155,53 @@ TEST_F(Files, OpenFailureIsReportedAndChangesNothing) {
         EXPECT_EQ(c_->dossier_ouvrir, "/first");
         EXPECT_EQ(title, gtk_window_get_title(p_->mainwindow));
     }
+}
+
+// A picture whose data stops early is opened all the same (what decoded is
+// shown, the rest grey) and the user is told; the limit on its size follows
+// ATELIER_MAX_PIXELS.
+TEST_F(Files, IncompletePictureIsOpenedWithAWarningAndTheLimitFollowsTheEnvironment) {
+    start("images/ovra.jpg");
+    ASSERT_FALSE(HasFatalFailure());
+    TempDir dir;
+    PixbufPtr photo = load_test_photo("chelsea.png");
+    const std::string png = encoded(photo.get(), "png");
+    const std::string jpeg = encoded(photo.get(), "jpeg");
+    const struct {
+        std::string name, bytes;
+    } cut[] = {{"cut-50.png", png.substr(0, png.size() / 2)},
+               {"cut-50.jpg", jpeg.substr(0, jpeg.size() / 2)},
+               {"cut-90.jpg", jpeg.substr(0, jpeg.size() * 9 / 10)}};
+    for (const auto& c : cut) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(c.name);
+        ASSERT_TRUE(write_bytes(path, c.bytes));
+        reports().clear();
+        EXPECT_TRUE(controle_ouvrir_fichier(c_, path.c_str(), dir.path().c_str()));
+        ASSERT_EQ(reports().size(), 1u);
+        EXPECT_EQ(reports()[0], "Image incomplète : « " + path +
+                                    " » : les données s'arrêtent avant la fin de l'image ; la partie lue est affichée.");
+        EXPECT_EQ(gdk_pixbuf_get_width(p_->pixbuf0.get()), gdk_pixbuf_get_width(photo.get()));
+        EXPECT_EQ(gdk_pixbuf_get_height(p_->pixbuf0.get()), gdk_pixbuf_get_height(photo.get()));
+        EXPECT_EQ(c_->fichier_ouvrir, path);
+        // The last row was never decoded: grey, not whatever the memory held.
+        const int h = gdk_pixbuf_get_height(p_->pixbuf0.get());
+        EXPECT_EQ(pixel(p_->pixbuf0.get(), 5, h - 1), (Rgb{128, 128, 128}));
+    }
+
+    const std::string chelsea = test_photo_path("chelsea.png");  // 451 x 300
+    g_setenv("ATELIER_MAX_PIXELS", "135299", TRUE);
+    reports().clear();
+    EXPECT_FALSE(controle_ouvrir_fichier(c_, chelsea.c_str(), nullptr));
+    ASSERT_EQ(reports().size(), 1u);
+    EXPECT_TRUE(contains(reports()[0], "l'image fait 451 x 300 pixels (135300), au-delà de la limite de 135299 pixels"))
+        << reports()[0];
+    g_setenv("ATELIER_MAX_PIXELS", "135300", TRUE);
+    EXPECT_TRUE(controle_ouvrir_fichier(c_, chelsea.c_str(), nullptr));
+    g_setenv("ATELIER_MAX_PIXELS", "lots", TRUE);  // not a number: the default limit stays
+    EXPECT_TRUE(controle_ouvrir_fichier(c_, chelsea.c_str(), nullptr));
+    g_unsetenv("ATELIER_MAX_PIXELS");
+    EXPECT_EQ(reports().size(), 1u);
 }
 
 // Save as writes JPEG whatever the name, remembers name and folder per
@@ -187,7 +254,7 @@ TEST_F(Files, SaveFailureIsReportedAndNotRemembered) {
             EXPECT_FALSE(controle_enregistrer_sous_fichier(c_, n, path.c_str(), dir.path().c_str()));
             ASSERT_EQ(reports().size(), 1u);
             EXPECT_TRUE(contains(reports()[0], path)) << reports()[0];
-            EXPECT_TRUE(contains(reports()[0], "picture " + std::to_string(n))) << reports()[0];
+            EXPECT_TRUE(contains(reports()[0], "Impossible d'enregistrer l'image " + std::to_string(n))) << reports()[0];
             EXPECT_EQ(c_->fichier_sortie1, "");
             EXPECT_EQ(c_->fichier_sortie2, "");
             EXPECT_EQ(c_->dossier_sortie1, "images/");

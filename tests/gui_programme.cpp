@@ -2,6 +2,7 @@
 // test's display): its trace, its start-up failures and their messages.
 #include <glib/gstdio.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <fstream>
@@ -110,6 +111,9 @@ TEST(Program, StartUpFailuresNameTheFileAndReason) {
     for (const std::string& d : {empty_dir, broken_dir, bare_dir}) g_mkdir(d.c_str(), 0700);
     const std::string broken = broken_dir + "/" + INTERFACE_FILE;
     const std::string bare = bare_dir + "/" + INTERFACE_FILE;
+    // Opening a FIFO for reading would wait for a writer forever.
+    const std::string fifo = std::string(tmp) + "/fifo.jpg";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     std::ofstream(broken) << "<interface>\n<object class=\"GtkWindow\" id=\"mainwindow\"></interface>\n";
     std::ofstream(bare) << "<interface/>\n";
     gchar* cwd = g_get_current_dir();
@@ -124,7 +128,8 @@ TEST(Program, StartUpFailuresNameTheFileAndReason) {
     } cases[] = {
         {"missing picture", {"images/no-such.jpg"}, data, {"'images/no-such.jpg'", "No such file"}},
         {"not a picture", {INTERFACE_FILE}, data, {"cannot open the picture 'gtk_image_example_2.24.glade'"}},
-        {"folder as picture", {"images"}, data, {"cannot open the picture 'images'"}},
+        {"folder as picture", {"images"}, data, {"cannot open the picture 'images': it is a folder, not a regular file"}},
+        {"FIFO as picture", {fifo}, data, {"cannot open the picture '" + fifo + "': it is a FIFO (named pipe)"}},
         {"missing interface file", {}, empty_dir, {"'gtk_image_example_2.24.glade'", "No such file"}},
         {"malformed interface file", {}, broken_dir, {"'gtk_image_example_2.24.glade'", "line"}},
         {"interface file without the windows", {}, bare_dir,
@@ -143,6 +148,7 @@ TEST(Program, StartUpFailuresNameTheFileAndReason) {
     }
     g_unlink(broken.c_str());
     g_unlink(bare.c_str());
+    g_unlink(fifo.c_str());
     for (const std::string& d : {empty_dir, broken_dir, bare_dir}) g_rmdir(d.c_str());
     g_rmdir(tmp);
     g_free(tmp);

@@ -69,14 +69,13 @@ void executer_dialogue(GtkWidget* dialogue, F accepter) {
     gtk_widget_destroy(dialogue);
 }
 
-std::string raison(const GError* e) { return e != nullptr ? e->message : "unknown error"; }
 
 // Writes picture n to 'fichier' as JPEG; a failure is reported.
 bool ecrire_sortie(Controle* c, int n, const char* fichier) {
-    GError* e = nullptr;
-    if (gdkpixbuf_ecrire_fichier_jpeg(sortie(c, n).image, fichier, &e)) return true;
-    controle_rapporter("Cannot save picture " + std::to_string(n) + " to '" + fichier + "': " + raison(e));
-    g_clear_error(&e);
+    EchecEcriture echec;
+    if (image_enregistrer_jpeg(sortie(c, n).image, fichier, &echec)) return true;
+    controle_rapporter("Impossible d'enregistrer l'image " + std::to_string(n) + " dans « " + fichier +
+                       " » : " + echec.raison_fr);
     return false;
 }
 
@@ -161,13 +160,15 @@ GtkWidget* controle_dialogue_enregistrer(Controle* c, int n) {
 
 bool controle_ouvrir_fichier(Controle* c, const char* fichier, const char* dossier) {
     TroisImages images;
-    GError* e = nullptr;
-    if (!charger_trois_images(fichier, images, &e)) {
-        controle_rapporter(std::string("Cannot open '") + fichier + "' as a picture: " + raison(e));
-        g_clear_error(&e);
+    std::string message;
+    if (!charger_trois_images(fichier, images, nullptr, &message)) {
+        controle_rapporter(message);
         return false;
     }
+    const std::string incomplet = images.incomplet_fr;
     presentation_installer_images(c->presentation, std::move(images));
+    // What decoded is shown; the user is told the rest is missing.
+    if (!incomplet.empty()) controle_rapporter(incomplet);
     c->fichier_ouvrir = fichier;
     if (dossier != nullptr) c->dossier_ouvrir = dossier;
     presentation_set_title(c->presentation, c->fichier_ouvrir.c_str());

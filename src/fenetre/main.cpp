@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -22,6 +23,10 @@ int main(int argc, char* argv[]) {
     gtk_init(&argc, &argv);
     // gtk_init takes the user's locale; the traces keep a decimal point.
     std::setlocale(LC_NUMERIC, "C");
+
+    // A write beyond the file-size limit then fails with an error that the
+    // window reports, instead of killing it with the user's unsaved results.
+    std::signal(SIGXFSZ, SIG_IGN);
 
     // Exactly one argument names the start-up picture; otherwise the default.
     const std::string chemin = argc == 2 ? argv[1] : CHEMIN_DEFAUT;
@@ -51,6 +56,14 @@ int main(int argc, char* argv[]) {
     G_controle = controle_create(G_presentation);
 
     gtk_widget_show_all(GTK_WIDGET(G_presentation->mainwindow));
+    // A start-up picture read in part is said once the window is up.
+    if (!G_presentation->avertissement_demarrage.empty())
+        g_idle_add(
+            [](gpointer) -> gboolean {
+                controle_rapporter(G_presentation->avertissement_demarrage);
+                return G_SOURCE_REMOVE;
+            },
+            nullptr);
     gtk_main();
 
     g_object_unref(builder);

@@ -8,6 +8,7 @@
 #include "filtres/algorithmes.h"
 #include "fenetre/lecture.h"
 #include "filtres/registre.h"
+#include "image/chargement.h"
 
 Presentation* G_presentation = nullptr;
 
@@ -257,12 +258,28 @@ void activer_famille(Presentation* p, const char* commande, const char* filtre) 
 
 }  // namespace
 
-bool charger_trois_images(const char* path, TroisImages& out, GError** error) {
-    GError* e = nullptr;
-    PixbufPtr image0(gdk_pixbuf_new_from_file(path, &e));
-    if (!image0) {
-        g_propagate_error(error, e);
+bool charger_trois_images(const char* path, TroisImages& out, GError** error, std::string* erreur_fr) {
+    std::string reglage;
+    OptionsChargement options;
+    options.max_pixels = chargement_max_pixels_environnement(&reglage);
+    if (!reglage.empty()) std::fprintf(stderr, "atelier: %s\n", reglage.c_str());
+    Chargement lu = image_charger(path, options);
+    if (!lu.image) {
+        std::string raison = lu.explication(), raison_fr = lu.explication_fr();
+        if (lu.refus == RefusChargement::TropGrande) {
+            raison += std::string(" (") + CHARGEMENT_VARIABLE_MAX_PIXELS + "=N raises it)";
+            raison_fr += std::string(" (la variable d'environnement ") + CHARGEMENT_VARIABLE_MAX_PIXELS +
+                         "=N relève la limite)";
+        }
+        g_set_error(error, G_FILE_ERROR, G_FILE_ERROR_FAILED, "%s", raison.c_str());
+        if (erreur_fr) *erreur_fr = std::string("Impossible d'ouvrir « ") + path + " » : " + raison_fr;
         return false;
+    }
+    PixbufPtr image0 = std::move(lu.image);
+    if (lu.incomplete) {
+        out.incomplet = std::string("'") + path + "': " + lu.explication();
+        out.incomplet_fr = std::string("Image incomplète : « ") + path + " » : " + lu.defaut_fr() +
+                           " ; la partie lue est affichée.";
     }
     const int w = gdk_pixbuf_get_width(image0.get());
     const int h = gdk_pixbuf_get_height(image0.get());
@@ -270,6 +287,9 @@ bool charger_trois_images(const char* path, TroisImages& out, GError** error) {
     PixbufPtr image2 = pixbuf_rgb_new(w, h);
     if (!image1 || !image2) {
         g_set_error(error, presentation_error_quark(), PRESENTATION_ERREUR_MEMOIRE, "not enough memory for two %d x %d result pictures", w, h);
+        if (erreur_fr)
+            *erreur_fr = std::string("Mémoire insuffisante pour deux images de ") + std::to_string(w) + " x " +
+                         std::to_string(h) + " pixels : « " + path + " » n'est pas ouverte";
         return false;
     }
     niveau_de_gris(image0.get(), image1.get());
@@ -329,6 +349,10 @@ Presentation* presentation_create(GtkBuilder* builder, const char* path, GError*
     if (!charger_trois_images(path, images, error)) {
         delete p;
         return nullptr;
+    }
+    if (!images.incomplet.empty()) {
+        std::fprintf(stderr, "atelier: warning: %s\n", images.incomplet.c_str());
+        p->avertissement_demarrage = images.incomplet_fr;
     }
     presentation_installer_images(p, std::move(images));
     p->vue = vue_creer(p);

@@ -29,6 +29,9 @@ struct Presentation {
     PixbufPtr pixbuf1;
     PixbufPtr pixbuf2;
     std::string title_suffix;
+    // What was wrong with the start-up picture, read in part (French), for
+    // the window to say once it is shown; empty when it was complete.
+    std::string avertissement_demarrage;
     GtkCheckButton* checkbutton_filtre[NB_FILTRES] = {};
     GtkRadioButton* radiobutton_entree0 = nullptr;
     GtkRadioButton* radiobutton_entree1 = nullptr;
@@ -126,10 +129,16 @@ void presentation_set_title(Presentation* p, const char* name);
 
 // The three pictures made from one file: picture 0 as read, pictures 1 and 2
 // its grey conversion (RGB, no alpha, same size). All or nothing.
+// The file is read by image_charger (image/chargement.h) with the limit of
+// ATELIER_MAX_PIXELS; a picture decoded in part is kept and described in
+// 'incomplet' (English) and 'incomplet_fr' (French), empty otherwise. A
+// refusal sets *error (English, the reason only) and *erreur_fr (French,
+// naming the file) when given.
 struct TroisImages {
     PixbufPtr image0, image1, image2;
+    std::string incomplet, incomplet_fr;
 };
-bool charger_trois_images(const char* path, TroisImages& out, GError** error);
+bool charger_trois_images(const char* path, TroisImages& out, GError** error, std::string* erreur_fr = nullptr);
 
 // Puts the three pictures into the record and the image widgets, releasing
 // the previous ones.

@@ -160,15 +160,22 @@ std::string Chargement::explication() const {
     return raison;
 }
 
+std::string Chargement::defaut_fr() const {
+    // The decoder's own words are kept (they follow the user's language).
+    return defaut.rfind("its data ends", 0) == 0 ? std::string("les données s'arrêtent avant la fin de l'image")
+                                                  : defaut;
+}
+
 std::string Chargement::explication_fr() const {
-    const std::string incomplet = "image incomplète : " + (defaut.rfind("its data ends", 0) == 0
-                                                                ? std::string("les données s'arrêtent avant la fin de l'image")
-                                                                : defaut);
+    const std::string incomplet = "image incomplète : " + defaut_fr();
     switch (refus) {
         case RefusChargement::Aucun:
             return incomplete ? incomplet : "";
         case RefusChargement::Introuvable:
+            return raison;
         case RefusChargement::Illisible:
+            if (raison == "the file is empty") return "le fichier est vide";
+            if (raison == "no picture could be decoded") return "aucune image n'a pu être décodée";
             return raison;
         case RefusChargement::PasUnFichier:
             return "c'est " + genre_fr(genre) + ", pas un fichier ordinaire";

@@ -48,6 +48,8 @@ struct Chargement {
     std::string explication() const;
     // The same in French, for the window's dialogs.
     std::string explication_fr() const;
+    // What is wrong with an incomplete picture, in French, alone.
+    std::string defaut_fr() const;
 };
 
 // Reads 'chemin'. Refuses anything but a regular file before reading a byte

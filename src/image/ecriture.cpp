@@ -15,6 +15,8 @@ std::string guillemets_fr(const std::string& s) { return "« " + s + " »"; }
 
 void echouer(EchecEcriture* echec, const std::string& nom, const std::string& raison, const std::string& raison_fr) {
     if (echec == nullptr) return;
+    echec->raison = raison;
+    echec->raison_fr = raison_fr;
     echec->message = "cannot write " + guillemets(nom) + ": " + raison;
     echec->message_fr = "Impossible d'écrire " + guillemets_fr(nom) + " : " + raison_fr;
 }

@@ -14,6 +14,7 @@
 struct EchecEcriture {
     std::string message;
     std::string message_fr;
+    std::string raison, raison_fr;  // the reason alone, for callers that name the file their way
 };
 
 // Writes 'taille' bytes of 'donnees' as the file 'nom'.

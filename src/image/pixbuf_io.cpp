@@ -9,8 +9,10 @@ bool image_enregistrer(GdkPixbuf* pixbuf, const char* nom, const char* type, cha
     const std::string texte_nom = nom ? nom : "";
     if (pixbuf == nullptr || !GDK_IS_PIXBUF(pixbuf) || nom == nullptr) {
         if (echec) {
-            echec->message = "cannot write '" + texte_nom + "': no picture to write";
-            echec->message_fr = "Impossible d'écrire « " + texte_nom + " » : aucune image à écrire";
+            echec->raison = "no picture to write";
+            echec->raison_fr = "aucune image à écrire";
+            echec->message = "cannot write '" + texte_nom + "': " + echec->raison;
+            echec->message_fr = "Impossible d'écrire « " + texte_nom + " » : " + echec->raison_fr;
         }
         return false;
     }
@@ -22,6 +24,7 @@ bool image_enregistrer(GdkPixbuf* pixbuf, const char* nom, const char* type, cha
     if (!gdk_pixbuf_save_to_bufferv(pixbuf, &octets, &taille, type, cles, valeurs, &e)) {
         if (echec) {
             const std::string raison = e ? e->message : "the encoder failed";
+            echec->raison = echec->raison_fr = raison;
             echec->message = "cannot write '" + texte_nom + "': " + raison;
             echec->message_fr = "Impossible d'écrire « " + texte_nom + " » : " + raison;
         }
