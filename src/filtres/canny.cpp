@@ -549,38 +549,3 @@ void walk(GdkPixbuf* dst, int x, int y, int w, int h, const double* theta, const
           int* marks, guchar seuil_bas) {
     tracer_colonnes(PixView(dst), x, y, w, h, theta, gradient, maxima, marks, static_cast<double>(seuil_bas));
 }
-
-void noise_reduction(GdkPixbuf* src, GdkPixbuf* dst) {
-    // In place, later pixels read neighbours already replaced: that result
-    // is the reference's own.
-    if (src == dst) {
-        reference::noise_reduction(src, dst);
-        return;
-    }
-    const PixView s(src), d(dst);
-    if (!s.valid()) return;
-    const FiltreFlou& noyau = CANNY_NOYAU_NOISE_REDUCTION;
-    const double facteur = 1.0 / somme_filtre_flou(noyau);
-    const int w = s.width, h = s.height;
-    const int lw = w < d.width ? w : d.width;
-    const int lh = h < d.height ? h : d.height;
-#pragma omp parallel for schedule(dynamic, 8)
-    for (int y = 0; y < lh; ++y) {
-        for (int x = 0; x < lw; ++x) {
-            // Products and sums are small integers: exact in any order.
-            double ar = 0.0, ag = 0.0, ab = 0.0;
-            for (int k = 0; k < 5; ++k)
-                for (int m = 0; m < 5; ++m) {
-                    if (!s.inside(x + k - 2, y + m - 2)) continue;
-                    const guchar* p = s.at(x + k - 2, y + m - 2);
-                    ar += p[0] * noyau[k][m];
-                    ag += p[1] * noyau[k][m];
-                    ab += p[2] * noyau[k][m];
-                }
-            guchar* q = d.at(x, y);
-            q[0] = canal(ar * facteur);
-            q[1] = canal(ag * facteur);
-            q[2] = canal(ab * facteur);
-        }
-    }
-}

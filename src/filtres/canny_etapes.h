@@ -1,7 +1,6 @@
 // Pieces of the Canny detector shared by its two versions: the direction of
-// the gradient, its four classes and their colours, the names of the debug
-// pictures, and the smoothing stage on its own (so that its rounding can be
-// checked directly).
+// the gradient, its four classes and their colours, and the names of the
+// debug pictures.
 #pragma once
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -16,10 +15,6 @@ constexpr int CANNY_SANS_DIRECTION = -1;
 inline constexpr const char* CANNY_FICHIER_LISSAGE = "tmp/canny_1_noise_reduction.jpg";
 inline constexpr const char* CANNY_FICHIER_DIRECTIONS = "tmp/canny_2_edge_directions.jpg";
 inline constexpr const char* CANNY_FICHIER_MAXIMA = "tmp/canny_3_non_maxima_suppression.jpg";
-
-// noise_reduction's own kernel: the weights of gaussian_blur_canny, sum 159.
-inline constexpr FiltreFlou CANNY_NOYAU_NOISE_REDUCTION = {
-    {2, 4, 5, 4, 2}, {4, 9, 12, 9, 4}, {5, 12, 15, 12, 5}, {4, 9, 12, 9, 4}, {2, 4, 5, 4, 2}};
 
 // Angle of the gradient in degrees, in this exact order of operations:
 // +-90 when s1 is 0 (the quotient is infinite), NaN when both are 0.
@@ -94,9 +89,3 @@ inline bool canny_voisins_suite(int classe, int* dx1, int* dy1, int* dx2, int* d
         default: return false;
     }
 }
-
-namespace reference {
-// The smoothing stage: every term (channel x weight) x facteur, k outer,
-// l inner, missing neighbours skipped; cut to 0..255 and truncated.
-void canny_lisser(GdkPixbuf* src, GdkPixbuf* lisse, const FiltreFlou* noyau, double facteur);
-}  // namespace reference

@@ -187,27 +187,4 @@ void algorithme_canny(GdkPixbuf* src, GdkPixbuf* dst, const FiltreFlou* noyau_fl
             if (t.gradient[at(x, y)] > seuil_haut) suivre(dst, x, y, w, h, t, seuil_bas);
 }
 
-void noise_reduction(GdkPixbuf* src, GdkPixbuf* dst) {
-    if (!gdkpixbuf_est_image(src)) return;
-    const FiltreFlou& noyau = CANNY_NOYAU_NOISE_REDUCTION;
-    const double facteur = 1.0 / somme_filtre_flou(noyau);
-    const int w = gdk_pixbuf_get_width(src);
-    const int h = gdk_pixbuf_get_height(src);
-    for (int x = 0; x < w; ++x) {
-        for (int y = 0; y < h; ++y) {
-            double ar = 0.0, ag = 0.0, ab = 0.0;
-            for (int k = 0; k < 5; ++k) {
-                for (int l = 0; l < 5; ++l) {
-                    guchar r, g, b;
-                    if (!gdkpixbuf_get_pixel_color(src, x + k - 2, y + l - 2, &r, &g, &b)) continue;
-                    ar += r * noyau[k][l];
-                    ag += g * noyau[k][l];
-                    ab += b * noyau[k][l];
-                }
-            }
-            gdkpixbuf_set_pixel_color(dst, x, y, canal(ar * facteur), canal(ag * facteur), canal(ab * facteur));
-        }
-    }
-}
-
 }  // namespace reference

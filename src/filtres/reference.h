@@ -36,6 +36,10 @@ void effet_cartoon(GdkPixbuf* src, GdkPixbuf* dst, guchar niveau, const Filtre* 
 
 void algorithme_canny(GdkPixbuf* src, GdkPixbuf* dst, const FiltreFlou* noyau_flou, const Filtre* filtre,
                       guchar seuil_bas, guchar seuil_haut);
+// Canny's smoothing stage alone, so that its rounding can be checked
+// directly: every term (channel x weight) x facteur, k outer, l inner,
+// missing neighbours skipped; cut to 0..255 and truncated.
+void canny_lisser(GdkPixbuf* src, GdkPixbuf* lisse, const FiltreFlou* noyau, double facteur);
 void noise_reduction(GdkPixbuf* src, GdkPixbuf* dst);
 
 void filter_smart_edged_blur(GdkPixbuf* src, GdkPixbuf* dst, int size, double sensitivity, const Filtre* filtres,
