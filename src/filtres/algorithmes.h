@@ -24,6 +24,7 @@ void color_quantization(GdkPixbuf* src, GdkPixbuf* dst, int niveau);
 
 // Pixelation and drawing.
 void pixeliser(GdkPixbuf* src, GdkPixbuf* dst, unsigned int bloc);
+void copier_rgb(GdkPixbuf* src, GdkPixbuf* dst);
 void draw_circle_andres(GdkPixbuf* pixbuf, int xc, int yc, int rayon, guchar red, guchar green, guchar blue);
 
 // 5x5 kernel blur; prints the kernel's sum.

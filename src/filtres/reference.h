@@ -22,6 +22,7 @@ void pastelliser_ceil(GdkPixbuf* src, GdkPixbuf* dst, guchar pas);
 void color_quantization(GdkPixbuf* src, GdkPixbuf* dst, int niveau);
 
 void pixeliser(GdkPixbuf* src, GdkPixbuf* dst, unsigned int bloc);
+void copier_rgb(GdkPixbuf* src, GdkPixbuf* dst);
 void draw_circle_andres(GdkPixbuf* pixbuf, int xc, int yc, int rayon, guchar red, guchar green, guchar blue);
 
 void flou(GdkPixbuf* src, GdkPixbuf* dst, const FiltreFlou* noyau);

@@ -14,8 +14,6 @@
 #include "filtres/algorithmes.h"
 #include "filtres/algorithmes2.h"
 #include "filtres/noyaux.h"
-#include "image/gdkpixbuf_accessors.h"
-#include "image/pixbuf_owner.h"
 #include "filtres/reference.h"
 
 namespace {
@@ -85,37 +83,6 @@ std::vector<int> famille_complete(long long indice) {
 }
 
 // ---------------------------------------------------------------------------
-// Copies the RGB of src into dst over their common size (alpha bytes of dst
-// untouched), for the circle, which draws on a copy of its input.
-void copier_rgb(GdkPixbuf* src, GdkPixbuf* dst) {
-    const PixView s(src);
-    const PixView d(dst);
-    const int w = std::min(s.width, d.width);
-    const int h = std::min(s.height, d.height);
-#pragma omp parallel for schedule(static)
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const guchar* p = s.at(x, y);
-            guchar* q = d.at(x, y);
-            q[0] = p[0];
-            q[1] = p[1];
-            q[2] = p[2];
-        }
-}
-
-// The same copy through the guarded accessors, x outer and y inner.
-void copier_rgb_reference(GdkPixbuf* src, GdkPixbuf* dst) {
-    if (!gdkpixbuf_est_image(src)) return;
-    const int w = gdk_pixbuf_get_width(src);
-    const int h = gdk_pixbuf_get_height(src);
-    for (int x = 0; x < w; ++x)
-        for (int y = 0; y < h; ++y) {
-            guchar r, g, b;
-            if (gdkpixbuf_get_pixel_color(src, x, y, &r, &g, &b)) gdkpixbuf_set_pixel_color(dst, x, y, r, g, b);
-        }
-}
-
-// ---------------------------------------------------------------------------
 // Option descriptions.
 
 OptionFiltre option(const char* nom, GenreOption genre, const char* valeur, const char* aide, const char* defaut) {
@@ -172,68 +139,66 @@ OptionFiltre famille(const char* defaut) {
 // ---------------------------------------------------------------------------
 // The filters.
 
-template <class Rapide, class Ref>
-Appel selon(Version v, Rapide rapide, Ref ref) {
-    if (v == Version::Reference) return Appel(ref);
-    return Appel(rapide);
+// A filter's fast or reference version: both share one signature.
+template <class F>
+F* version(Version v, F* rapide, F* reference) {
+    return v == Version::Reference ? reference : rapide;
+}
+
+// An argument as the filter takes it: a kernel list as the address of its
+// first kernel, any other value as it is.
+template <class T>
+const T& brut(const T& valeur) {
+    return valeur;
+}
+const Filtre* brut(const Noyaux& noyaux) { return noyaux.get(); }
+
+// Binds the chosen version of one filter to its arguments, which the call
+// keeps (kernel lists included) for as long as it lives.
+template <class F, class... A>
+Appel lier(Version v, F* rapide, F* reference, A... arguments) {
+    F* filtre = version(v, rapide, reference);
+    return [=](GdkPixbuf* s, GdkPixbuf* d) { filtre(s, d, brut(arguments)...); };
 }
 
 std::string aucune_verification(const Reglages&) { return std::string(); }
 
-Appel preparer_gris(const Reglages&, Version v) {
-    return selon(v, [](GdkPixbuf* s, GdkPixbuf* d) { niveau_de_gris(s, d); },
-                 [](GdkPixbuf* s, GdkPixbuf* d) { reference::niveau_de_gris(s, d); });
-}
+guchar octet(const Reglages& r, const char* nom) { return static_cast<guchar>(r.entier(nom)); }
+
+Appel preparer_gris(const Reglages&, Version v) { return lier(v, niveau_de_gris, reference::niveau_de_gris); }
 
 Appel preparer_nb(const Reglages& r, Version v) {
-    const guchar seuil = static_cast<guchar>(r.entier("threshold"));
-    return selon(v, [=](GdkPixbuf* s, GdkPixbuf* d) { noir_et_blanc(s, d, seuil); },
-                 [=](GdkPixbuf* s, GdkPixbuf* d) { reference::noir_et_blanc(s, d, seuil); });
+    return lier(v, noir_et_blanc, reference::noir_et_blanc, octet(r, "threshold"));
 }
 
 Appel preparer_luminosite(const Reglages& r, Version v) {
-    const double valeur = r.reel("value");
-    return selon(v, [=](GdkPixbuf* s, GdkPixbuf* d) { luminosite(s, d, valeur); },
-                 [=](GdkPixbuf* s, GdkPixbuf* d) { reference::luminosite(s, d, valeur); });
+    return lier(v, luminosite, reference::luminosite, r.reel("value"));
 }
 
 Appel preparer_contraste(const Reglages& r, Version v) {
-    const double valeur = r.reel("value");
-    return selon(v, [=](GdkPixbuf* s, GdkPixbuf* d) { contraste(s, d, valeur); },
-                 [=](GdkPixbuf* s, GdkPixbuf* d) { reference::contraste(s, d, valeur); });
+    return lier(v, contraste, reference::contraste, r.reel("value"));
 }
 
+// Modes in the order of the option's names: round, floor, ceil.
 Appel preparer_pastel(const Reglages& r, Version v) {
-    const guchar pas = static_cast<guchar>(r.entier("step"));
-    switch (r.entier("mode")) {
-        case 1:
-            return selon(v, [=](GdkPixbuf* s, GdkPixbuf* d) { pastelliser_floor(s, d, pas); },
-                         [=](GdkPixbuf* s, GdkPixbuf* d) { reference::pastelliser_floor(s, d, pas); });
-        case 2:
-            return selon(v, [=](GdkPixbuf* s, GdkPixbuf* d) { pastelliser_ceil(s, d, pas); },
-                         [=](GdkPixbuf* s, GdkPixbuf* d) { reference::pastelliser_ceil(s, d, pas); });
-        default:
-            return selon(v, [=](GdkPixbuf* s, GdkPixbuf* d) { pastelliser_round(s, d, pas); },
-                         [=](GdkPixbuf* s, GdkPixbuf* d) { reference::pastelliser_round(s, d, pas); });
-    }
+    using Pastel = void(GdkPixbuf*, GdkPixbuf*, guchar);
+    static Pastel* const rapides[] = {pastelliser_round, pastelliser_floor, pastelliser_ceil};
+    static Pastel* const references[] = {reference::pastelliser_round, reference::pastelliser_floor,
+                                         reference::pastelliser_ceil};
+    const long long mode = r.entier("mode");
+    return lier(v, rapides[mode], references[mode], octet(r, "step"));
 }
 
 Appel preparer_quantification(const Reglages& r, Version v) {
-    const int niveau = static_cast<int>(r.entier("level"));
-    return selon(v, [=](GdkPixbuf* s, GdkPixbuf* d) { color_quantization(s, d, niveau); },
-                 [=](GdkPixbuf* s, GdkPixbuf* d) { reference::color_quantization(s, d, niveau); });
+    return lier(v, color_quantization, reference::color_quantization, static_cast<int>(r.entier("level")));
 }
 
 Appel preparer_pixeliser(const Reglages& r, Version v) {
-    const unsigned int bloc = static_cast<unsigned int>(r.entier("block"));
-    return selon(v, [=](GdkPixbuf* s, GdkPixbuf* d) { pixeliser(s, d, bloc); },
-                 [=](GdkPixbuf* s, GdkPixbuf* d) { reference::pixeliser(s, d, bloc); });
+    return lier(v, pixeliser, reference::pixeliser, static_cast<unsigned int>(r.entier("block")));
 }
 
 Appel preparer_flou(const Reglages& r, Version v) {
-    const FiltreFlou* table = FLOUS[r.entier("kernel")].table;
-    return selon(v, [=](GdkPixbuf* s, GdkPixbuf* d) { flou(s, d, table); },
-                 [=](GdkPixbuf* s, GdkPixbuf* d) { reference::flou(s, d, table); });
+    return lier(v, flou, reference::flou, FLOUS[r.entier("kernel")].table);
 }
 
 std::string verifier_contours(const Reglages& r) {
@@ -247,14 +212,9 @@ Appel preparer_contours(const Reglages& r, Version v) {
     const std::vector<long long>& l = r.liste("kernels");
     const Noyaux k = noyaux(std::vector<int>(l.begin(), l.end()));
     const int n = static_cast<int>(l.size());
-    if (n > 1)
-        return selon(v, [=](GdkPixbuf* s, GdkPixbuf* d) { contour_n(s, d, k.get(), n); },
-                     [=](GdkPixbuf* s, GdkPixbuf* d) { reference::contour_n(s, d, k.get(), n); });
-    if (r.a("max"))
-        return selon(v, [=](GdkPixbuf* s, GdkPixbuf* d) { contour_max(s, d, &k[0]); },
-                     [=](GdkPixbuf* s, GdkPixbuf* d) { reference::contour_max(s, d, &k[0]); });
-    return selon(v, [=](GdkPixbuf* s, GdkPixbuf* d) { contour(s, d, &k[0]); },
-                 [=](GdkPixbuf* s, GdkPixbuf* d) { reference::contour(s, d, &k[0]); });
+    if (n > 1) return lier(v, contour_n, reference::contour_n, k, n);
+    if (r.a("max")) return lier(v, contour_max, reference::contour_max, k);
+    return lier(v, contour, reference::contour, k);
 }
 
 std::string verifier_gradient(const Reglages& r) {
@@ -263,9 +223,7 @@ std::string verifier_gradient(const Reglages& r) {
 }
 
 Appel preparer_gradient(const Reglages& r, Version v) {
-    const Noyaux k = noyaux({static_cast<int>(r.entier("kernel"))});
-    return selon(v, [=](GdkPixbuf* s, GdkPixbuf* d) { contour2(s, d, &k[0]); },
-                 [=](GdkPixbuf* s, GdkPixbuf* d) { reference::contour2(s, d, &k[0]); });
+    return lier(v, contour2, reference::contour2, noyaux({static_cast<int>(r.entier("kernel"))}));
 }
 
 std::string verifier_cartoon(const Reglages& r) {
@@ -274,15 +232,11 @@ std::string verifier_cartoon(const Reglages& r) {
 }
 
 Appel preparer_cartoon(const Reglages& r, Version v) {
-    const guchar niveau = static_cast<guchar>(r.entier("level"));
-    if (r.a("kernel")) {
-        const Noyaux k = noyaux({static_cast<int>(r.entier("kernel"))});
-        return selon(v, [=](GdkPixbuf* s, GdkPixbuf* d) { effet_cartoon(s, d, niveau, &k[0]); },
-                     [=](GdkPixbuf* s, GdkPixbuf* d) { reference::effet_cartoon(s, d, niveau, &k[0]); });
-    }
-    const Noyaux k = noyaux(famille_complete(r.entier("family")));
-    return selon(v, [=](GdkPixbuf* s, GdkPixbuf* d) { effet_cartoon_n(s, d, niveau, k.get(), 8); },
-                 [=](GdkPixbuf* s, GdkPixbuf* d) { reference::effet_cartoon_n(s, d, niveau, k.get(), 8); });
+    const guchar niveau = octet(r, "level");
+    if (r.a("kernel"))
+        return lier(v, effet_cartoon, reference::effet_cartoon, niveau, noyaux({static_cast<int>(r.entier("kernel"))}));
+    return lier(v, effet_cartoon_n, reference::effet_cartoon_n, niveau, noyaux(famille_complete(r.entier("family"))),
+                8);
 }
 
 Appel preparer_flou_intelligent(const Reglages& r, Version v) {
@@ -295,25 +249,17 @@ Appel preparer_flou_intelligent(const Reglages& r, Version v) {
     directions.erase(std::unique(directions.begin(), directions.end()), directions.end());
     std::vector<int> ids;
     for (long long d : directions) ids.push_back(FAMILLES[r.entier("family")].base + static_cast<int>(d));
-    const Noyaux k = noyaux(ids);
-    const int n = static_cast<int>(ids.size());
-    return selon(
-        v, [=](GdkPixbuf* s, GdkPixbuf* d) { filter_smart_edged_blur(s, d, taille, sensibilite, k.get(), n); },
-        [=](GdkPixbuf* s, GdkPixbuf* d) { reference::filter_smart_edged_blur(s, d, taille, sensibilite, k.get(), n); });
+    return lier(v, filter_smart_edged_blur, reference::filter_smart_edged_blur, taille, sensibilite, noyaux(ids),
+                static_cast<int>(ids.size()));
 }
 
 Appel preparer_canny(const Reglages& r, Version v) {
-    const FiltreFlou* table = FLOUS[r.entier("blur")].table;
-    const Noyaux k = noyaux({FAMILLES[r.entier("family")].base});
-    const guchar bas = static_cast<guchar>(r.entier("low"));
-    const guchar haut = static_cast<guchar>(r.entier("high"));
-    return selon(v, [=](GdkPixbuf* s, GdkPixbuf* d) { algorithme_canny(s, d, table, &k[0], bas, haut); },
-                 [=](GdkPixbuf* s, GdkPixbuf* d) { reference::algorithme_canny(s, d, table, &k[0], bas, haut); });
+    return lier(v, algorithme_canny, reference::algorithme_canny, FLOUS[r.entier("blur")].table,
+                noyaux({FAMILLES[r.entier("family")].base}), octet(r, "low"), octet(r, "high"));
 }
 
 Appel preparer_reduction_bruit(const Reglages&, Version v) {
-    return selon(v, [](GdkPixbuf* s, GdkPixbuf* d) { noise_reduction(s, d); },
-                 [](GdkPixbuf* s, GdkPixbuf* d) { reference::noise_reduction(s, d); });
+    return lier(v, noise_reduction, reference::noise_reduction);
 }
 
 std::string verifier_cercle(const Reglages& r) {
@@ -330,16 +276,11 @@ Appel preparer_cercle(const Reglages& r, Version v) {
     const int rayon = static_cast<int>(r.entier("radius"));
     const std::vector<long long>& c = r.liste("colour");
     const guchar rouge = static_cast<guchar>(c[0]), vert = static_cast<guchar>(c[1]), bleu = static_cast<guchar>(c[2]);
-    const bool ref = v == Version::Reference;
+    const auto copier = version(v, copier_rgb, reference::copier_rgb);
+    const auto dessiner = version(v, draw_circle_andres, reference::draw_circle_andres);
     return [=](GdkPixbuf* s, GdkPixbuf* d) {
-        if (ref)
-            copier_rgb_reference(s, d);
-        else
-            copier_rgb(s, d);
-        if (ref)
-            reference::draw_circle_andres(d, x, y, rayon, rouge, vert, bleu);
-        else
-            draw_circle_andres(d, x, y, rayon, rouge, vert, bleu);
+        copier(s, d);
+        dessiner(d, x, y, rayon, rouge, vert, bleu);
     };
 }
 
