@@ -2,7 +2,7 @@
 # Installs the Debian packages Atelier needs to build, test and run, when
 # they are missing. Debian 12 or later.
 set -eu
-packages="g++ cmake ninja-build pkg-config libgtk2.0-dev libgtest-dev libbenchmark-dev xvfb xauth"
+packages="g++ cmake ninja-build pkg-config libgtk2.0-dev libgtest-dev libbenchmark-dev xvfb xauth xdotool"
 missing=""
 for p in $packages; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
