@@ -11,6 +11,7 @@
 
 #include "fenetre/callbacks.h"
 #include "fenetre/controle.h"
+#include "fenetre/menus.h"
 #include "fenetre/presentation.h"
 #include "test_util.h"
 
@@ -33,6 +34,20 @@ protected:
         return r;
     }
     static void capture_report(const std::string& m) { reports().push_back(m); }
+    // Questions asked before unsaved results are lost, instead of dialogs,
+    // and the answer given to them.
+    static std::vector<std::string>& questions() {
+        static std::vector<std::string> q;
+        return q;
+    }
+    static bool& answer() {
+        static bool a = true;
+        return a;
+    }
+    static bool capture_question(const std::string& q, const std::string& detail, const std::string&) {
+        questions().push_back(q + " | " + detail);
+        return answer();
+    }
 
     void start(const std::string& picture) {
         reports().clear();
@@ -46,6 +61,9 @@ protected:
         c_ = controle_create(p_);
         G_controle = c_;
         controle_set_rapport(capture_report);
+        questions().clear();
+        answer() = true;
+        menus_set_question(capture_question);
     }
 
     void TearDown() override {
@@ -62,6 +80,7 @@ protected:
             gtk_widget_destroy(GTK_WIDGET(p_->aboutdialog));
         }
         controle_set_rapport(nullptr);
+        menus_set_question(nullptr);
         controle_delete(c_);
         presentation_delete(p_);
         if (builder_ != nullptr) g_object_unref(builder_);

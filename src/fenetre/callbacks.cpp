@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "fenetre/commande.h"
 #include "fenetre/controle.h"
 #include "fenetre/lecture.h"
 #include "fenetre/presentation.h"
@@ -35,6 +36,23 @@ bool actif(GtkCheckButton* b) { return gtk_toggle_button_get_active(GTK_TOGGLE_B
 
 double valeur(GtkHScale* s) { return gtk_range_get_value(GTK_RANGE(s)); }
 
+// The name the status bar gives a filter of the registry: the title of its
+// frame in the command window.
+const char* nom_affiche(const char* filtre) {
+    static const struct {
+        const char* filtre;
+        const char* nom;
+    } noms[] = {{"brightness", "Luminosité"},   {"contrast", "Contraste"},
+                {"grey", "Niveaux de gris"},    {"bw", "Noir et blanc"},
+                {"pastel", "Pastel"},           {"quantize", "Quantification des couleurs"},
+                {"pixelate", "Pixeliser"},      {"blur", "Flou"},
+                {"edges", "Contours"},          {"cartoon", "Cartoon"},
+                {"smart-blur", "Flou intelligent"}, {"canny", "Canny"}};
+    for (const auto& n : noms)
+        if (std::string(n.filtre) == filtre) return n.nom;
+    return filtre;
+}
+
 // Runs the registry's call of that filter with the settings the command
 // window shows, from the input picture into the output picture, and has the
 // output redrawn. False, with nothing run, when the window names no settings.
@@ -42,6 +60,7 @@ bool executer(const char* filtre) {
     const Appel appel = lecture_appel(G_presentation, filtre);
     if (!appel) return false;
     GdkPixbuf* dst = get_sortie();
+    Commande commande(nom_affiche(filtre), dst);
     appel(get_entree(), dst);
     refresh_sortie();
     return true;

@@ -3,6 +3,10 @@
 #include <cstdio>
 #include <vector>
 
+#include "fenetre/commande.h"
+#include "fenetre/historique.h"
+#include "fenetre/menus.h"
+#include "fenetre/statut.h"
 #include "filtres/registre.h"
 #include "image/pixbuf_io.h"
 
@@ -36,14 +40,15 @@ Sortie sortie(Controle* c, int n) {
     return {p->pixbuf1.get(), &c->dossier_sortie1, &c->fichier_sortie1};
 }
 
-// The three filters of both file dialogs, JPEG first (and so active).
+// The three filters of both file dialogs, JPEG first (and so active). Each
+// also matches the upper-case names that cameras write (IMG_0001.JPG).
 void ajouter_filtres(GtkWidget* dialogue) {
     struct Motifs {
         const char* nom;
         std::vector<const char*> motifs;
     };
-    const Motifs liste[] = {{"Fichiers JPEG (*.jpg)", {"*.jpg", "*.jpeg"}},
-                            {"Fichiers PNG (*.png)", {"*.png"}},
+    const Motifs liste[] = {{"Fichiers JPEG (*.jpg)", {"*.jpg", "*.jpeg", "*.JPG", "*.JPEG"}},
+                            {"Fichiers PNG (*.png)", {"*.png", "*.PNG"}},
                             {"Tous les fichiers (*.*)", {"*"}}};
     for (const Motifs& m : liste) {
         GtkFileFilter* f = gtk_file_filter_new();
@@ -70,10 +75,22 @@ void executer_dialogue(GtkWidget* dialogue, F accepter) {
 }
 
 
-// Writes picture n to 'fichier' as JPEG; a failure is reported.
+// Writes picture n to 'fichier' as JPEG; a failure is reported, a success
+// shown in the status bar and picture n counts as saved.
 bool ecrire_sortie(Controle* c, int n, const char* fichier) {
+    Presentation* p = c->presentation;
     EchecEcriture echec;
-    if (image_enregistrer_jpeg(sortie(c, n).image, fichier, &echec)) return true;
+    bool ok = false;
+    {
+        Occupation occupe(p, "Enregistrement de l'image " + std::to_string(n) + "…");
+        ok = image_enregistrer_jpeg(sortie(c, n).image, fichier, &echec);
+    }
+    if (ok) {
+        historique_enregistree(p->historique, n);
+        statut_message(p->statut, "Image " + std::to_string(n) + " enregistrée dans " + fichier);
+        return true;
+    }
+    statut_message(p->statut, "");
     controle_rapporter("Impossible d'enregistrer l'image " + std::to_string(n) + " dans « " + fichier +
                        " » : " + echec.raison_fr);
     return false;
@@ -161,12 +178,19 @@ GtkWidget* controle_dialogue_enregistrer(Controle* c, int n) {
 bool controle_ouvrir_fichier(Controle* c, const char* fichier, const char* dossier) {
     TroisImages images;
     std::string message;
-    if (!charger_trois_images(fichier, images, nullptr, &message)) {
+    bool ok = false;
+    {
+        Occupation occupe(c->presentation, std::string("Ouverture de ") + fichier + "…");
+        ok = charger_trois_images(fichier, images, nullptr, &message);
+    }
+    if (!ok) {
+        statut_message(c->presentation->statut, "");
         controle_rapporter(message);
         return false;
     }
     const std::string incomplet = images.incomplet_fr;
     presentation_installer_images(c->presentation, std::move(images));
+    statut_message(c->presentation->statut, std::string("Image 0 : ") + fichier);
     // What decoded is shown; the user is told the rest is missing.
     if (!incomplet.empty()) controle_rapporter(incomplet);
     c->fichier_ouvrir = fichier;
@@ -189,7 +213,11 @@ bool controle_enregistrer_sous_fichier(Controle* c, int n, const char* fichier, 
 
 void controle_ouvrir(Controle* c) {
     executer_dialogue(controle_dialogue_ouvrir(c),
-                      [c](const char* fichier, const char* dossier) { controle_ouvrir_fichier(c, fichier, dossier); });
+                      [c](const char* fichier, const char* dossier) {
+                          // Unsaved results in pictures 1 and 2 go only if the user agrees.
+                          if (menus_confirmer_perte(c->presentation, Perte::Ouvrir))
+                              controle_ouvrir_fichier(c, fichier, dossier);
+                      });
 }
 
 void controle_enregistrer(Controle* c, int n) {
@@ -227,6 +255,7 @@ void appliquer_cartoon(int first, int last) {
         return;
     }
     GdkPixbuf* dst = get_sortie();
+    Commande commande("Cartoon", dst);
     cartoon->preparer(r, Version::Rapide)(get_entree(), dst);
     refresh_sortie();
 }

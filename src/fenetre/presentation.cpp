@@ -4,6 +4,10 @@
 #include <type_traits>
 #include <vector>
 
+#include "fenetre/historique.h"
+#include "fenetre/menus.h"
+#include "fenetre/placement.h"
+#include "fenetre/statut.h"
 #include "fenetre/vue.h"
 #include "filtres/algorithmes.h"
 #include "fenetre/lecture.h"
@@ -311,7 +315,11 @@ void presentation_installer_images(Presentation* p, TroisImages&& images) {
     p->pixbuf0 = std::move(images.image0);
     p->pixbuf1 = std::move(images.image1);
     p->pixbuf2 = std::move(images.image2);
+    // New pictures: nothing to undo, no unsaved result, fitted.
+    if (p->historique != nullptr) historique_vider(p->historique);
     if (p->vue != nullptr) vue_images_changees(p->vue);
+    statut_actualiser(p->statut);
+    menus_actualiser(p);
 }
 
 Presentation* presentation_create(GtkBuilder* builder, const char* path, GError** error) {
@@ -355,13 +363,20 @@ Presentation* presentation_create(GtkBuilder* builder, const char* path, GError*
         p->avertissement_demarrage = images.incomplet_fr;
     }
     presentation_installer_images(p, std::move(images));
+    p->historique = historique_creer();
     p->vue = vue_creer(p);
+    p->statut = statut_creer(p);
+    vue_set_notification(p->vue, [p] { statut_actualiser(p->statut); });
+    menus_installer(p, builder);
+    placement_fenetres(p);
     return p;
 }
 
 void presentation_delete(Presentation* p) {
     if (p == nullptr) return;
     vue_detruire(p->vue);
+    statut_detruire(p->statut);
+    historique_detruire(p->historique);
     delete p;
 }
 

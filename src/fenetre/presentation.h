@@ -10,6 +10,8 @@
 #include "image/pixbuf_owner.h"
 
 struct Vue;
+struct Statut;
+struct Historique;
 
 // Number of blur choices in the blur grid.
 constexpr int NB_FLOUS = 6;
@@ -99,6 +101,9 @@ struct Presentation {
     GtkLabel* label_smart_msg = nullptr;
     // Zoom, scroll and painting of the three panes (fenetre/vue.h).
     Vue* vue = nullptr;
+    // Status bar (fenetre/statut.h) and undo of the outputs (fenetre/historique.h).
+    Statut* statut = nullptr;
+    Historique* historique = nullptr;
 };
 
 // The one view record, set by main.

@@ -454,6 +454,11 @@ bool vue_pixel_pointe(const Vue* v, int* numero, int* x, int* y) {
     return true;
 }
 
+GdkPixbuf* vue_source(const Vue* v, int numero) {
+    if (numero < 0 || numero > 2) return nullptr;
+    return source(v->panneaux[numero]);
+}
+
 GtkScrolledWindow* vue_defilement(const Vue* v, int numero) {
     return v->panneaux[std::clamp(numero, 0, 2)].defilement;
 }

@@ -48,5 +48,8 @@ bool vue_pixel_sous(const Vue* v, int numero, int wx, int wy, int* x, int* y);
 // pointer motion); false when the pointer is over no picture.
 bool vue_pixel_pointe(const Vue* v, int* numero, int* x, int* y);
 
+// The buffer pane 'numero' paints: its apercu, or its picture.
+GdkPixbuf* vue_source(const Vue* v, int numero);
+
 // The scrolled window of pane 'numero'.
 GtkScrolledWindow* vue_defilement(const Vue* v, int numero);

@@ -1,0 +1,54 @@
+#include "fenetre/commande.h"
+
+#include "fenetre/historique.h"
+#include "fenetre/menus.h"
+#include "fenetre/presentation.h"
+#include "fenetre/statut.h"
+
+namespace {
+
+int numero_sortie(const Presentation* p, GdkPixbuf* sortie) {
+    if (sortie != nullptr && sortie == p->pixbuf1.get()) return 1;
+    if (sortie != nullptr && sortie == p->pixbuf2.get()) return 2;
+    return 0;
+}
+
+// Replays one step of the history into the outputs.
+bool rejouer(int (*pas)(Historique*, GdkPixbuf* const[2]), const char* quoi) {
+    Presentation* p = G_presentation;
+    if (p == nullptr || p->historique == nullptr) return false;
+    GdkPixbuf* const sorties[2] = {p->pixbuf1.get(), p->pixbuf2.get()};
+    const int n = pas(p->historique, sorties);
+    if (n == 0) return false;
+    gtk_widget_queue_draw(GTK_WIDGET(n == 1 ? p->image1 : p->image2));
+    statut_message(p->statut, std::string(quoi) + " : image " + std::to_string(n));
+    statut_actualiser(p->statut);
+    menus_actualiser(p);
+    return true;
+}
+
+}  // namespace
+
+Commande::Commande(const char* nom, GdkPixbuf* sortie) : nom_(nom) {
+    Presentation* p = G_presentation;
+    if (p == nullptr) return;
+    if (p->historique != nullptr) {
+        const int n = numero_sortie(p, sortie);
+        garde_ = n == 0 || historique_avant_filtre(p->historique, n, sortie);
+    }
+    occupation_ = std::make_unique<Occupation>(p, nom_ + " en cours…");
+}
+
+Commande::~Commande() {
+    Presentation* p = G_presentation;
+    if (p == nullptr || !occupation_) return;
+    const double ms = occupation_->ms();
+    occupation_.reset();
+    statut_message(p->statut, nom_ + " : " + texte_duree(ms) +
+                                  (garde_ ? "" : " (mémoire insuffisante pour pouvoir l'annuler)"));
+    statut_actualiser(p->statut);
+    menus_actualiser(p);
+}
+
+bool commande_annuler() { return rejouer(historique_annuler, "Annulé"); }
+bool commande_retablir() { return rejouer(historique_retablir, "Rétabli"); }

@@ -1,0 +1,32 @@
+// What every filter command does around its filter: the output kept for
+// undo, the busy cursor and the filter's name while it runs, then its name
+// and duration in the status bar.
+#pragma once
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <memory>
+#include <string>
+
+class Occupation;
+
+// Built right before the filter writes into 'sortie' (picture 1 or 2 of
+// G_presentation), ended right after it.
+class Commande {
+public:
+    Commande(const char* nom, GdkPixbuf* sortie);
+    ~Commande();
+    Commande(const Commande&) = delete;
+    Commande& operator=(const Commande&) = delete;
+
+private:
+    std::string nom_;
+    bool garde_ = true;  // the output was kept for undo
+    std::unique_ptr<Occupation> occupation_;
+};
+
+// Undo and redo of the last filter on the outputs of G_presentation, with
+// the output's widget redrawn and the status bar told. False when there was
+// nothing to do.
+bool commande_annuler();
+bool commande_retablir();

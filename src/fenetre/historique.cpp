@@ -1,0 +1,133 @@
+#include "fenetre/historique.h"
+
+#include <deque>
+
+#include "image/pixbuf_owner.h"
+
+namespace {
+
+struct Pas {
+    int n;  // output 1 or 2
+    PixbufPtr image;
+    std::size_t octets;
+};
+
+std::size_t octets_de(GdkPixbuf* p) {
+    return std::size_t(gdk_pixbuf_get_rowstride(p)) * std::size_t(gdk_pixbuf_get_height(p));
+}
+
+}  // namespace
+
+struct Historique {
+    std::deque<Pas> annuler;  // oldest first
+    std::deque<Pas> retablir;  // last undone last
+    std::size_t octets = 0;
+    bool non_enregistree[2] = {false, false};
+};
+
+namespace {
+
+int compter(const std::deque<Pas>& d, int n) {
+    int k = 0;
+    for (const Pas& p : d) k += p.n == n;
+    return k;
+}
+
+// Drops the oldest undo steps (of output n first when it has too many) until
+// 'ajout' more bytes fit in the bound.
+void faire_place(Historique* h, int n, std::size_t ajout) {
+    while (compter(h->annuler, n) >= HISTORIQUE_PAS) {
+        for (auto it = h->annuler.begin(); it != h->annuler.end(); ++it)
+            if (it->n == n) {
+                h->octets -= it->octets;
+                h->annuler.erase(it);
+                break;
+            }
+    }
+    while (h->octets + ajout > HISTORIQUE_OCTETS && !h->annuler.empty()) {
+        h->octets -= h->annuler.front().octets;
+        h->annuler.pop_front();
+    }
+    while (h->octets + ajout > HISTORIQUE_OCTETS && !h->retablir.empty()) {
+        h->octets -= h->retablir.front().octets;
+        h->retablir.pop_front();
+    }
+}
+
+void vider(std::deque<Pas>& d, std::size_t& octets) {
+    for (const Pas& p : d) octets -= p.octets;
+    d.clear();
+}
+
+// Moves the last step of 'depuis' back into its output, keeping the output's
+// current pixels on 'vers'.
+int rejouer(Historique* h, std::deque<Pas>& depuis, std::deque<Pas>& vers, GdkPixbuf* const sorties[2]) {
+    if (depuis.empty()) return 0;
+    Pas pas = std::move(depuis.back());
+    depuis.pop_back();
+    GdkPixbuf* sortie = sorties[pas.n - 1];
+    if (sortie == nullptr || gdk_pixbuf_get_width(sortie) != gdk_pixbuf_get_width(pas.image.get()) ||
+        gdk_pixbuf_get_height(sortie) != gdk_pixbuf_get_height(pas.image.get())) {
+        h->octets -= pas.octets;
+        return 0;
+    }
+    PixbufPtr courant(gdk_pixbuf_copy(sortie));
+    gdk_pixbuf_copy_area(pas.image.get(), 0, 0, gdk_pixbuf_get_width(sortie), gdk_pixbuf_get_height(sortie), sortie, 0,
+                         0);
+    const int n = pas.n;
+    h->octets -= pas.octets;
+    if (courant) {
+        const std::size_t o = octets_de(courant.get());
+        vers.push_back({n, std::move(courant), o});
+        h->octets += o;
+    }
+    h->non_enregistree[n - 1] = true;
+    return n;
+}
+
+}  // namespace
+
+Historique* historique_creer() { return new Historique(); }
+void historique_detruire(Historique* h) { delete h; }
+
+bool historique_avant_filtre(Historique* h, int n, GdkPixbuf* sortie) {
+    if (n != 1 && n != 2) return false;
+    h->non_enregistree[n - 1] = true;
+    vider(h->retablir, h->octets);
+    if (sortie == nullptr) return false;
+    const std::size_t o = octets_de(sortie);
+    if (o > HISTORIQUE_OCTETS) return false;
+    faire_place(h, n, o);
+    PixbufPtr copie(gdk_pixbuf_copy(sortie));
+    if (!copie) return false;
+    h->annuler.push_back({n, std::move(copie), o});
+    h->octets += o;
+    return true;
+}
+
+int historique_annuler(Historique* h, GdkPixbuf* const sorties[2]) {
+    return rejouer(h, h->annuler, h->retablir, sorties);
+}
+
+int historique_retablir(Historique* h, GdkPixbuf* const sorties[2]) {
+    return rejouer(h, h->retablir, h->annuler, sorties);
+}
+
+bool historique_peut_annuler(const Historique* h) { return !h->annuler.empty(); }
+bool historique_peut_retablir(const Historique* h) { return !h->retablir.empty(); }
+int historique_pas(const Historique* h, int n) { return compter(h->annuler, n); }
+std::size_t historique_octets(const Historique* h) { return h->octets; }
+
+void historique_vider(Historique* h) {
+    vider(h->annuler, h->octets);
+    vider(h->retablir, h->octets);
+    h->non_enregistree[0] = h->non_enregistree[1] = false;
+}
+
+bool historique_non_enregistree(const Historique* h, int n) {
+    return (n == 1 || n == 2) && h->non_enregistree[n - 1];
+}
+
+void historique_enregistree(Historique* h, int n) {
+    if (n == 1 || n == 2) h->non_enregistree[n - 1] = false;
+}

@@ -1,0 +1,49 @@
+// Undo and redo of the filters' results on output pictures 1 and 2, and
+// which outputs hold a result not saved since it was made.
+//
+// Before a filter writes into an output, a copy of that output is kept.
+// Undo copies the kept pixels back into the same buffer (the image widget
+// keeps showing it) and keeps the undone state for redo. History is linear
+// across both outputs: undo takes back the last filter, whichever output it
+// wrote; a new filter drops what could be redone.
+#pragma once
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <cstddef>
+
+struct Historique;
+
+// At most this many steps per output, and this many bytes of kept pictures
+// (undo and redo together); the oldest steps go first.
+constexpr int HISTORIQUE_PAS = 4;
+constexpr std::size_t HISTORIQUE_OCTETS = std::size_t(512) << 20;
+
+Historique* historique_creer();
+void historique_detruire(Historique* h);
+
+// Output n (1 or 2), buffer 'sortie', is about to be written by a filter:
+// keeps a copy of it and marks n as holding an unsaved result. False when no
+// copy could be kept (no memory, or larger than the bound): that filter
+// cannot be undone.
+bool historique_avant_filtre(Historique* h, int n, GdkPixbuf* sortie);
+
+// Undoes the last filter or redoes the last undone one, copying into
+// 'sorties[n - 1]' (the two output buffers). Returns the output changed (1
+// or 2), or 0 when there is nothing to undo or redo.
+int historique_annuler(Historique* h, GdkPixbuf* const sorties[2]);
+int historique_retablir(Historique* h, GdkPixbuf* const sorties[2]);
+bool historique_peut_annuler(const Historique* h);
+bool historique_peut_retablir(const Historique* h);
+
+// Steps that can be undone for output n, and bytes kept in all.
+int historique_pas(const Historique* h, int n);
+std::size_t historique_octets(const Historique* h);
+
+// New pictures (Open): nothing to undo, no unsaved result.
+void historique_vider(Historique* h);
+
+// Unsaved results: set by every filter, undo and redo of n, cleared when n
+// is saved.
+bool historique_non_enregistree(const Historique* h, int n);
+void historique_enregistree(Historique* h, int n);

@@ -1,0 +1,147 @@
+#include "fenetre/statut.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+
+#include "fenetre/presentation.h"
+#include "fenetre/vue.h"
+
+struct Statut {
+    Presentation* p = nullptr;
+    GtkWidget* boite = nullptr;
+    GtkLabel* taille = nullptr;
+    GtkLabel* zoom = nullptr;
+    GtkLabel* pixel = nullptr;
+    GtkStatusbar* barre = nullptr;
+    guint contexte = 0;
+    std::string message;
+};
+
+namespace {
+
+GtkLabel* etiquette(GtkWidget* boite, int largeur) {
+    GtkWidget* l = gtk_label_new("");
+    gtk_misc_set_alignment(GTK_MISC(l), 0.0f, 0.5f);
+    // Fixed widths keep the message line from jumping as the pointer moves.
+    gtk_label_set_width_chars(GTK_LABEL(l), largeur);
+    gtk_box_pack_start(GTK_BOX(boite), l, FALSE, FALSE, 4);
+    gtk_box_pack_start(GTK_BOX(boite), gtk_vseparator_new(), FALSE, FALSE, 0);
+    return GTK_LABEL(l);
+}
+
+std::string format(const char* f, ...) G_GNUC_PRINTF(1, 2);
+std::string format(const char* f, ...) {
+    va_list args;
+    va_start(args, f);
+    gchar* t = g_strdup_vprintf(f, args);
+    va_end(args);
+    std::string s = t;
+    g_free(t);
+    return s;
+}
+
+void fixer_curseur(Presentation* p, GdkCursor* c) {
+    GtkWindow* fenetres[2] = {p->mainwindow, p->commandwindow};
+    for (GtkWindow* f : fenetres) {
+        GdkWindow* w = f ? gtk_widget_get_window(GTK_WIDGET(f)) : nullptr;
+        if (w != nullptr) gdk_window_set_cursor(w, c);
+    }
+}
+
+}  // namespace
+
+Statut* statut_creer(Presentation* p) {
+    auto* s = new Statut();
+    s->p = p;
+    GtkWidget* contenu = gtk_bin_get_child(GTK_BIN(p->mainwindow));
+    if (!GTK_IS_BOX(contenu)) return s;
+    s->boite = gtk_hbox_new(FALSE, 0);
+    g_object_add_weak_pointer(G_OBJECT(s->boite), reinterpret_cast<gpointer*>(&s->boite));
+    s->taille = etiquette(s->boite, 13);
+    s->zoom = etiquette(s->boite, 20);
+    s->pixel = etiquette(s->boite, 40);
+    GtkWidget* barre = gtk_statusbar_new();
+    s->barre = GTK_STATUSBAR(barre);
+    s->contexte = gtk_statusbar_get_context_id(s->barre, "atelier");
+    gtk_box_pack_start(GTK_BOX(s->boite), barre, TRUE, TRUE, 0);
+    gtk_box_pack_end(GTK_BOX(contenu), s->boite, FALSE, FALSE, 0);
+    gtk_widget_show_all(s->boite);
+    statut_actualiser(s);
+    return s;
+}
+
+void statut_detruire(Statut* s) {
+    if (s == nullptr) return;
+    if (s->boite != nullptr) g_object_remove_weak_pointer(G_OBJECT(s->boite), reinterpret_cast<gpointer*>(&s->boite));
+    delete s;
+}
+
+void statut_message(Statut* s, const std::string& message) {
+    if (s == nullptr) return;
+    s->message = message;
+    if (s->boite == nullptr) return;
+    gtk_statusbar_pop(s->barre, s->contexte);
+    gtk_statusbar_push(s->barre, s->contexte, message.c_str());
+}
+
+void statut_actualiser(Statut* s) {
+    if (s == nullptr || s->boite == nullptr) return;
+    Presentation* p = s->p;
+    GdkPixbuf* image = p->pixbuf0.get();
+    gtk_label_set_text(s->taille, image ? format("%d × %d", gdk_pixbuf_get_width(image),
+                                                 gdk_pixbuf_get_height(image)).c_str()
+                                        : "");
+    if (p->vue != nullptr) {
+        const double z = vue_zoom(p->vue, 0);
+        std::string texte = z * 100 >= 10 ? format("Zoom %.0f %%", z * 100) : format("Zoom %.1f %%", z * 100);
+        if (vue_ajustee(p->vue)) texte += " (ajusté)";
+        gtk_label_set_text(s->zoom, texte.c_str());
+    }
+    int n = 0, x = 0, y = 0;
+    std::string pixel;
+    if (p->vue != nullptr && vue_pixel_pointe(p->vue, &n, &x, &y)) {
+        GdkPixbuf* src = vue_source(p->vue, n);
+        guchar r = 0, g = 0, b = 0;
+        if (src != nullptr && x < gdk_pixbuf_get_width(src) && y < gdk_pixbuf_get_height(src)) {
+            const guchar* q = gdk_pixbuf_get_pixels(src) + std::size_t(y) * gdk_pixbuf_get_rowstride(src) +
+                              std::size_t(x) * (gdk_pixbuf_get_has_alpha(src) ? 4 : 3);
+            r = q[0];
+            g = q[1];
+            b = q[2];
+            pixel = format("Image %d : x %d, y %d   R %d V %d B %d", n, x, y, r, g, b);
+        }
+    }
+    gtk_label_set_text(s->pixel, pixel.c_str());
+}
+
+std::string statut_texte_message(const Statut* s) { return s ? s->message : ""; }
+std::string statut_texte_taille(const Statut* s) { return s && s->boite ? gtk_label_get_text(s->taille) : ""; }
+std::string statut_texte_zoom(const Statut* s) { return s && s->boite ? gtk_label_get_text(s->zoom) : ""; }
+std::string statut_texte_pixel(const Statut* s) { return s && s->boite ? gtk_label_get_text(s->pixel) : ""; }
+
+Occupation::Occupation(Presentation* p, const std::string& quoi) : p_(p), debut_(0) {
+    if (p_ != nullptr) {
+        GdkCursor* montre = gdk_cursor_new(GDK_WATCH);
+        fixer_curseur(p_, montre);
+        gdk_cursor_unref(montre);
+        statut_message(p_->statut, quoi);
+        // Paint the message and show the cursor before the work starts.
+        if (GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(p_->mainwindow))) gdk_window_process_updates(w, TRUE);
+        gdk_display_flush(gdk_display_get_default());
+    }
+    debut_ = g_get_monotonic_time();
+}
+
+Occupation::~Occupation() {
+    if (p_ == nullptr) return;
+    fixer_curseur(p_, nullptr);
+    gdk_display_flush(gdk_display_get_default());
+}
+
+double Occupation::ms() const { return double(g_get_monotonic_time() - debut_) / 1000.0; }
+
+std::string texte_duree(double ms) {
+    if (ms < 10) return format("%.1f ms", ms);
+    return format("%.0f ms", std::round(ms));
+}
