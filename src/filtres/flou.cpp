@@ -3,11 +3,16 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <cstdio>
 #include <thread>
 #include <vector>
 
 #include "filtres/algorithmes.h"
+#include "filtres/canal.h"
+#include "filtres/parcours_pixels.h"
+#include "filtres/simd.h"
 #include "image/pixbuf_owner.h"
 #include "filtres/traces.h"
 
@@ -44,12 +49,6 @@ NoyauPrepare preparer(const FiltreFlou& k, double norme, const PixView& s) {
     return n;
 }
 
-guchar borner_tronquer(double v) {
-    if (v < 0) v = 0;
-    if (v > 255) v = 255;
-    return static_cast<guchar>(static_cast<int>(v));
-}
-
 // A pixel whose whole window lies inside the source: no checks.
 inline void pixel_interieur(const PixView& s, const NoyauPrepare& n, int x, int y, guchar* out) {
     const guchar* centre = s.at(x, y);
@@ -60,9 +59,9 @@ inline void pixel_interieur(const PixView& s, const NoyauPrepare& n, int x, int 
         g += t.table[p[1]];
         b += t.table[p[2]];
     }
-    out[0] = borner_tronquer(r);
-    out[1] = borner_tronquer(g);
-    out[2] = borner_tronquer(b);
+    out[0] = vers_canal(r);
+    out[1] = vers_canal(g);
+    out[2] = vers_canal(b);
 }
 
 // A pixel near the border: neighbours outside the source are left out and
@@ -77,9 +76,9 @@ inline void pixel_bord(const PixView& s, const NoyauPrepare& n, int x, int y, gu
         g += t.table[p[1]];
         b += t.table[p[2]];
     }
-    out[0] = borner_tronquer(r);
-    out[1] = borner_tronquer(g);
-    out[2] = borner_tronquer(b);
+    out[0] = vers_canal(r);
+    out[1] = vers_canal(g);
+    out[2] = vers_canal(b);
 }
 
 inline bool interieur(const PixView& s, int x, int y) {
@@ -91,6 +90,153 @@ inline void pixel(const PixView& s, const NoyauPrepare& n, int x, int y, guchar*
         pixel_interieur(s, n, x, y, out);
     else
         pixel_bord(s, n, x, y, out);
+}
+
+
+// ---- Kernels of small non-negative integer weights ------------------------
+//
+// Every kernel of the library has non-negative integer weights summing to
+// T <= 257, so a pixel's channel sum S = sum of c * K[i][j] is an integer of
+// at most 255 * T <= 65535: exact in 16-bit lanes, and in any order, so the
+// window is summed column by column (vertical sums first, then five of them
+// side by side). The reference adds the terms (c * K[i][j]) * (1 / T) in
+// doubles; each rounding is relative and below 2^-52, so that sum lies
+// within 1e-11 of S / T. When T does not divide S, S / T is at least 1 / T
+// away from an integer and both truncate to the same quotient q. When it
+// divides S, the double sum may fall just below q: those channels (flat
+// areas mostly) take the reference's double sum, pixel by pixel.
+struct NoyauEntier {
+    bool valide = false;
+    int rayon = 2;                 // 1 when every weight lies in the inner 3x3
+    int distinctes = 0;            // distinct columns
+    std::uint16_t colonne[5][5];   // [distinct column][j]: weights down y
+    int indice[5];                 // distinct column of kernel column i
+    std::uint16_t total = 0;
+    std::uint16_t magique = 0;     // q = ((S * magique) >> 16) >> decalage
+    int decalage = 0;
+};
+
+// Integer form of k, or valide = false when a weight is not a small
+// non-negative integer or no exact 16-bit reciprocal of the total exists.
+NoyauEntier noyau_entier(const FiltreFlou& k) {
+    NoyauEntier e;
+    double total = 0.0;
+    bool interieur = true;
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j) {
+            const double w = k[i][j];
+            if (w < 0.0 || w != static_cast<double>(static_cast<int>(w)) || w > 257.0) return e;
+            total += w;
+            if (w != 0.0 && (i == 0 || i == 4 || j == 0 || j == 4)) interieur = false;
+        }
+    if (total < 1.0 || total > 257.0) return e;
+    e.total = static_cast<std::uint16_t>(total);
+    e.rayon = interieur ? 1 : 2;
+    for (int i = 0; i < 5; ++i) {
+        int trouve = -1;
+        for (int c = 0; c < e.distinctes && trouve < 0; ++c) {
+            bool pareil = true;
+            for (int j = 0; j < 5; ++j) pareil = pareil && e.colonne[c][j] == k[i][j];
+            if (pareil) trouve = c;
+        }
+        if (trouve < 0) {
+            trouve = e.distinctes++;
+            for (int j = 0; j < 5; ++j) e.colonne[trouve][j] = static_cast<std::uint16_t>(k[i][j]);
+        }
+        e.indice[i] = trouve;
+    }
+    // The first shift whose rounded-up reciprocal fits 16 bits and divides
+    // every possible sum exactly (checked, not assumed).
+    const std::uint32_t t = e.total;
+    for (int sh = 0; sh <= 8; ++sh) {
+        const std::uint64_t m = ((std::uint64_t(1) << (16 + sh)) + t - 1) / t;
+        if (m >= 65536) continue;
+        bool exact = true;
+        for (std::uint32_t somme = 0; somme <= 255 * t && exact; ++somme)
+            exact = ((somme * m) >> (16 + sh)) == somme / t;
+        if (!exact) continue;
+        e.magique = static_cast<std::uint16_t>(m);
+        e.decalage = sh;
+        e.valide = true;
+        return e;
+    }
+    return e;
+}
+
+// Buffers of one interior run, per thread.
+struct TamponsFlou {
+    std::vector<std::uint16_t> verticales;  // [distinct column][byte]
+    std::vector<std::uint8_t> quotients, exacts;
+    std::vector<int> liste;
+};
+
+// Vertical sums of kernel column i, shifted to the window's column i.
+inline const std::uint16_t* colonne_decalee(const TamponsFlou& t, const NoyauEntier& e, std::size_t pas, int b, int i) {
+    const int H = e.rayon;
+    return t.verticales.data() + pas * e.indice[i] + (i - 2 + H) * b;
+}
+
+// One interior run of R = 2 * rayon + 1 rows: quotients of n pixels of row y
+// from x0 on, every byte of a pixel (alpha too), and a flag where T divides
+// the sum. Vectorised by the compiler; compiled once per target.
+template <int R>
+ATELIER_CORPS void run_entier_corps(const PixView& s, const NoyauEntier& e, int y, int x0, int n, TamponsFlou& t) {
+    constexpr int H = R / 2;
+    const int b = s.bpp;
+    const int largeur = (n + 2 * H) * b;  // bytes read per row
+    const int sortie = n * b;
+    const std::size_t pas = static_cast<std::size_t>(largeur);
+    if (t.verticales.size() < pas * e.distinctes) t.verticales.resize(pas * e.distinctes);
+    if (t.quotients.size() < static_cast<std::size_t>(sortie)) {
+        t.quotients.resize(sortie);
+        t.exacts.resize(sortie);
+    }
+    const guchar* p[R];
+    for (int j = 0; j < R; ++j) p[j] = s.at(x0 - H, y + j - H);
+    for (int c = 0; c < e.distinctes; ++c) {
+        std::uint16_t w[R];
+        for (int j = 0; j < R; ++j) w[j] = e.colonne[c][j + 2 - H];
+        std::uint16_t* __restrict v = t.verticales.data() + pas * c;
+#pragma GCC ivdep
+        for (int m = 0; m < largeur; ++m) {
+            std::uint16_t somme = 0;
+            for (int j = 0; j < R; ++j) somme = static_cast<std::uint16_t>(somme + w[j] * p[j][m]);
+            v[m] = somme;
+        }
+    }
+    // Restrict-qualified column pointers: no alias checks left to the vectoriser.
+    const std::uint16_t* __restrict c0 = colonne_decalee(t, e, pas, b, 2 - H);
+    const std::uint16_t* __restrict c1 = colonne_decalee(t, e, pas, b, 3 - H);
+    const std::uint16_t* __restrict c2 = colonne_decalee(t, e, pas, b, 4 - H);
+    const std::uint16_t* __restrict c3 = R == 5 ? colonne_decalee(t, e, pas, b, 3) : c2;
+    const std::uint16_t* __restrict c4 = R == 5 ? colonne_decalee(t, e, pas, b, 4) : c2;
+    const std::uint32_t magique = e.magique, total = e.total;
+    const int decalage = 16 + e.decalage;
+    std::uint8_t* __restrict q = t.quotients.data();
+    std::uint8_t* __restrict z = t.exacts.data();
+    // The buffers never overlap.
+#pragma GCC ivdep
+    for (int m = 0; m < sortie; ++m) {
+        std::uint32_t somme;
+        if constexpr (R == 5)
+            somme = std::uint32_t(c0[m]) + c1[m] + c2[m] + c3[m] + c4[m];
+        else
+            somme = std::uint32_t(c0[m]) + c1[m] + c2[m];
+        const std::uint32_t quotient = (somme * magique) >> decalage;
+        q[m] = static_cast<std::uint8_t>(quotient);
+        // Alpha bytes (every fourth with alpha) are never written.
+        z[m] = (somme == quotient * total) & (b == 3 || (m & 3) != 3);
+    }
+}
+
+template <int R>
+ATELIER_CIBLE_AVX2 void run_entier_avx2(const PixView& s, const NoyauEntier& e, int y, int x0, int n,
+                                        TamponsFlou& t) {
+    run_entier_corps<R>(s, e, y, x0, n, t);
+}
+template <int R>
+void run_entier_sse2(const PixView& s, const NoyauEntier& e, int y, int x0, int n, TamponsFlou& t) {
+    run_entier_corps<R>(s, e, y, x0, n, t);
 }
 
 // Two pictures: every output pixel reads the source alone, so rows run in
@@ -134,13 +280,60 @@ void flou_deux_images(const PixView& s, const PixView& d, const NoyauPrepare& n,
                 guchar* q = d.at(xs, y);
                 const double* a = acc.data();
                 for (int x = xs; x < xe; ++x, q += d.bpp, a += bpp) {
-                    q[0] = borner_tronquer(a[0]);
-                    q[1] = borner_tronquer(a[1]);
-                    q[2] = borner_tronquer(a[2]);
+                    q[0] = vers_canal(a[0]);
+                    q[1] = vers_canal(a[1]);
+                    q[2] = vers_canal(a[2]);
                 }
             }
         }
     }
+}
+
+
+// Two pictures, integer kernel: rows in parallel, interior runs in 16-bit
+// lanes, the border and the channels T divides through the double terms.
+void flou_deux_images_entier(const PixView& s, const PixView& d, const NoyauPrepare& n, const NoyauEntier& e) {
+    const int width = std::min(s.width, d.width);
+    const int height = std::min(s.height, d.height);
+    const int b = s.bpp;
+    parcourir_bord_interieur(
+        width, height, s.width, s.height, 2, 2,
+        [&](int y, int x0, int nb, std::vector<double>&) {
+            thread_local TamponsFlou t;
+            const bool avx2 = simd_actif() == Simd::avx2;
+            if (e.rayon == 1)
+                avx2 ? run_entier_avx2<3>(s, e, y, x0, nb, t) : run_entier_sse2<3>(s, e, y, x0, nb, t);
+            else
+                avx2 ? run_entier_avx2<5>(s, e, y, x0, nb, t) : run_entier_sse2<5>(s, e, y, x0, nb, t);
+            guchar* dst = d.at(x0, y);
+            const std::uint8_t* q = t.quotients.data();
+            if (b == 3 && d.bpp == 3)
+                std::memcpy(dst, q, static_cast<std::size_t>(nb) * 3);
+            else
+                for (int i = 0; i < nb; ++i) std::memcpy(dst + i * d.bpp, q + i * b, 3);
+            // Channels whose quotient is exact take the reference's double
+            // sum. Their positions are listed first, without branches, so
+            // that the sums below run without mispredicted jumps.
+            const std::uint8_t* z = t.exacts.data();
+            const int octets = nb * b;
+            if (t.liste.size() < static_cast<std::size_t>(octets)) t.liste.resize(octets);
+            int* liste = t.liste.data();
+            int nombre = 0;
+            for (int m = 0; m < octets; ++m) {
+                liste[nombre] = m;
+                nombre += z[m];
+            }
+            const guchar* centre = s.at(x0, y);
+            for (int k = 0; k < nombre; ++k) {
+                const int m = liste[k];
+                const int i = b == 3 ? m / 3 : m >> 2;
+                const guchar* c = centre + m;
+                double somme = 0.0;
+                for (const Terme& terme : n.termes) somme += terme.table[c[terme.octets]];
+                dst[i * d.bpp + (m - i * b)] = vers_canal(somme);
+            }
+        },
+        [&](int x, int y) { pixel_bord(s, n, x, y, d.at(x, y)); });
 }
 
 // Same picture: pixel (x, y) reads the blurred columns to its left and the
@@ -211,8 +404,13 @@ void flou(GdkPixbuf* src, GdkPixbuf* dst, const FiltreFlou* noyau) {
     const PixView d(dst);
     if (!s.valid() || !d.valid()) return;
     const NoyauPrepare n = preparer(k, norme, s);
-    if (src == dst)
+    if (src == dst) {
         flou_sur_place(s, n);
+        return;
+    }
+    const NoyauEntier e = noyau_entier(k);
+    if (e.valide)
+        flou_deux_images_entier(s, d, n, e);
     else
         flou_deux_images(s, d, n, norme);
 }

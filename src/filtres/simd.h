@@ -1,0 +1,25 @@
+// Vector width of the fast filters, chosen at run time.
+//
+// The default build targets every x86-64 processor (SSE2). The hot loops are
+// compiled a second time for AVX2 and the processor is asked once which copy
+// to run. Both copies compute the same integers and the same IEEE roundings
+// (no fused multiply-add is ever generated), so the choice changes the speed
+// only; the tests run both.
+#pragma once
+
+enum class Simd { sse2, avx2 };
+
+// The copy in use: AVX2 when the processor has it, unless the environment
+// variable ATELIER_SIMD is "sse2" (to measure or test the portable copy).
+Simd simd_actif();
+
+// Imposes a copy from now on (tests). AVX2 on a processor without it is
+// refused: the portable copy stays in use.
+void simd_imposer(Simd s);
+
+// A function compiled for AVX2; it may only run when simd_actif() says so.
+#define ATELIER_CIBLE_AVX2 __attribute__((target("avx2")))
+// Bodies shared by both copies: inlined into each, so that each is compiled
+// for its own target.
+#define ATELIER_CORPS __attribute__((always_inline)) inline
+

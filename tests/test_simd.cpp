@@ -1,0 +1,134 @@
+// The vectorised paths of the fast filters, run with each vector width the
+// processor offers, against the reference versions, on pictures chosen for
+// the cases those paths treat apart: channel sums the kernel's total divides
+// (flat areas, extremes 0 and 255), alpha bytes inside the vector lanes,
+// destinations of another pixel size, runs cut at the end of a row.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "filtres/algorithmes.h"
+#include "filtres/noyaux.h"
+#include "filtres/reference.h"
+#include "filtres/simd.h"
+#include "test_util.h"
+
+namespace {
+
+const char* nom_simd(Simd s) { return s == Simd::avx2 ? "avx2" : "sse2"; }
+
+// Imposes a vector width for one test, then restores the previous one.
+class AvecSimd {
+public:
+    explicit AvecSimd(Simd s) : avant_(simd_actif()) { simd_imposer(s); }
+    ~AvecSimd() { simd_imposer(avant_); }
+
+private:
+    Simd avant_;
+};
+
+// Blocks of 7x5 pixels, each uniform (black, white, a mid grey, a colour)
+// or noise, so that interior windows see flat areas, steps between them and
+// noise. Alpha bytes, when present, are 77.
+PixbufPtr mosaique(int w, int h, bool alpha, std::uint32_t graine) {
+    PixbufPtr bruit = make_noise(w, h, graine, false);
+    return make_picture(w, h, alpha, [&](int x, int y) {
+        switch ((x / 7 + 3 * (y / 5)) % 5) {
+            case 0: return Rgb{0, 0, 0};
+            case 1: return Rgb{255, 255, 255};
+            case 2: return Rgb{128, 128, 128};
+            case 3: return Rgb{255, 1, 254};
+            default: return pixel(bruit.get(), x, y);
+        }
+    });
+}
+
+struct Image {
+    const char* nom;
+    int w, h;
+    bool alpha_source, alpha_destination;
+};
+
+const Image images[] = {
+    {"mosaic 531x37", 531, 37, false, false},       // two runs per row, the second short
+    {"mosaic 40x30 alpha", 40, 30, true, true},     // alpha bytes inside the lanes
+    {"mosaic 41x9 into alpha", 41, 9, false, true}, // destination of another pixel size
+    {"mosaic 33x12 alpha into rgb", 33, 12, true, false},
+    {"mosaic 6x6", 6, 6, false, false},             // a 2x2 interior
+};
+
+std::string image_nom(const Image& i) { return i.nom; }
+
+// ---- blur -------------------------------------------------------------------
+
+struct Flou {
+    const char* nom;
+    FiltreFlou k;
+};
+
+// The library's kernels, and kernels the integer path must refuse or handle
+// at its limits: a total of 257 (the largest sum that fits 16 bits), a total
+// with no exact 16-bit reciprocal (186), a fractional weight.
+std::vector<Flou> noyaux_flou() {
+    std::vector<Flou> v;
+    auto ajouter = [&v](const char* nom, const FiltreFlou& k) {
+        Flou f{nom, {}};
+        for (int i = 0; i < 5; ++i)
+            for (int j = 0; j < 5; ++j) f.k[i][j] = k[i][j];
+        v.push_back(f);
+    };
+    ajouter("normal_blur", normal_blur);
+    ajouter("slight_blur", slight_blur);
+    ajouter("very_little_blur", very_little_blur);
+    ajouter("more_blur", more_blur);
+    ajouter("gaussian_blur", gaussian_blur);
+    ajouter("gaussian_blur_canny", gaussian_blur_canny);
+    FiltreFlou total_257 = {};
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j) total_257[i][j] = 10;
+    total_257[2][2] = 17;
+    ajouter("total 257", total_257);
+    FiltreFlou total_186 = {};
+    total_186[2][2] = 170;
+    total_186[0][4] = 16;
+    ajouter("total 186, one corner", total_186);
+    FiltreFlou fraction = {};
+    fraction[1][2] = 0.5;
+    fraction[2][2] = 3;
+    ajouter("a weight of 0.5", fraction);
+    return v;
+}
+
+class FlouVectorise : public ::testing::TestWithParam<std::tuple<Simd, int, Image>> {};
+
+TEST_P(FlouVectorise, MatchesReference) {
+    const auto [simd, indice, image] = GetParam();
+    const Flou f = noyaux_flou()[indice];
+    const AvecSimd avec(simd);
+    PixbufPtr source = mosaique(image.w, image.h, image.alpha_source, image.w * 7 + image.h);
+    PixbufPtr rapide = make_noise(image.w, image.h, 5, image.alpha_destination);
+    PixbufPtr attendu = copy_of(rapide.get());
+    ::testing::internal::CaptureStdout();
+    flou(source.get(), rapide.get(), &f.k);
+    reference::flou(source.get(), attendu.get(), &f.k);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(same_pixels(attendu.get(), rapide.get(),
+                            std::string("flou ") + f.nom + " (" + nom_simd(simd) + ") on " + image.nom));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Noyaux, FlouVectorise,
+    ::testing::Combine(::testing::Values(Simd::sse2, Simd::avx2),
+                       ::testing::Range(0, static_cast<int>(noyaux_flou().size())), ::testing::ValuesIn(images)),
+    [](const ::testing::TestParamInfo<FlouVectorise::ParamType>& i) {
+        std::string n = std::string(nom_simd(std::get<0>(i.param))) + "_" + std::to_string(std::get<1>(i.param)) +
+                        "_" + image_nom(std::get<2>(i.param));
+        for (char& c : n)
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        return n;
+    });
+
+}  // namespace
