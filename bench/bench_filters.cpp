@@ -4,6 +4,10 @@
 //   fast/NAME OPTIONS                 the fast version on the whole picture
 //   fast-1000x750/NAME OPTIONS        the fast version on a 1000x750 crop
 //   reference-1000x750/NAME OPTIONS   the reference version on the same crop
+//   fast-in-place/NAME OPTIONS        the fast version with the whole picture
+//                                     as source and destination (the window's
+//                                     Image 1 -> Image 1); the picture is put
+//                                     back, untimed, before every run
 // The reference runs on the crop only: on the whole picture some of them
 // take many seconds per run. The picture is ATELIER_BENCH_PICTURE, or
 // shared/photos/bench-12mp.jpg beside the source tree.
@@ -19,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "image/pixbuf_owner.h"
 #include "filtres/registre.h"
@@ -84,8 +89,10 @@ private:
     int sauvegarde_ = -1;
 };
 
-void mesurer(benchmark::State& state, const FiltreRegistre* filtre, std::string exemple, Version version,
-             bool extrait) {
+enum class Cas { entiere, extrait, sur_place };
+
+void mesurer(benchmark::State& state, const FiltreRegistre* filtre, std::string exemple, Version version, Cas cas) {
+    const bool extrait = cas == Cas::extrait;
     const Images& im = images();
     if (!im.erreur.empty()) {
         state.SkipWithError(im.erreur.c_str());
@@ -104,30 +111,73 @@ void mesurer(benchmark::State& state, const FiltreRegistre* filtre, std::string 
     const Appel appel = filtre->preparer(reglages, version);
     {
         const SansTraces silence;
-        for (auto _ : state) {
-            appel(source, destination.get());
-            benchmark::ClobberMemory();
+        if (cas == Cas::sur_place) {
+            // The source's pixels are copied into the picture before each
+            // run, so that every run filters the photograph itself.
+            PixbufPtr image(gdk_pixbuf_copy(source));
+            const std::size_t octets = static_cast<std::size_t>(gdk_pixbuf_get_rowstride(source)) * (h - 1) +
+                                       static_cast<std::size_t>(w) * gdk_pixbuf_get_n_channels(source);
+            for (auto _ : state) {
+                state.PauseTiming();
+                std::copy(gdk_pixbuf_read_pixels(source), gdk_pixbuf_read_pixels(source) + octets,
+                          gdk_pixbuf_get_pixels(image.get()));
+                state.ResumeTiming();
+                appel(image.get(), image.get());
+                benchmark::ClobberMemory();
+            }
+        } else {
+            for (auto _ : state) {
+                appel(source, destination.get());
+                benchmark::ClobberMemory();
+            }
         }
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(w) * h);
     state.SetLabel(std::to_string(w) + "x" + std::to_string(h));
 }
 
+// Cases named in ATELIER_BENCH_EXEMPLES ("NAME OPTIONS;NAME OPTIONS..."),
+// for the comparison script: the whole picture, two pictures and in place.
+void enregistrer_demandes() {
+    const char* env = std::getenv("ATELIER_BENCH_EXEMPLES");
+    if (env == nullptr) return;
+    const std::string demandes = env;
+    std::size_t debut = 0;
+    while (debut <= demandes.size()) {
+        std::size_t fin = demandes.find(';', debut);
+        if (fin == std::string::npos) fin = demandes.size();
+        const std::string cas = demandes.substr(debut, fin - debut);
+        debut = fin + 1;
+        const std::size_t espace = cas.find(' ');
+        const std::string nom = cas.substr(0, espace);
+        const std::string options = espace == std::string::npos ? std::string() : cas.substr(espace + 1);
+        for (const FiltreRegistre& f : registre_filtres()) {
+            if (nom != f.nom) continue;
+            for (auto [prefixe, c] : {std::pair{"fast/", Cas::entiere}, std::pair{"fast-in-place/", Cas::sur_place}})
+                benchmark::RegisterBenchmark((prefixe + cas).c_str(), mesurer, &f, options, Version::Rapide, c)
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime();
+        }
+    }
+}
+
 // Registers the cases before benchmark_main runs.
 const bool enregistre = [] {
+    enregistrer_demandes();
     for (const FiltreRegistre& f : registre_filtres())
         for (const char* exemple : f.exemples) {
             const std::string suite = std::string(f.nom) + (*exemple ? std::string(" ") + exemple : std::string());
             struct Variante {
                 const char* prefixe;
                 Version version;
-                bool extrait;
+                Cas cas;
             };
-            for (const Variante& v : {Variante{"fast/", Version::Rapide, false},
-                                      Variante{"fast-1000x750/", Version::Rapide, true},
-                                      Variante{"reference-1000x750/", Version::Reference, true}})
+            for (const Variante& v : {Variante{"fast/", Version::Rapide, Cas::entiere},
+                                      Variante{"fast-1000x750/", Version::Rapide, Cas::extrait},
+                                      Variante{"reference-1000x750/", Version::Reference, Cas::extrait},
+                                      Variante{"fast-in-place/", Version::Rapide, Cas::sur_place}})
                 benchmark::RegisterBenchmark((v.prefixe + suite).c_str(), mesurer, &f, std::string(exemple),
-                                             v.version, v.extrait)
+                                             v.version, v.cas)
                     ->Unit(benchmark::kMillisecond)
                     ->UseRealTime();
         }

@@ -1,0 +1,300 @@
+#!/usr/bin/python3
+"""Atelier's fast filters beside their nearest OpenCV operations.
+
+Usage (from the source tree, after a Release build in build/):
+    /usr/bin/python3 bench/compare.py PICTURE [--build build] [--rounds 3]
+                                      [--threads 1,N] [--only WORD] [--markdown FILE]
+
+For every filter, at 1 thread and at all cores (N = the processors this
+process may use), prints our time, the OpenCV operation's time at the same
+thread count (OMP_NUM_THREADS for ours, cv2.setNumThreads for OpenCV) and
+the ratio ours / OpenCV (below 1: ours is faster). Ours is timed by
+build/atelier_bench (Google Benchmark, real time, picture decoded once); the
+OpenCV operations run in this script, on the picture decoded here. Each
+round measures every row once, ours then OpenCV's, so that the load of a
+shared machine falls on both alike; the table gives the median of the rounds.
+
+Also printed: the same picture as source and destination against two
+pictures, the peak memory (maximum resident set) of a whole atelier-cli run
+of each filter against the picture's size, and a whole blur-to-PNG run of
+atelier-cli against OpenCV's read, blur and write at the same zlib level.
+
+--markdown FILE writes the tables as Markdown (bench/RESULTS.md is made so).
+Needs Debian's python3-opencv and python3-numpy.
+
+The OpenCV operations are those of the project's peer list (peers.py, kept
+beside the benchmark pictures), copied here so that both sides run in one
+invocation.
+"""
+import argparse
+import json
+import os
+import re
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+import cv2
+import numpy as np
+
+
+# ---- OpenCV operations (after peers.py) ------------------------------------
+
+def ring_turns(k):
+    """The eight kernels made by turning k's outer ring one cell at a time."""
+    ring = [(0, 0), (0, 1), (0, 2), (1, 2), (2, 2), (2, 1), (2, 0), (1, 0)]
+    out = []
+    for d in range(8):
+        t = k.copy()
+        for p, (i, j) in enumerate(ring):
+            t[i, j] = k[ring[(p + d) % 8]]
+        out.append(t)
+    return out
+
+
+def edges8(img, k):
+    acc = np.zeros(img.shape, np.float32)
+    for t in ring_turns(k):
+        r = cv2.filter2D(img, cv2.CV_32F, t, borderType=cv2.BORDER_CONSTANT)
+        r = cv2.threshold(cv2.threshold(r, 255, 255, cv2.THRESH_TRUNC)[1], 0, 0, cv2.THRESH_TOZERO)[1]
+        cv2.accumulateSquare(r, acc)
+    return cv2.sqrt(acc)
+
+
+def local_std(g, n):
+    return np.sqrt(np.maximum(cv2.boxFilter(g * g, -1, (n, n)) - cv2.boxFilter(g, -1, (n, n)) ** 2, 0))
+
+
+def peers(img):
+    """name -> function, the operations our filters stand beside."""
+    h, w = img.shape[:2]
+    gray = cv2.cvtColor(img, cv2.COLOR_BGR2GRAY)
+    blur5 = np.array([[2, 4, 5, 4, 2], [4, 9, 12, 9, 4], [5, 12, 15, 12, 5], [4, 9, 12, 9, 4], [2, 4, 5, 4, 2]],
+                     np.float32) / 159
+    sobel = np.array([[1, 2, 1], [0, 0, 0], [-1, -2, -1]], np.float32)
+    lut = np.array([min(255, max(0, c + 40)) for c in range(256)], np.uint8)
+    g = img[:, :, 1].astype(np.float32)
+    return {
+        "copy": lambda: img.copy(),
+        "cvtColor BGR2GRAY": lambda: cv2.cvtColor(img, cv2.COLOR_BGR2GRAY),
+        "LUT": lambda: cv2.LUT(img, lut),
+        "threshold on grey": lambda: cv2.threshold(cv2.cvtColor(img, cv2.COLOR_BGR2GRAY), 127, 255,
+                                                   cv2.THRESH_BINARY_INV),
+        "resize AREA + NEAREST": lambda: cv2.resize(cv2.resize(img, (w // 10, h // 10), interpolation=cv2.INTER_AREA),
+                                                    (w, h), interpolation=cv2.INTER_NEAREST),
+        "filter2D 5x5": lambda: cv2.filter2D(img, -1, blur5, borderType=cv2.BORDER_CONSTANT),
+        "filter2D 3x3": lambda: cv2.filter2D(img, -1, sobel, borderType=cv2.BORDER_CONSTANT),
+        "8 x filter2D 3x3 + root of squares": lambda: edges8(img, sobel),
+        "GaussianBlur 5x5 colour + grey + Canny": lambda: cv2.Canny(
+            cv2.cvtColor(cv2.GaussianBlur(img, (5, 5), 1.4), cv2.COLOR_BGR2GRAY), 10, 15),
+        "local std 5x5 + Sobel 3x3": lambda: (local_std(g, 5),
+                                              cv2.filter2D(img, -1, sobel, borderType=cv2.BORDER_CONSTANT)),
+        "local std 30x30 (boxFilter of g, g^2)": lambda: local_std(g, 30),
+    }
+
+
+# ---- The table: our filter (atelier-cli syntax) and its OpenCV neighbour ----
+
+ROWS = [
+    ("grey", "cvtColor BGR2GRAY"),
+    ("bw", "threshold on grey"),
+    ("brightness", "LUT"),
+    ("contrast", "LUT"),
+    ("pastel", "LUT"),
+    ("quantize", "LUT"),
+    ("pixelate", "resize AREA + NEAREST"),
+    ("circle --x 2000 --y 1500 --radius 1000", "copy"),
+    ("blur --kernel normal_blur", "filter2D 5x5"),
+    ("blur --kernel slight_blur", "filter2D 5x5"),
+    ("blur --kernel very_little_blur", "filter2D 5x5"),
+    ("blur --kernel more_blur", "filter2D 5x5"),
+    ("blur --kernel gaussian_blur", "filter2D 5x5"),
+    ("blur --kernel gaussian_blur_canny", "filter2D 5x5"),
+    ("edges --kernels 11", "filter2D 3x3"),
+    ("edges --kernels 11 --max", "filter2D 3x3"),
+    ("gradient --kernel 11", "filter2D 3x3"),
+    ("edges --kernels 11,12,13,14,15,16,17,18", "8 x filter2D 3x3 + root of squares"),
+    ("noise-reduction", "filter2D 5x5"),
+    ("canny", "GaussianBlur 5x5 colour + grey + Canny"),
+    ("smart-blur --size 5", "local std 5x5 + Sobel 3x3"),
+    ("smart-blur --size 30", "local std 30x30 (boxFilter of g, g^2)"),
+    ("cartoon", "8 x filter2D 3x3 + root of squares"),
+]
+
+# Same picture as source and destination, against two pictures.
+IN_PLACE = ["blur --kernel normal_blur", "blur --kernel gaussian_blur_canny", "edges --kernels 11",
+            "edges --kernels 11,12,13,14,15,16,17,18", "gradient --kernel 11"]
+
+PNG_LEVEL = 3
+
+
+def median_ms(f, runs=7):
+    f()  # warm-up
+    ts = []
+    for _ in range(runs):
+        t = time.perf_counter()
+        f()
+        ts.append(time.perf_counter() - t)
+    return statistics.median(ts) * 1000
+
+
+def regex_exacte(name):
+    return "^" + re.sub(r"([.^$*+?()\[\]{}|\\])", r"\\\1", name) + "/real_time$"
+
+
+def ours_ms(build, picture, prefix, case, threads):
+    """Real time of one atelier_bench case, in milliseconds."""
+    env = dict(os.environ, OMP_NUM_THREADS=str(threads), ATELIER_BENCH_PICTURE=picture,
+               ATELIER_BENCH_EXEMPLES=case)
+    out = subprocess.run([os.path.join(build, "atelier_bench"), "--benchmark_filter=" + regex_exacte(prefix + case),
+                          "--benchmark_format=json", "--benchmark_min_time=0.3"],
+                         env=env, capture_output=True, text=True, check=True).stdout
+    results = [b for b in json.loads(out)["benchmarks"] if not b.get("error_occurred")]
+    if not results:
+        raise RuntimeError(f"atelier_bench ran no case {prefix + case}")
+    return results[0]["real_time"]
+
+
+def peak_rss_mb(build, picture, case, workdir):
+    """Maximum resident set of one whole atelier-cli run (decode, filter, write)."""
+    out = os.path.join(workdir, "rss.bmp")
+    args = case.split()
+    r = subprocess.run(["/usr/bin/time", "-f", "%M", os.path.join(build, "atelier-cli")] + args + [picture, out],
+                       capture_output=True, text=True)
+    if r.returncode != 0:
+        return float("nan")
+    return int(r.stderr.strip().splitlines()[-1]) / 1024.0
+
+
+def cli_png_s(build, picture, workdir, level):
+    out = os.path.join(workdir, "blur.png")
+    t = time.perf_counter()
+    subprocess.run([os.path.join(build, "atelier-cli"), "blur", "--kernel", "gaussian_blur_canny", "--compression",
+                    str(level), picture, out], check=True, capture_output=True)
+    return time.perf_counter() - t
+
+
+def opencv_png_s(picture, workdir, level):
+    out = os.path.join(workdir, "blur-cv.png")
+    blur5 = np.array([[2, 4, 5, 4, 2], [4, 9, 12, 9, 4], [5, 12, 15, 12, 5], [4, 9, 12, 9, 4], [2, 4, 5, 4, 2]],
+                     np.float32) / 159
+    t = time.perf_counter()
+    img = cv2.imread(picture, cv2.IMREAD_COLOR)
+    r = cv2.filter2D(img, -1, blur5, borderType=cv2.BORDER_CONSTANT)
+    cv2.imwrite(out, r, [cv2.IMWRITE_PNG_COMPRESSION, level])
+    return time.perf_counter() - t
+
+
+def fmt(v, unit=""):
+    if v != v:
+        return "n/a"
+    return f"{v:.1f}{unit}" if v >= 10 else f"{v:.2f}{unit}"
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("picture")
+    ap.add_argument("--build", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "build"))
+    ap.add_argument("--rounds", type=int, default=3)
+    ap.add_argument("--threads", default=None, help="thread counts, e.g. 1,15 (default: 1 and all)")
+    ap.add_argument("--only", default=None, help="rows whose filter contains this word")
+    ap.add_argument("--markdown", default=None)
+    a = ap.parse_args()
+
+    img = cv2.imread(a.picture, cv2.IMREAD_COLOR)
+    if img is None:
+        sys.exit(f"cannot read {a.picture}")
+    h, w = img.shape[:2]
+    cores = len(os.sched_getaffinity(0))
+    threads = [int(t) for t in a.threads.split(",")] if a.threads else sorted({1, cores})
+    rows = [r for r in ROWS if not a.only or a.only in r[0]]
+    in_place = [c for c in IN_PLACE if not a.only or a.only in c]
+    ops = peers(img)
+    load = os.getloadavg()
+    commit = subprocess.run(["git", "-C", os.path.dirname(os.path.abspath(__file__)), "rev-parse", "--short", "HEAD"],
+                            capture_output=True, text=True).stdout.strip() or "?"
+    head = (f"picture {os.path.basename(a.picture)} {w}x{h}, commit {commit}, OpenCV {cv2.__version__}, "
+            f"{cores} processors, load average {load[0]:.1f} {load[1]:.1f} {load[2]:.1f} at the start, "
+            f"median of {a.rounds} rounds")
+    print(head, flush=True)
+
+    # rows x threads -> lists of times
+    ours = {(r[0], t): [] for r in rows for t in threads}
+    theirs = {(r[0], t): [] for r in rows for t in threads}
+    place = {(c, t): [] for c in in_place for t in threads}
+    deux = {(c, t): [] for c in in_place for t in threads}
+    for k in range(a.rounds):
+        for t in threads:
+            for case, peer in rows:
+                ours[(case, t)].append(ours_ms(a.build, a.picture, "fast/", case, t))
+                cv2.setNumThreads(t)
+                theirs[(case, t)].append(median_ms(ops[peer]))
+            for case in in_place:
+                deux[(case, t)].append(ours_ms(a.build, a.picture, "fast/", case, t))
+                place[(case, t)].append(ours_ms(a.build, a.picture, "fast-in-place/", case, t))
+        print(f"round {k + 1} of {a.rounds} done", file=sys.stderr, flush=True)
+
+    md = ["| filter | OpenCV operation | " + " | ".join(
+        f"ours {t} thr, ms | OpenCV {t} thr, ms | ratio {t} thr" for t in threads) + " |",
+          "|---|---|" + "---:|---:|---:|" * len(threads)]
+    print()
+    for case, peer in rows:
+        cells = []
+        for t in threads:
+            o = statistics.median(ours[(case, t)])
+            c = statistics.median(theirs[(case, t)])
+            cells += [fmt(o), fmt(c), f"{o / c:.2f}"]
+        md.append(f"| {case} | {peer} | " + " | ".join(cells) + " |")
+    print("\n".join(md))
+
+    md2 = ["| filter | " + " | ".join(f"two pictures {t} thr, ms | same picture {t} thr, ms | ratio {t} thr"
+                                      for t in threads) + " |",
+           "|---|" + "---:|---:|---:|" * len(threads)]
+    for case in in_place:
+        cells = []
+        for t in threads:
+            d = statistics.median(deux[(case, t)])
+            p = statistics.median(place[(case, t)])
+            cells += [fmt(d), fmt(p), f"{p / d:.2f}"]
+        md2.append(f"| {case} | " + " | ".join(cells) + " |")
+    print()
+    print("\n".join(md2))
+
+    picture_mb = w * h * 3 / 2 ** 20
+    md3 = [f"| filter | peak RSS of atelier-cli, MiB | × picture ({picture_mb:.0f} MiB) |", "|---|---:|---:|"]
+    with tempfile.TemporaryDirectory() as workdir:
+        for case, _ in rows:
+            m = peak_rss_mb(a.build, a.picture, case, workdir)
+            md3.append(f"| {case} | {fmt(m)} | {m / picture_mb:.2f} |")
+        ours_png = [cli_png_s(a.build, a.picture, workdir, PNG_LEVEL) for _ in range(a.rounds)]
+        cv2.setNumThreads(cores)
+        cv_png = [opencv_png_s(a.picture, workdir, PNG_LEVEL) for _ in range(a.rounds)]
+    print()
+    print("\n".join(md3))
+    o, c = statistics.median(ours_png), statistics.median(cv_png)
+    png = (f"Whole run, read + blur (gaussian_blur_canny) + write PNG at zlib level {PNG_LEVEL}, all cores: "
+           f"atelier-cli {o:.2f} s (process start included), OpenCV {c:.2f} s (in this script), ratio {o / c:.2f}")
+    print()
+    print(png)
+    if a.markdown:
+        with open(a.markdown, "w") as f:
+            f.write("# Filter timings against OpenCV\n\n")
+            f.write("Generated by `/usr/bin/python3 bench/compare.py PICTURE --markdown bench/RESULTS.md` "
+                    "(see the script's help).\n\n")
+            f.write(head + ".\n\n")
+            f.write("## Ours against the nearest OpenCV operation\n\n")
+            f.write("Milliseconds per call, the picture already decoded; ratio = ours / OpenCV at the same "
+                    "thread count (below 1: ours is faster). The OpenCV operations are near neighbours, not the "
+                    "same computations: ours reproduce the reference versions bit for bit.\n\n")
+            f.write("\n".join(md) + "\n\n")
+            f.write("## Same picture as source and destination\n\n")
+            f.write("\n".join(md2) + "\n\n")
+            f.write("## Peak memory of a whole atelier-cli run\n\n")
+            f.write("\n".join(md3) + "\n\n")
+            f.write("## Blur to PNG\n\n" + png + ".\n")
+
+
+if __name__ == "__main__":
+    main()
