@@ -5,6 +5,7 @@
 #include <gio/gio.h>
 #include <glib.h>
 #include <glib/gstdio.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
@@ -75,6 +76,19 @@ inline std::string file_bytes(const std::string& path) {
     std::string s(data, size);
     g_free(data);
     return s;
+}
+
+// Equal byte strings; otherwise their sizes and the first differing offset,
+// never the bytes themselves (pictures).
+inline ::testing::AssertionResult same_bytes(const std::string& expected, const std::string& actual,
+                                             const std::string& what) {
+    if (expected == actual) return ::testing::AssertionSuccess();
+    std::size_t i = 0;
+    while (i < expected.size() && i < actual.size() && expected[i] == actual[i]) ++i;
+    return ::testing::AssertionFailure() << what << ": " << actual.size() << " bytes instead of " << expected.size()
+                                         << ", first difference at offset " << i
+                                         << (expected.rfind("<missing", 0) == 0 ? " (" + expected + ")" : "")
+                                         << (actual.rfind("<missing", 0) == 0 ? " (" + actual + ")" : "");
 }
 
 // The names in a folder, sorted; empty when it does not exist.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/lot.h"
 #include "cli_util.h"
 #include "test_util.h"
 
@@ -81,7 +82,7 @@ TEST_P(Chains, EqualTheFiltersRunOneAfterTheOther) {
     ASSERT_TRUE(expected && got) << chain;
     EXPECT_TRUE(same_pixels(expected.get(), got.get(), chain));
     // Same pixels through the same encoder at the same level: same bytes.
-    EXPECT_EQ(file_bytes(at("chained.png")), file_bytes(at(previous))) << chain;
+    EXPECT_TRUE(same_bytes(file_bytes(at(previous)), file_bytes(at("chained.png")), chain));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -147,7 +148,7 @@ TEST_F(CliFiles, PngCompressionLevelChangesTheSizeNotThePixels) {
     }
     EXPECT_GT(file_bytes(at("out-0.png")).size(), file_bytes(at("out-3.png")).size());
     EXPECT_GE(file_bytes(at("out-3.png")).size(), file_bytes(at("out-9.png")).size());
-    EXPECT_EQ(file_bytes(at("out-default.png")), file_bytes(at("out-3.png")));
+    EXPECT_TRUE(same_bytes(file_bytes(at("out-3.png")), file_bytes(at("out-default.png")), "default level"));
 }
 
 // ---------------------------------------------------------------------------
@@ -167,5 +168,229 @@ TEST_F(CliFiles, VersionNamesTheProgramAndTheLibrariesItRunsOn) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(run("--version extra").status, 2);
 }
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Pipes: "-" reads standard input, writes standard output.
+
+struct PipeCase {
+    const char* args;     // "-" for standard input or output
+    bool input_on_stdin;  // in.png's bytes on standard input
+    const char* same_as;  // the same run between files, writing file-out
+};
+
+void PrintTo(const PipeCase& c, std::ostream* os) { *os << c.args; }
+
+class Pipes : public CliFiles, public ::testing::WithParamInterface<PipeCase> {};
+
+// The picture through a pipe is the file the same run writes, byte for byte;
+// the filters' traces go to standard error instead of mixing with it.
+TEST_P(Pipes, CarryThePictureAndNothingElse) {
+    const PipeCase& c = GetParam();
+    const CliResult r = run(c.args, c.input_on_stdin ? file_bytes(at("in.png")) : std::string());
+    ASSERT_EQ(r.status, 0) << c.args << ": " << r.err;
+    const CliResult f = run(c.same_as);
+    ASSERT_EQ(f.status, 0) << c.same_as << ": " << f.err;
+    const bool to_stdout = cli_words(c.args).back() == "-" || std::string(c.args).find(" - --") != std::string::npos;
+    if (to_stdout) {
+        EXPECT_TRUE(same_bytes(file_bytes(at("file-out")), r.out, std::string(c.args) + ": standard output"));
+        EXPECT_EQ(r.err, f.out) << c.args;
+    } else {
+        EXPECT_TRUE(same_bytes(file_bytes(at("file-out")), file_bytes(at("out.png")), c.args));
+        EXPECT_EQ(r.out, f.out) << c.args;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, Pipes,
+    ::testing::Values(PipeCase{"blur - out.png", true, "blur in.png file-out --format png"},
+                      PipeCase{"blur in.png - --format png", false, "blur in.png file-out --format png"},
+                      PipeCase{"edges --kernels 11,12 , grey - - --format png", true,
+                               "edges --kernels 11,12 , grey in.png file-out --format png"},
+                      PipeCase{"grey in.png - --format jpg --quality 80", false,
+                               "grey in.png file-out --format jpg --quality 80"},
+                      PipeCase{"grey in.png - --format tiff", false, "grey in.png file-out --format tiff"},
+                      PipeCase{"grey in.png - --format bmp", false, "grey in.png file-out --format bmp"},
+                      PipeCase{"grey in.png - --format png --compression 9", false,
+                               "grey in.png file-out --format png --compression 9"}));
+
+struct FailureCase {
+    const char* args;
+    const char* input;  // bytes on standard input
+    int status;
+    const char* message;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.args; }
+
+class PipeErrors : public CliFiles, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(PipeErrors, AreReportedAndWriteNothing) {
+    const FailureCase& c = GetParam();
+    const std::vector<std::string> before = entries_of(folder_->path());
+    const CliResult r = run(c.args, c.input);
+    EXPECT_EQ(r.status, c.status) << c.args << ": " << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": got " << r.err;
+    EXPECT_EQ(r.out, "") << c.args;
+    EXPECT_EQ(entries_of(folder_->path()), before) << c.args;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, PipeErrors,
+    ::testing::Values(
+        FailureCase{"grey in.png -", "", 2, "writing to standard output (-) needs --format png|jpg|jpeg|tiff|bmp"},
+        FailureCase{"grey in.png out.jpg --format png", "", 2, "'out.jpg' names a jpg file, not --format png"},
+        FailureCase{"grey in.png - --format webp", "", 2, "--format: 'webp' is not one of png|jpg|jpeg|tiff|bmp"},
+        FailureCase{"grey - out.png", "", 1, "cannot read standard input: nothing came in (empty input)"},
+        FailureCase{"grey - out.png", "not a picture", 1, "cannot read standard input"},
+        FailureCase{"grey - - --format png", "not a picture", 1, "cannot read standard input"}));
+
+// ---------------------------------------------------------------------------
+// Batches.
+
+class Batches : public CliFiles {
+protected:
+    // in/ holds two pictures, a file that is not one, and a text file that
+    // is not a picture by its name (left alone).
+    void SetUp() override {
+        CliFiles::SetUp();
+        ASSERT_EQ(g_mkdir(at("in").c_str(), 0755), 0);
+        ASSERT_TRUE(g_file_set_contents(at("in/a.png").c_str(), file_bytes(at("in.png")).data(),
+                                        file_bytes(at("in.png")).size(), nullptr));
+        ASSERT_TRUE(g_file_set_contents(at("in/b.png").c_str(), file_bytes(at("alpha.png")).data(),
+                                        file_bytes(at("alpha.png")).size(), nullptr));
+        ASSERT_TRUE(g_file_set_contents(at("in/broken.jpg").c_str(), "not a picture", -1, nullptr));
+        ASSERT_TRUE(g_file_set_contents(at("in/notes.txt").c_str(), "notes", -1, nullptr));
+    }
+    // The bytes a single run of 'chain' writes for 'input'.
+    std::string single(const std::string& chain, const std::string& input, const std::string& ext = ".png") {
+        const std::string out = "single" + ext;
+        const CliResult r = run(chain + " " + input + " " + out);
+        EXPECT_EQ(r.status, 0) << chain << " " << input << ": " << r.err;
+        std::string bytes = file_bytes(at(out));
+        g_remove(at(out).c_str());
+        return bytes;
+    }
+};
+
+TEST_F(Batches, FolderWithABadFileWritesTheOthersAndFails) {
+    for (const char* jobs : {"", " --jobs 1", " --jobs 3"}) {
+        const std::string chain = "blur --kernel gaussian_blur , edges --kernels 11,13";
+        const CliResult r = run(chain + " --output-dir out in" + jobs);
+        EXPECT_EQ(r.status, 1) << jobs << ": " << r.err;
+        EXPECT_EQ(entries_of(at("out")), (std::vector<std::string>{"a.png", "b.png"})) << jobs;
+        EXPECT_TRUE(same_bytes(single(chain, "in/a.png"), file_bytes(at("out/a.png")), jobs));
+        EXPECT_TRUE(same_bytes(single(chain, "in/b.png"), file_bytes(at("out/b.png")), jobs));
+        EXPECT_NE(r.err.find("atelier-cli: cannot read 'in/broken.jpg': "), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("notes.txt"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("in/a.png -> out/a.png\n"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("atelier-cli: 2 of 3 pictures written to 'out' in "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(", 1 failed\n"), std::string::npos) << r.err;
+        remove_tree(at("out"));
+    }
+}
+
+TEST_F(Batches, FilesAndFoldersMixWithTheFormatChosen) {
+    const CliResult r = run("grey --output-dir out/grey in/a.png in/b.png --format jpg --quality 90");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(entries_of(at("out/grey")), (std::vector<std::string>{"a.jpg", "b.jpg"}));
+    EXPECT_TRUE(same_bytes(single("grey --quality 90", "in/a.png", ".jpg"), file_bytes(at("out/grey/a.jpg")), "a.jpg"));
+    EXPECT_NE(r.err.find("atelier-cli: 2 of 2 pictures written to 'out/grey' in "), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("failed"), std::string::npos) << r.err;
+}
+
+TEST_F(Batches, ExistingOutputsAreKeptUnlessOverwrite) {
+    ASSERT_EQ(g_mkdir(at("out").c_str(), 0755), 0);
+    ASSERT_TRUE(g_file_set_contents(at("out/a.png").c_str(), "previous", -1, nullptr));
+    const CliResult kept = run("grey --output-dir out in/a.png in/b.png");
+    EXPECT_EQ(kept.status, 1) << kept.err;
+    EXPECT_EQ(file_bytes(at("out/a.png")), "previous");
+    EXPECT_NE(kept.err.find("atelier-cli: 'out/a.png' exists already; kept (--overwrite replaces it)"),
+              std::string::npos)
+        << kept.err;
+    EXPECT_TRUE(same_bytes(single("grey", "in/b.png"), file_bytes(at("out/b.png")), "b.png"));
+
+    const CliResult replaced = run("grey --output-dir out in/a.png in/b.png --overwrite");
+    EXPECT_EQ(replaced.status, 0) << replaced.err;
+    EXPECT_TRUE(same_bytes(single("grey", "in/a.png"), file_bytes(at("out/a.png")), "a.png"));
+    EXPECT_EQ(entries_of(at("out")), (std::vector<std::string>{"a.png", "b.png"})) << "no temporary file left";
+}
+
+TEST_F(Batches, TwoInputsOfOneNameAndUnwritableFormatsAreRefused) {
+    ASSERT_EQ(g_mkdir(at("in2").c_str(), 0755), 0);
+    PixbufPtr a = load("in.png");
+    ASSERT_TRUE(gdk_pixbuf_save(a.get(), at("in2/a.png").c_str(), "png", nullptr, nullptr));
+    ASSERT_TRUE(gdk_pixbuf_save(a.get(), at("in2/c.tif").c_str(), "tiff", nullptr, nullptr));
+    const CliResult r = run("grey --output-dir out in/a.png in2/a.png in2/c.tif");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("'in2/a.png' would write 'out/a.png' as 'in/a.png' does"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("no output format for 'c.tif'"), std::string::npos) << r.err;
+    EXPECT_EQ(entries_of(at("out")), std::vector<std::string>{"a.png"});
+    EXPECT_TRUE(same_bytes(single("grey", "in/a.png"), file_bytes(at("out/a.png")), "a.png"));
+    // --format gives every picture one.
+    EXPECT_EQ(run("grey --output-dir out2 in2/c.tif --format png").status, 0);
+    EXPECT_EQ(entries_of(at("out2")), std::vector<std::string>{"c.png"});
+}
+
+class BatchUsage : public CliFiles, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(BatchUsage, IsRefusedBeforeAnyPicture) {
+    const FailureCase& c = GetParam();
+    ASSERT_TRUE(g_file_set_contents(at("plain").c_str(), "x", -1, nullptr));
+    const std::vector<std::string> before = entries_of(folder_->path());
+    const CliResult r = run(c.args, c.input);
+    EXPECT_EQ(r.status, c.status) << c.args << ": " << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": got " << r.err;
+    EXPECT_EQ(r.out, "") << c.args;
+    EXPECT_EQ(entries_of(folder_->path()), before) << c.args;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, BatchUsage,
+    ::testing::Values(
+        FailureCase{"grey --output-dir out", "", 2, "--output-dir needs at least one INPUT"},
+        FailureCase{"grey --output-dir out - in.png", "", 2, "'-' (standard input) cannot be part of a batch"},
+        FailureCase{"grey --output-dir out in.png --repeat 2", "", 2, "--repeat and --time measure one picture"},
+        FailureCase{"grey --output-dir out in.png --jobs 0", "", 2, "--jobs: 0 is out of range (valid: 1..1024)"},
+        FailureCase{"grey --output-dir out in.png --format bmp --compression 2", "", 2,
+                    "--compression applies to PNG output only"},
+        FailureCase{"grey --output-dir plain in.png", "", 1, "cannot write into 'plain': it is not a folder"}));
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Sharing the cores: many small pictures run one thread each side by side, a
+// few large ones share the cores between their filters' threads.
+
+struct ShareCase {
+    int cores, jobs, left;
+    int files, threads_each;
+};
+
+void PrintTo(const ShareCase& c, std::ostream* os) {
+    *os << c.cores << " cores, --jobs " << c.jobs << ", " << c.left << " pictures left";
+}
+
+class CoreSharing : public ::testing::TestWithParam<ShareCase> {};
+
+TEST_P(CoreSharing, KeepsEveryCoreBusyWithoutOversubscribing) {
+    const ShareCase& c = GetParam();
+    const Partage p = partager_coeurs(c.cores, c.jobs, c.left);
+    EXPECT_EQ(p.fichiers, c.files);
+    EXPECT_EQ(p.fils_par_fichier, c.threads_each);
+    EXPECT_LE(p.fichiers * p.fils_par_fichier, std::max(c.cores, p.fichiers));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, CoreSharing,
+                         ::testing::Values(ShareCase{15, 0, 100, 15, 1}, ShareCase{15, 0, 15, 15, 1},
+                                           ShareCase{15, 0, 4, 4, 3}, ShareCase{15, 0, 1, 1, 15},
+                                           ShareCase{16, 0, 2, 2, 8}, ShareCase{15, 2, 100, 2, 7},
+                                           ShareCase{15, 40, 100, 40, 1}, ShareCase{1, 0, 5, 1, 1},
+                                           ShareCase{0, 0, 3, 1, 1}));
 
 }  // namespace

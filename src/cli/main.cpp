@@ -7,6 +7,7 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <glib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -19,7 +20,9 @@
 #include "cli/aide.h"
 #include "cli/chaine.h"
 #include "cli/commun.h"
+#include "cli/flux.h"
 #include "cli/formats.h"
+#include "cli/lot.h"
 #include "cli/options.h"
 #include "image/chargement.h"
 #include "image/ecriture.h"
@@ -52,7 +55,13 @@ int commande_informative(int argc, char** argv) {
 // The output's format: --format, else the extension; --quality and
 // --compression only where they apply.
 int choisir_format(const Commande& c, const std::string& sortie, const Format** format) {
-    *format = c.format ? c.format : format_de(sortie);
+    if (est_flux(sortie) && c.format == nullptr)
+        return erreur(SORTIE_USAGE, std::string("writing to standard output (-) needs --format ") + NOMS_FORMATS_TEXTE);
+    const Format* par_extension = format_de(sortie);
+    if (c.format && par_extension && std::string(par_extension->type) != c.format->type)
+        return erreur(SORTIE_USAGE, entre_guillemets(sortie) + " names a " + (par_extension->extension + 1) +
+                                        " file, not --format " + (c.format->extension + 1));
+    *format = c.format ? c.format : par_extension;
     if (*format == nullptr)
         return erreur(SORTIE_USAGE, entre_guillemets(sortie) + ": unsupported output format (supported: " +
                                         FORMATS_TEXTE + ")");
@@ -66,6 +75,8 @@ int choisir_format(const Commande& c, const std::string& sortie, const Format** 
 
 // The output first, so that a long run is not lost at the end.
 int verifier_sortie(const std::string& sortie) {
+    std::string message;
+    if (est_flux(sortie)) return reserver_sortie_standard(&message) ? 0 : erreur(SORTIE_USAGE, message);
     EchecEcriture echec;
     if (!fichier_inscriptible(sortie.c_str(), &echec)) return erreur(SORTIE_FICHIER, echec.message);
     return 0;
@@ -74,16 +85,19 @@ int verifier_sortie(const std::string& sortie) {
 // Reads INPUT through the checked loader; an incomplete picture is used with
 // a warning unless --strict.
 int charger(const Commande& c, const std::string& entree, PixbufPtr* source) {
-    Chargement lu = image_charger(entree.c_str(), c.lecture);
+    if (est_flux(entree) && isatty(STDIN_FILENO))
+        return erreur(SORTIE_USAGE, "standard input (-) is a terminal: pipe a picture into it");
+    Chargement lu = est_flux(entree) ? lire_entree_standard(c.lecture) : image_charger(entree.c_str(), c.lecture);
+    const std::string nom = est_flux(entree) ? std::string("standard input") : entre_guillemets(entree);
     if (!lu.image) {
-        std::string m = "cannot read " + entre_guillemets(entree) + ": " + lu.explication();
+        std::string m = "cannot read " + nom + ": " + lu.explication();
         if (lu.refus == RefusChargement::TropGrande) m += " (--max-pixels N raises it)";
         if (lu.refus == RefusChargement::Incomplete) m += " (refused: --strict)";
         return erreur(SORTIE_FICHIER, m);
     }
     if (lu.incomplete)
         std::fprintf(stderr, "%s: warning: %s: %s; the part decoded is used (--strict refuses it)\n", PROGRAMME,
-                     entre_guillemets(entree).c_str(), lu.explication().c_str());
+                     nom.c_str(), lu.explication().c_str());
     *source = std::move(lu.image);
     return 0;
 }
@@ -129,8 +143,9 @@ int executer_un(const Commande& c) {
     std::vector<double> durees;
     if (int s = filtrer(c, source.get(), entree, &resultat, &durees)) return s;
     std::string message;
-    if (!ecrire_fichier(resultat.get(), sortie, *format, c.encodage, &message))
-        return erreur(SORTIE_FICHIER, message);
+    const bool ecrit = est_flux(sortie) ? ecrire_sortie_standard(resultat.get(), *format, c.encodage, &message)
+                                        : ecrire_fichier(resultat.get(), sortie, *format, c.encodage, &message);
+    if (!ecrit) return erreur(SORTIE_FICHIER, message);
     if (c.temps) rapporter_temps(c, source.get(), durees);
     return 0;
 }
@@ -140,7 +155,7 @@ int executer(int argc, char** argv) {
     Commande commande;
     std::string message;
     if (!lire_commande(argc, argv, &commande, &message)) return erreur(SORTIE_USAGE, message);
-    return executer_un(commande);
+    return commande.dossier_sortie ? executer_lot(commande) : executer_un(commande);
 }
 
 }  // namespace
@@ -153,6 +168,9 @@ int main(int argc, char** argv) {
     // A write beyond the file size limit then fails with an error that is
     // reported and cleaned up, instead of killing the process midway.
     std::signal(SIGXFSZ, SIG_IGN);
+    // A reader that goes away (atelier-cli ... - | head -c 10) makes the
+    // write fail with a message instead of killing the process.
+    std::signal(SIGPIPE, SIG_IGN);
     if (argc < 2) {
         std::fputs(aide_generale().c_str(), stderr);
         return SORTIE_USAGE;

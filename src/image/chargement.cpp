@@ -201,6 +201,12 @@ guint64 chargement_max_pixels_environnement(std::string* message) {
     return CHARGEMENT_MAX_PIXELS_DEFAUT;
 }
 
+namespace {
+// Decodes a whole picture held in memory into *c, with the size limit and
+// the completeness checks; c->chemin names it in messages.
+void decoder(const guchar* octets, gsize taille, const OptionsChargement& options, Chargement* c);
+}  // namespace
+
 Chargement image_charger(const char* chemin, const OptionsChargement& options) {
     Chargement c;
     c.chemin = chemin ? chemin : "";
@@ -255,7 +261,23 @@ Chargement image_charger(const char* chemin, const OptionsChargement& options) {
     }
     const auto* octets = reinterpret_cast<const guchar*>(g_mapped_file_get_contents(carte.get()));
     const gsize taille = g_mapped_file_get_length(carte.get());
+    decoder(octets, taille, options, &c);
+    return c;
+}
 
+Chargement image_charger_octets(const guchar* octets, gsize taille, const char* nom, const OptionsChargement& options) {
+    Chargement c;
+    c.chemin = nom ? nom : "";
+    c.limite = options.max_pixels;
+    decoder(octets, taille, options, &c);
+    return c;
+}
+
+namespace {
+
+void decoder(const guchar* octets, gsize taille, const OptionsChargement& options, Chargement* resultat) {
+    Chargement& c = *resultat;
+    GError* e = nullptr;
     Decodage d{options.max_pixels};
     std::unique_ptr<GdkPixbufLoader, LoaderUnref> loader(gdk_pixbuf_loader_new());
     g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(taille_annoncee), &d);
@@ -274,14 +296,14 @@ Chargement image_charger(const char* chemin, const OptionsChargement& options) {
     if (d.refusee) {
         c.refus = RefusChargement::TropGrande;
         g_clear_error(&e);
-        return c;
+        return;
     }
     GdkPixbuf* image = gdk_pixbuf_loader_get_pixbuf(loader.get());
     if (image == nullptr || (d.lignes == 0 && !(ecrit && ferme))) {
         c.refus = RefusChargement::Illisible;
         c.raison = e ? e->message : (taille == 0 ? "the file is empty" : "no picture could be decoded");
         g_clear_error(&e);
-        return c;
+        return;
     }
 
     // Decoded, perhaps in part.
@@ -298,9 +320,10 @@ Chargement image_charger(const char* chemin, const OptionsChargement& options) {
     g_clear_error(&e);
     if (c.incomplete && options.strict) {
         c.refus = RefusChargement::Incomplete;
-        return c;
+        return;
     }
     c.image = PixbufPtr(GDK_PIXBUF(g_object_ref(image)));
     if (c.incomplete) griser_depuis(c.image.get(), d.lignes);
-    return c;
 }
+
+}  // namespace

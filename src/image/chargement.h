@@ -61,6 +61,12 @@ struct Chargement {
 // with options.strict it is refused instead.
 Chargement image_charger(const char* chemin, const OptionsChargement& options = {});
 
+// The same checks and decoding for a picture already in memory (read from a
+// pipe): 'nom' stands for the file in messages. The size limit applies as
+// the decoder announces the size, before the pixels are allocated.
+Chargement image_charger_octets(const guchar* octets, gsize taille, const char* nom,
+                                const OptionsChargement& options = {});
+
 // The window's limit: ATELIER_MAX_PIXELS when it holds a positive whole
 // number, else the default. 'message' receives a complaint about an
 // unusable value (empty when the variable is unset or fine).

@@ -1,0 +1,93 @@
+#include "cli/flux.h"
+
+#include <glib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+
+#include "cli/commun.h"
+
+namespace {
+
+// The descriptor that still leads to the real standard output.
+int sortie_image = -1;
+
+bool tout_ecrire(int fd, const char* octets, gsize taille, std::string* raison) {
+    while (taille > 0) {
+        const ssize_t n = write(fd, octets, taille);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            *raison = g_strerror(errno);
+            return false;
+        }
+        octets += n;
+        taille -= static_cast<gsize>(n);
+    }
+    return true;
+}
+
+struct Libere {
+    void operator()(gchar* p) const { g_free(p); }
+};
+
+}  // namespace
+
+bool reserver_sortie_standard(std::string* message) {
+    if (isatty(STDOUT_FILENO)) {
+        *message = "standard output is a terminal: redirect it to a file or a pipe to write a picture there";
+        return false;
+    }
+    std::fflush(stdout);
+    sortie_image = dup(STDOUT_FILENO);
+    if (sortie_image < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+        *message = std::string("cannot use standard output: ") + g_strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+Chargement lire_entree_standard(const OptionsChargement& options) {
+    const char* nom = "standard input";
+    std::string octets;
+    char tampon[1 << 16];
+    while (true) {
+        const ssize_t n = read(STDIN_FILENO, tampon, sizeof tampon);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            Chargement c;
+            c.chemin = nom;
+            c.refus = RefusChargement::Introuvable;
+            c.raison = g_strerror(errno);
+            return c;
+        }
+        octets.append(tampon, static_cast<std::size_t>(n));
+    }
+    if (octets.empty()) {
+        Chargement c;
+        c.chemin = nom;
+        c.refus = RefusChargement::Illisible;
+        c.raison = "nothing came in (empty input)";
+        return c;
+    }
+    return image_charger_octets(reinterpret_cast<const guchar*>(octets.data()), octets.size(), nom, options);
+}
+
+bool ecrire_sortie_standard(GdkPixbuf* image, const Format& format, const Encodage& encodage, std::string* message) {
+    gchar* donnees = nullptr;
+    gsize taille = 0;
+    std::string raison;
+    if (!encoder(image, format, encodage, &donnees, &taille, &raison)) {
+        *message = "cannot write standard output: " + raison;
+        return false;
+    }
+    std::unique_ptr<gchar, Libere> garde(donnees);
+    const int fd = sortie_image >= 0 ? sortie_image : STDOUT_FILENO;
+    if (!tout_ecrire(fd, donnees, taille, &raison)) {
+        *message = "cannot write standard output: " + raison;
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,384 @@
+#include "cli/lot.h"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <glib.h>
+#include <glib/gstdio.h>
+#include <omp.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "cli/chaine.h"
+#include "cli/commun.h"
+#include "cli/flux.h"
+#include "image/chargement.h"
+#include "image/ecriture.h"
+
+namespace {
+
+// --------------------------------------------------------------------------
+// Planning.
+
+// Extensions of every format GdkPixbuf reads, lower case, without the dot.
+std::set<std::string> extensions_lisibles() {
+    std::set<std::string> ext;
+    GSList* formats = gdk_pixbuf_get_formats();
+    for (GSList* f = formats; f; f = f->next) {
+        gchar** liste = gdk_pixbuf_format_get_extensions(static_cast<GdkPixbufFormat*>(f->data));
+        for (gchar** e = liste; e && *e; ++e) {
+            gchar* bas = g_ascii_strdown(*e, -1);
+            ext.insert(bas);
+            g_free(bas);
+        }
+        g_strfreev(liste);
+    }
+    g_slist_free(formats);
+    return ext;
+}
+
+std::string extension_de(const std::string& nom) {
+    const std::size_t point = nom.find_last_of('.');
+    if (point == std::string::npos || point == 0) return std::string();
+    return nom.substr(point + 1);
+}
+
+std::string sans_extension(const std::string& nom) {
+    const std::size_t point = nom.find_last_of('.');
+    if (point == std::string::npos || point == 0) return nom;
+    return nom.substr(0, point);
+}
+
+std::string nom_de_base(const std::string& chemin) {
+    gchar* b = g_path_get_basename(chemin.c_str());
+    std::string s = b;
+    g_free(b);
+    return s;
+}
+
+std::string joindre(const std::string& dossier, const std::string& nom) {
+    gchar* c = g_build_filename(dossier.c_str(), nom.c_str(), nullptr);
+    std::string s = c;
+    g_free(c);
+    return s;
+}
+
+// The pictures of a folder, by name; its hidden files and subfolders are
+// left out.
+std::vector<std::string> images_du_dossier(const std::string& dossier, const std::set<std::string>& lisibles,
+                                           std::string* raison) {
+    std::vector<std::string> noms;
+    GError* e = nullptr;
+    GDir* d = g_dir_open(dossier.c_str(), 0, &e);
+    if (d == nullptr) {
+        *raison = e ? e->message : "cannot be listed";
+        g_clear_error(&e);
+        return noms;
+    }
+    while (const gchar* n = g_dir_read_name(d)) {
+        const std::string nom = n;
+        if (nom[0] == '.') continue;
+        gchar* ext = g_ascii_strdown(extension_de(nom).c_str(), -1);
+        const bool image = lisibles.count(ext) != 0;
+        g_free(ext);
+        const std::string chemin = joindre(dossier, nom);
+        if (image && !g_file_test(chemin.c_str(), G_FILE_TEST_IS_DIR)) noms.push_back(chemin);
+    }
+    g_dir_close(d);
+    std::sort(noms.begin(), noms.end());
+    if (noms.empty()) *raison = "the folder holds no pictures";
+    return noms;
+}
+
+// Where one input goes, or why it cannot.
+void choisir_sortie(const Commande& c, Travail* t) {
+    const Format* format = c.format;
+    std::string extension;
+    if (format != nullptr) {
+        extension = format->extension;
+    } else {
+        format = format_de(t->entree);
+        if (format == nullptr) {
+            t->refus = "no output format for " + entre_guillemets(nom_de_base(t->entree)) +
+                       " (supported: " + FORMATS_TEXTE + "; --format chooses one)";
+            return;
+        }
+        extension = extension_de(t->entree);
+        extension.insert(extension.begin(), '.');
+    }
+    t->format = format;
+    t->sortie = joindre(*c.dossier_sortie, sans_extension(nom_de_base(t->entree)) + extension);
+}
+
+}  // namespace
+
+bool planifier_lot(const Commande& c, std::vector<Travail>* travaux, std::string* message) {
+    const std::set<std::string> lisibles = extensions_lisibles();
+    std::vector<Travail> t;
+    for (const std::string& entree : c.fichiers) {
+        if (est_flux(entree)) {
+            *message = "'-' (standard input) cannot be part of a batch; give files or folders";
+            return false;
+        }
+        if (g_file_test(entree.c_str(), G_FILE_TEST_IS_DIR)) {
+            std::string raison;
+            const std::vector<std::string> images = images_du_dossier(entree, lisibles, &raison);
+            if (images.empty()) {
+                Travail refus;
+                refus.entree = entree;
+                refus.refus = "cannot read folder " + entre_guillemets(entree) + ": " + raison;
+                t.push_back(refus);
+            }
+            for (const std::string& i : images) t.push_back(Travail{i, "", nullptr, "", 0});
+        } else {
+            t.push_back(Travail{entree, "", nullptr, "", 0});
+        }
+    }
+    // Outputs: one picture per output name, an existing one kept unless
+    // --overwrite.
+    std::map<std::string, std::string> prises;  // output -> input
+    for (Travail& w : t) {
+        if (!w.refus.empty()) continue;
+        choisir_sortie(c, &w);
+        if (!w.refus.empty()) continue;
+        const auto [place, libre] = prises.emplace(w.sortie, w.entree);
+        if (!libre) {
+            w.refus = entre_guillemets(w.entree) + " would write " + entre_guillemets(w.sortie) + " as " +
+                      entre_guillemets(place->second) + " does";
+        } else if (g_file_test(w.sortie.c_str(), G_FILE_TEST_IS_DIR)) {
+            w.refus = "cannot write " + entre_guillemets(w.sortie) + ": it is a folder";
+        } else if (!c.remplacer && g_file_test(w.sortie.c_str(), G_FILE_TEST_EXISTS)) {
+            w.refus = entre_guillemets(w.sortie) + " exists already; kept (--overwrite replaces it)";
+        }
+        int largeur = 0, hauteur = 0;
+        if (w.refus.empty() && gdk_pixbuf_get_file_info(w.entree.c_str(), &largeur, &hauteur))
+            w.pixels = static_cast<guint64>(largeur) * static_cast<guint64>(hauteur);
+    }
+    *travaux = std::move(t);
+    return true;
+}
+
+Partage partager_coeurs(int coeurs, int travaux, int restants) {
+    coeurs = std::max(coeurs, 1);
+    const int fichiers = std::max(1, std::min(travaux > 0 ? travaux : coeurs, restants));
+    return {fichiers, std::max(1, coeurs / fichiers)};
+}
+
+namespace {
+
+// --------------------------------------------------------------------------
+// Running.
+
+struct Resultat {
+    std::size_t indice = 0;
+    bool reussi = false;
+    std::string message;       // the failure, naming the file
+    std::string avertissement; // an incomplete input, used anyway
+};
+
+struct Lot {
+    const Commande* commande = nullptr;
+    std::vector<Appel> appels;
+    std::vector<Travail>* travaux = nullptr;
+    int coeurs = 1;
+    std::atomic<int> restants{0};  // pictures not finished yet
+    GAsyncQueue* resultats = nullptr;
+};
+
+Resultat traiter(const Lot& lot, std::size_t i) {
+    const Commande& c = *lot.commande;
+    const Travail& t = (*lot.travaux)[i];
+    Resultat r;
+    r.indice = i;
+    Chargement lu = image_charger(t.entree.c_str(), c.lecture);
+    if (!lu.image) {
+        r.message = "cannot read " + entre_guillemets(t.entree) + ": " + lu.explication();
+        if (lu.refus == RefusChargement::TropGrande) r.message += " (--max-pixels N raises it)";
+        if (lu.refus == RefusChargement::Incomplete) r.message += " (refused: --strict)";
+        return r;
+    }
+    if (lu.incomplete)
+        r.avertissement = entre_guillemets(t.entree) + ": " + lu.explication() +
+                          "; the part decoded is used (--strict refuses it)";
+    std::string message;
+    PixbufPtr resultat = appliquer_chaine(lot.appels, lu.image.get(), &message);
+    if (!resultat) {
+        r.message = message + " for " + entre_guillemets(t.entree);
+        return r;
+    }
+    // Checked again: another program may have made it meanwhile.
+    if (!c.remplacer && g_file_test(t.sortie.c_str(), G_FILE_TEST_EXISTS)) {
+        r.message = entre_guillemets(t.sortie) + " exists already; kept (--overwrite replaces it)";
+        return r;
+    }
+    r.reussi = ecrire_fichier(resultat.get(), t.sortie, *t.format, c.encodage, &r.message);
+    return r;
+}
+
+// A worker of the pool: shares the cores with the pictures that run beside
+// it, then filters one picture.
+void travailler(gpointer donnee, gpointer utilisateur) {
+    Lot* lot = static_cast<Lot*>(utilisateur);
+    const std::size_t i = GPOINTER_TO_SIZE(donnee) - 1;
+    const Partage p = partager_coeurs(lot->coeurs, lot->commande->travaux, lot->restants.load());
+    omp_set_num_threads(p.fils_par_fichier);
+    auto* r = new Resultat(traiter(*lot, i));
+    lot->restants.fetch_sub(1);
+    g_async_queue_push(lot->resultats, r);
+}
+
+std::string duree_texte(double secondes) {
+    const long s = static_cast<long>(secondes + 0.5);
+    char t[32];
+    if (s >= 3600)
+        std::snprintf(t, sizeof t, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+    else
+        std::snprintf(t, sizeof t, "%ld:%02ld", s / 60, s % 60);
+    return t;
+}
+
+// Progress on standard error: a bar redrawn in place on a terminal, one line
+// per picture otherwise.
+class Progres {
+public:
+    explicit Progres(std::size_t total) : total_(total), terminal_(isatty(STDERR_FILENO)) {}
+
+    void fini(const Travail& t, const Resultat& r) {
+        ++faits_;
+        if (!r.reussi) ++echecs_;
+        effacer_barre();
+        if (!r.avertissement.empty()) std::fprintf(stderr, "%s: warning: %s\n", PROGRAMME, r.avertissement.c_str());
+        if (!r.reussi) std::fprintf(stderr, "%s: %s\n", PROGRAMME, r.message.c_str());
+        if (!terminal_ && r.reussi)
+            std::fprintf(stderr, "%zu/%zu %s -> %s\n", faits_, total_, t.entree.c_str(), t.sortie.c_str());
+        dessiner();
+    }
+    void refuse(const Travail& t) {
+        ++faits_;
+        ++echecs_;
+        effacer_barre();
+        std::fprintf(stderr, "%s: %s\n", PROGRAMME, t.refus.c_str());
+        dessiner();
+    }
+    void dessiner() {
+        if (!terminal_ || !lance_) return;
+        const double ecoule = secondes();
+        const double debit = ecoule > 0 ? (faits_ - echecs_avant_) / ecoule : 0;
+        constexpr int LARGEUR = 30;
+        const int plein = total_ ? static_cast<int>(LARGEUR * faits_ / total_) : LARGEUR;
+        std::string barre(static_cast<std::size_t>(plein), '#');
+        barre.resize(LARGEUR, '.');
+        std::string reste = "--:--";
+        if (debit > 0) reste = duree_texte((total_ - faits_) / debit);
+        std::fprintf(stderr, "\r\033[K[%s] %zu/%zu  %.1f files/s  %s left", barre.c_str(), faits_, total_, debit,
+                     reste.c_str());
+        std::fflush(stderr);
+        barre_ = true;
+    }
+    // Refusals made before the run count in neither the rate nor the time.
+    void depart() {
+        debut_ = std::chrono::steady_clock::now();
+        echecs_avant_ = faits_;
+        lance_ = true;
+        dessiner();
+    }
+    void effacer_barre() {
+        if (barre_) std::fputs("\r\033[K", stderr);
+        barre_ = false;
+    }
+    double secondes() const {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - debut_).count();
+    }
+    std::size_t echecs() const { return echecs_; }
+    std::size_t faits() const { return faits_; }
+    std::size_t lances() const { return faits_ - echecs_avant_; }
+
+private:
+    std::size_t total_;
+    bool terminal_;
+    bool barre_ = false;
+    bool lance_ = false;  // the rate counts from the start of the run
+    std::size_t faits_ = 0, echecs_ = 0, echecs_avant_ = 0;
+    std::chrono::steady_clock::time_point debut_ = std::chrono::steady_clock::now();
+};
+
+// The output folder, created when missing.
+int preparer_dossier(const std::string& dossier) {
+    if (g_file_test(dossier.c_str(), G_FILE_TEST_IS_DIR)) return 0;
+    if (g_file_test(dossier.c_str(), G_FILE_TEST_EXISTS))
+        return erreur(SORTIE_FICHIER, "cannot write into " + entre_guillemets(dossier) + ": it is not a folder");
+    if (g_mkdir_with_parents(dossier.c_str(), 0777) != 0)
+        return erreur(SORTIE_FICHIER, "cannot create folder " + entre_guillemets(dossier) + ": " + g_strerror(errno));
+    return 0;
+}
+
+}  // namespace
+
+int executer_lot(const Commande& c) {
+    if (c.fichiers.empty())
+        return erreur(SORTIE_USAGE, "--output-dir needs at least one INPUT (a picture or a folder)");
+    if (c.repetitions != 1 || c.temps)
+        return erreur(SORTIE_USAGE, "--repeat and --time measure one picture; they do not apply to a batch");
+    if (c.qualite_donnee && c.format && !est_jpeg(*c.format))
+        return erreur(SORTIE_USAGE, "--quality applies to JPEG output only, not to --format " +
+                                        std::string(c.format->extension + 1));
+    if (c.compression_donnee && c.format && !est_png(*c.format))
+        return erreur(SORTIE_USAGE, "--compression applies to PNG output only, not to --format " +
+                                        std::string(c.format->extension + 1));
+    std::vector<Travail> travaux;
+    std::string message;
+    if (!planifier_lot(c, &travaux, &message)) return erreur(SORTIE_USAGE, message);
+    if (int s = preparer_dossier(*c.dossier_sortie)) return s;
+
+    Progres progres(travaux.size());
+    std::vector<std::size_t> a_lancer;
+    for (std::size_t i = 0; i < travaux.size(); ++i) {
+        if (travaux[i].refus.empty())
+            a_lancer.push_back(i);
+        else
+            progres.refuse(travaux[i]);
+    }
+    // The largest first, so that the batch does not end on one large picture
+    // running alone.
+    std::stable_sort(a_lancer.begin(), a_lancer.end(),
+                     [&](std::size_t a, std::size_t b) { return travaux[a].pixels > travaux[b].pixels; });
+
+    Lot lot;
+    lot.commande = &c;
+    lot.appels = preparer_chaine(c);
+    lot.travaux = &travaux;
+    lot.coeurs = omp_get_num_procs();
+    lot.restants = static_cast<int>(a_lancer.size());
+    lot.resultats = g_async_queue_new();
+    progres.depart();
+    if (!a_lancer.empty()) {
+        const Partage p = partager_coeurs(lot.coeurs, c.travaux, static_cast<int>(a_lancer.size()));
+        GThreadPool* pool = g_thread_pool_new(travailler, &lot, p.fichiers, FALSE, nullptr);
+        for (std::size_t i : a_lancer) g_thread_pool_push(pool, GSIZE_TO_POINTER(i + 1), nullptr);
+        for (std::size_t recus = 0; recus < a_lancer.size();) {
+            std::unique_ptr<Resultat> r(
+                static_cast<Resultat*>(g_async_queue_timeout_pop(lot.resultats, 500 * G_TIME_SPAN_MILLISECOND)));
+            if (!r) {
+                progres.dessiner();  // the rate and the time left move on
+                continue;
+            }
+            ++recus;
+            progres.fini(travaux[r->indice], *r);
+        }
+        g_thread_pool_free(pool, FALSE, TRUE);
+    }
+    g_async_queue_unref(lot.resultats);
+
+    progres.effacer_barre();
+    const double s = progres.secondes();
+    const std::size_t ecrits = progres.faits() - progres.echecs();
+    std::fprintf(stderr, "%s: %zu of %zu pictures written to %s in %.1f s (%.1f files/s)%s\n", PROGRAMME, ecrits,
+                 travaux.size(), entre_guillemets(*c.dossier_sortie).c_str(), s, s > 0 ? ecrits / s : 0.0,
+                 progres.echecs() ? (", " + std::to_string(progres.echecs()) + " failed").c_str() : "");
+    return progres.echecs() ? SORTIE_FICHIER : 0;
+}

@@ -1,0 +1,41 @@
+// Batches: atelier-cli CHAIN --output-dir DIR INPUT...
+//
+// Every INPUT (a folder stands for the pictures in it, by their extensions,
+// not its subfolders) is filtered by the chain and written as DIR/NAME.EXT,
+// NAME the input's name without its extension, EXT that of --format or the
+// input's own. Pictures run in parallel; the cores are shared between the
+// pictures running at once and the filters' own threads. A picture that
+// fails is reported with its reason and the others go on; an existing
+// output is kept unless --overwrite. Progress and a summary go to standard
+// error. Exit status 1 when any picture failed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/options.h"
+
+// One picture of a batch: where it comes from and goes, or why it cannot.
+struct Travail {
+    std::string entree;
+    std::string sortie;
+    const Format* format = nullptr;
+    std::string refus;   // set when the picture is refused before it runs
+    guint64 pixels = 0;  // from the header, 0 when unknown: the largest start first
+};
+
+// The batch's pictures in the order given (a folder's sorted by name), each
+// with its output or its refusal. False with a usage error (for instance "-"
+// as an input).
+bool planifier_lot(const Commande& commande, std::vector<Travail>* travaux, std::string* message);
+
+// Pictures to run at once and threads for each filter, for 'restants'
+// pictures still to finish on 'coeurs' cores, at most 'travaux' at once.
+struct Partage {
+    int fichiers;
+    int fils_par_fichier;
+};
+Partage partager_coeurs(int coeurs, int travaux, int restants);
+
+// Runs the batch; the exit status.
+int executer_lot(const Commande& commande);
