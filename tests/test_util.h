@@ -1,5 +1,6 @@
 // Shared helpers for the tests: small pictures, photographs, comparisons
-// that name the first differing pixel.
+// that name the first differing pixel, kernel lists, and a filter's fast and
+// reference calls built by the registry.
 #pragma once
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -8,14 +9,18 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <fstream>
 
+#include "filtres/noyaux.h"
+#include "filtres/registre.h"
 #include "image/pixbuf_owner.h"
 
 using Rgb = std::array<guchar, 3>;
@@ -52,6 +57,35 @@ inline PixbufPtr make_noise(int w, int h, std::uint32_t seed, bool alpha = false
         return c;
     });
     return p;
+}
+
+// The same noise in a picture whose rows end with 'pad' bytes of 0xA5 past
+// their last pixel: a filter that writes into the padding, or reads it as a
+// pixel, shows.
+inline PixbufPtr make_padded_noise(int w, int h, std::uint32_t seed, bool alpha, int pad) {
+    const int bpp = alpha ? 4 : 3;
+    const int stride = w * bpp + pad;
+    auto* data = static_cast<guchar*>(g_malloc(static_cast<gsize>(stride) * h));
+    std::memset(data, 0xA5, static_cast<std::size_t>(stride) * h);
+    PixbufPtr p(gdk_pixbuf_new_from_data(
+        data, GDK_COLORSPACE_RGB, alpha, 8, w, h, stride, [](guchar* d, gpointer) { g_free(d); }, nullptr));
+    PixbufPtr noise = make_noise(w, h, seed, alpha);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(data + static_cast<std::size_t>(y) * stride,
+                    gdk_pixbuf_get_pixels(noise.get()) + static_cast<std::size_t>(y) * gdk_pixbuf_get_rowstride(noise.get()),
+                    static_cast<std::size_t>(w) * bpp);
+    return p;
+}
+
+// The first padding byte of a row that is not 0xA5 any more, or -1.
+inline int padding_written(GdkPixbuf* p) {
+    const int bpp = gdk_pixbuf_get_has_alpha(p) ? 4 : 3;
+    const int w = gdk_pixbuf_get_width(p), stride = gdk_pixbuf_get_rowstride(p);
+    const guchar* data = gdk_pixbuf_get_pixels(p);
+    for (int y = 0; y + 1 < gdk_pixbuf_get_height(p); ++y)
+        for (int i = w * bpp; i < stride; ++i)
+            if (data[static_cast<std::size_t>(y) * stride + i] != 0xA5) return y;
+    return -1;
 }
 
 inline Rgb pixel(GdkPixbuf* p, int x, int y) {
@@ -109,4 +143,52 @@ inline void cap_address_space_near_current_use() {
     const rlim_t limite = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (1 << 20);
     const rlimit r{limite, limite};
     setrlimit(RLIMIT_AS, &r);
+}
+
+// Runs f with standard output captured, and returns what it printed.
+inline std::string printed_by(const std::function<void()>& f) {
+    ::testing::internal::CaptureStdout();
+    f();
+    return ::testing::internal::GetCapturedStdout();
+}
+
+// Kernels by identifier, in the order given, as the filters take a list.
+inline std::vector<Filtre> kernels_of(const std::vector<int>& ids) {
+    std::vector<Filtre> k(ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) get_filtre(ids[i], &k[i]);
+    return k;
+}
+
+// The kernels of the family starting at 'base' for the given directions,
+// all eight in direction order by default.
+inline std::vector<Filtre> family_kernels(int base, const std::vector<int>& directions = {0, 1, 2, 3, 4, 5, 6, 7}) {
+    std::vector<int> ids;
+    for (int d : directions) ids.push_back(base + d);
+    return kernels_of(ids);
+}
+
+// A filter's fast and reference calls with the same settings, built by the
+// registry from an option text such as "--kernels 11 --max"; 'name' says
+// both for failure messages.
+struct FastAndReference {
+    std::string name;
+    Appel fast, reference;
+};
+
+inline FastAndReference registry_versions(const std::string& filter, const std::string& options) {
+    FastAndReference v{filter + (options.empty() ? "" : " " + options), {}, {}};
+    const FiltreRegistre* f = registre_trouver(filter);
+    if (f == nullptr) {
+        ADD_FAILURE() << "no filter " << filter << " in the registry";
+        return v;
+    }
+    Reglages r;
+    std::string message;
+    if (!registre_regler_texte(*f, options, &r, &message)) {
+        ADD_FAILURE() << v.name << ": " << message;
+        return v;
+    }
+    v.fast = f->preparer(r, Version::Rapide);
+    v.reference = f->preparer(r, Version::Reference);
+    return v;
 }

@@ -1,0 +1,159 @@
+// Every filter of the registry, fast against reference, byte for byte, on
+// every kind of picture a filter meets: a photograph crop, padded rows with
+// alpha, one pixel, one row, one column, a smaller and a larger destination,
+// and in place. The pictures are small so that the reference runs in
+// milliseconds; the sizes where tiling and threads matter are tested on the
+// fast path in the filters' own files.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "filtres/registre.h"
+#include "filtres/traces.h"
+#include "test_util.h"
+
+namespace {
+
+// Settings beyond the registry's examples, so that every option and every
+// branch of a filter's call meets every picture kind.
+const std::map<std::string, std::vector<const char*>>& extra_settings() {
+    static const std::map<std::string, std::vector<const char*>> extra = {
+        {"bw", {"--threshold 0", "--threshold 255"}},
+        {"brightness", {"--value -40.5", "--value 0.5", "--value 255"}},
+        {"contrast", {"--value 0", "--value 2.2", "--value -1.5"}},
+        {"pastel", {"--step 1 --mode ceil", "--step 7", "--step 70 --mode round", "--step 255 --mode floor"}},
+        {"quantize", {"--level 1", "--level 2", "--level 3", "--level 0"}},
+        {"pixelate", {"--block 1", "--block 7", "--block 100"}},
+        {"blur",
+         {"--kernel slight_blur", "--kernel very_little_blur", "--kernel more_blur", "--kernel gaussian_blur"}},
+        {"edges", {"--kernels 0,1,2", "--kernels 50 --max", "--kernels 43"}},
+        {"gradient", {"--kernel 0", "--kernel 43"}},
+        {"cartoon", {"--family kirsch --level 255", "--kernel 0 --level 1"}},
+        {"smart-blur",
+         {"--size 3 --sensitivity 0 --directions E", "--size 30 --family kirsch --directions N,S",
+          "--size 2 --sensitivity 100 --family croix"}},
+        {"canny",
+         {"--blur normal_blur --family sobel --low 0 --high 0", "--family kirsch --low 40 --high 20",
+          "--blur very_little_blur --family scharr --low 255 --high 255"}},
+        {"circle", {"--x 10 --y 8 --radius 6 --colour 0,255,0", "--x 0 --y 0 --radius 0", "--x -3 --y 40 --radius 9"}},
+    };
+    return extra;
+}
+
+struct Settings {
+    std::string filter, options;
+    int row;  // for the test name
+};
+
+std::vector<Settings> every_setting() {
+    std::vector<Settings> all;
+    for (const FiltreRegistre& f : registre_filtres()) {
+        std::vector<std::string> options(f.exemples.begin(), f.exemples.end());
+        const auto extra = extra_settings().find(f.nom);
+        if (extra != extra_settings().end()) options.insert(options.end(), extra->second.begin(), extra->second.end());
+        for (std::size_t i = 0; i < options.size(); ++i) all.push_back({f.nom, options[i], static_cast<int>(i)});
+    }
+    return all;
+}
+
+enum class Kind { PhotoCrop, PaddedAlpha, OnePixel, OneRow, OneColumn, SmallerDestination, LargerDestination, InPlace };
+
+const char* kind_name(Kind k) {
+    switch (k) {
+        case Kind::PhotoCrop: return "PhotoCrop";
+        case Kind::PaddedAlpha: return "PaddedAlpha";
+        case Kind::OnePixel: return "OnePixel";
+        case Kind::OneRow: return "OneRow";
+        case Kind::OneColumn: return "OneColumn";
+        case Kind::SmallerDestination: return "SmallerDestination";
+        case Kind::LargerDestination: return "LargerDestination";
+        case Kind::InPlace: return "InPlace";
+    }
+    return "?";
+}
+
+// A 41 x 29 crop of a photograph, away from its borders, as a picture of its
+// own.
+PixbufPtr photo_crop() {
+    static const PixbufPtr photo = load_test_photo("chelsea.png");
+    if (!photo) return PixbufPtr();
+    PixbufPtr part(gdk_pixbuf_new_subpixbuf(photo.get(), 200, 100, 41, 29));
+    return copy_of(part.get());
+}
+
+// The source of a kind, and the destination both versions start from (noise,
+// so that pixels a filter should leave alone show when written).
+struct Pictures {
+    PixbufPtr source, destination;
+};
+
+Pictures pictures_for(Kind k) {
+    switch (k) {
+        case Kind::PhotoCrop:
+        case Kind::InPlace: return {photo_crop(), make_noise(41, 29, 2)};
+        case Kind::PaddedAlpha: return {make_padded_noise(23, 17, 3, true, 5), make_padded_noise(23, 17, 4, true, 3)};
+        case Kind::OnePixel: return {make_noise(1, 1, 5), make_noise(1, 1, 6)};
+        case Kind::OneRow: return {make_noise(19, 1, 7), make_noise(19, 1, 8)};
+        case Kind::OneColumn: return {make_noise(1, 19, 9), make_noise(1, 19, 10)};
+        case Kind::SmallerDestination: return {make_noise(29, 21, 11), make_noise(22, 10, 12)};
+        case Kind::LargerDestination: return {make_noise(29, 21, 13), make_noise(33, 26, 14, true)};
+    }
+    return {};
+}
+
+class FastAgainstReference : public ::testing::TestWithParam<std::tuple<Settings, Kind>> {};
+
+TEST_P(FastAgainstReference, SameBytes) {
+    const auto& [settings, kind] = GetParam();
+    const FastAndReference v = registry_versions(settings.filter, settings.options);
+    ASSERT_TRUE(v.fast && v.reference) << v.name;
+    Pictures p = pictures_for(kind);
+    ASSERT_TRUE(p.source && p.destination) << kind_name(kind);
+    const std::string what = v.name + " on " + kind_name(kind);
+    // The traces are the commands' business; the pixels are the same either way.
+    TracesCoupees sans_traces;
+    if (kind == Kind::InPlace) {
+        PixbufPtr fast = copy_of(p.source.get()), ref = copy_of(p.source.get());
+        v.fast(fast.get(), fast.get());
+        v.reference(ref.get(), ref.get());
+        EXPECT_TRUE(same_pixels(ref.get(), fast.get(), what));
+        return;
+    }
+    PixbufPtr ref = copy_of(p.destination.get());
+    PixbufPtr source_before = copy_of(p.source.get());
+    v.fast(p.source.get(), p.destination.get());
+    v.reference(p.source.get(), ref.get());
+    EXPECT_TRUE(same_pixels(ref.get(), p.destination.get(), what));
+    EXPECT_TRUE(same_pixels(source_before.get(), p.source.get(), what + ": the source changed"));
+    if (kind == Kind::PaddedAlpha) {
+        EXPECT_EQ(padding_written(p.destination.get()), -1) << what << ": the fast version wrote into a row's padding";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Registry, FastAgainstReference,
+    ::testing::Combine(::testing::ValuesIn(every_setting()),
+                       ::testing::Values(Kind::PhotoCrop, Kind::PaddedAlpha, Kind::OnePixel, Kind::OneRow,
+                                         Kind::OneColumn, Kind::SmallerDestination, Kind::LargerDestination,
+                                         Kind::InPlace)),
+    [](const ::testing::TestParamInfo<std::tuple<Settings, Kind>>& i) {
+        std::string n = std::get<0>(i.param).filter + "_" + std::to_string(std::get<0>(i.param).row) + "_" +
+                        kind_name(std::get<1>(i.param));
+        for (char& c : n)
+            if (c == '-') c = '_';
+        return n;
+    });
+
+// Every filter of the registry has settings in the table above.
+TEST(FastAgainstReferenceTable, CoversEveryFilter) {
+    std::map<std::string, int> rows;
+    for (const Settings& s : every_setting()) ++rows[s.filter];
+    for (const FiltreRegistre& f : registre_filtres()) EXPECT_GT(rows[f.nom], 0) << f.nom;
+    for (const auto& [filter, options] : extra_settings())
+        EXPECT_NE(registre_trouver(filter), nullptr) << "extra settings for an unknown filter " << filter;
+}
+
+}  // namespace
