@@ -154,28 +154,36 @@ TEST(CannyDirections, AnglesAreClassedAtTheBoundariesAsTabled) {
     EXPECT_EQ(canny_angle(0, -5), -90.0);
 }
 
-// The parallel version skips the arctangent away from the class
-// boundaries: it must give the full computation's class for every gradient
-// the kernels can produce, and right at the boundaries.
+// The fast version classes its integer gradient sums without the
+// arctangent away from the class boundaries: wherever it decides, it must
+// give the full computation's class, for every sum the kernels can produce
+// (up to 15 x 255 a side with Kirsch) and right beside tan 22.5 and tan
+// 67.5; and it must leave few sums to the full computation.
 TEST(CannyDirections, ShortcutGivesTheClassOfTheFullComputation) {
+    auto complet = [](int s1, int s2) { return canny_code_de_classe(canny_classe(canny_angle(s1, s2))); };
     int differences = 0;
+    long indecis = 0;
+    auto verifier = [&](int s1, int s2) {
+        const unsigned char rapide = canny_code_rapide(s1, s2), juste = complet(s1, s2);
+        if (rapide == CANNY_CODE_INDECIS) ++indecis;
+        if ((rapide != CANNY_CODE_INDECIS && rapide != juste) || canny_code(s1, s2) != juste)
+            if (++differences < 5)
+                ADD_FAILURE() << "S1 " << s1 << " S2 " << s2 << ": shortcut code " << int(rapide) << ", full code "
+                              << int(juste);
+    };
     for (int s1 = -1100; s1 <= 1100; ++s1)
-        for (int s2 = -1100; s2 <= 1100; ++s2)
-            if (canny_classe_rapide(s1, s2) != canny_classe(canny_angle(s1, s2)) && ++differences < 5)
-                ADD_FAILURE() << "S1 " << s1 << " S2 " << s2;
-    const double inf = std::numeric_limits<double>::infinity();
-    for (double t : {0.41421356237309503, 2.4142135623730949})
-        for (double signe : {1.0, -1.0})
-            for (double m : {0.0, 1e-16, 1e-12, 1e-9, 1e-7, 9.9e-7, 1e-6, 1.01e-6, 1e-5}) {
-                for (double q : {t * (1 + m), t * (1 - m), std::nextafter(t * (1 + m), inf),
-                                 std::nextafter(t * (1 - m), -inf)}) {
-                    const double s1 = 1000.0, s2 = signe * q * 1000.0;
-                    EXPECT_EQ(canny_classe_rapide(s1, s2), canny_classe(canny_angle(s1, s2))) << "S2/S1 " << s2 / s1;
-                }
-            }
-    for (double s1 : {1e-300, -1e-300, 0.0, inf, std::nan("")})
-        for (double s2 : {1e300, -1.0, 0.0, inf})
-            EXPECT_EQ(canny_classe_rapide(s1, s2), canny_classe(canny_angle(s1, s2))) << "S1 " << s1 << " S2 " << s2;
+        for (int s2 = -1100; s2 <= 1100; ++s2) verifier(s1, s2);
+    EXPECT_LT(indecis, 2201L * 2201 / 1000) << "sums left to the full computation";
+    for (int s1 = 1; s1 <= 7650; ++s1)
+        for (double t : {0.41421356237309503, 2.4142135623730949}) {
+            const int pres = static_cast<int>(s1 * t);
+            for (int d = -2; d <= 2; ++d)
+                for (int signe1 : {1, -1})
+                    for (int signe2 : {1, -1}) verifier(signe1 * s1, signe2 * (pres + d));
+        }
+    for (int s : {1, 7650})
+        for (auto [s1, s2] : {std::pair{0, s}, {0, -s}, {s, 0}, {-s, 0}, {s, s}, {s, -s}}) verifier(s1, s2);
+    verifier(0, 0);
 }
 
 // Grey profiles across x (columns constant), with the identity blur and

@@ -22,6 +22,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -90,14 +91,13 @@ void tracer_colonnes(const PixView& d, int x, int y, int w, int h, const double*
 // ------------------------------------------------------ the state of a pixel
 
 // One byte per pixel: the class code in the low bits (class / 45, or
-// SANS_CLASSE), then the flags.
-constexpr unsigned char SANS_CLASSE = 4, INDECIS = 7, CODE = 7;
+// CANNY_CODE_SANS), then the flags.
+constexpr unsigned char CODE = 7;
 constexpr unsigned char MAXIMUM = 8;    // survives the suppression
 constexpr unsigned char SUIVABLE = 16;  // a maximum above the low threshold: a walk may enter it
 constexpr unsigned char GRAINE = 32;    // suivable and above the high threshold
 constexpr unsigned char MARQUE = 64;    // painted
 
-inline int classe_du_code(unsigned char code) { return code == SANS_CLASSE ? CANNY_SANS_DIRECTION : code * 45; }
 
 // ------------------------------------------------------------- the plan
 
@@ -132,6 +132,12 @@ struct Plan {
     // reference's (v x weight) x factor).
     std::vector<std::int16_t> quotient;
     std::vector<double> terme;
+    // The same quotient as ((S x magique) >> 16) >> decalage, when such a
+    // pair is exact for every sum (checked), so that rows divide in vectors.
+    bool par_produit = false;
+    std::uint16_t magique = 0;
+    int decalage = 0;
+    bool exact = false;  // the factor is exact: no remainder needs the double terms
     std::int32_t bas2 = 0, haut2 = 0;  // thresholds squared
 };
 
@@ -144,6 +150,18 @@ void preparer_quotients(Plan& p, double facteur) {
     p.quotient.resize(static_cast<std::size_t>(255) * somme + 1);
     for (int s = 0; s <= 255 * somme; ++s)
         p.quotient[s] = static_cast<std::int16_t>((s % somme != 0 || exact || s == 0) ? s / somme : -1);
+    p.exact = exact;
+    for (int d = 0; d <= 8 && !p.par_produit; ++d) {
+        const std::uint32_t m = static_cast<std::uint32_t>(((1ull << (16 + d)) + somme - 1) / somme);
+        if (m >= 65536) break;
+        bool juste = true;
+        for (std::uint32_t s = 0; s <= 255u * somme && juste; ++s) juste = ((s * m) >> 16 >> d) == s / somme;
+        if (juste) {
+            p.par_produit = true;
+            p.magique = static_cast<std::uint16_t>(m);
+            p.decalage = d;
+        }
+    }
     p.terme.resize(25 * 256);
     for (int j = 0; j < 25; ++j)
         for (int v = 0; v < 256; ++v)
@@ -153,6 +171,12 @@ void preparer_quotients(Plan& p, double facteur) {
 // The reference's double sum for one channel, k outer, l inner.
 guchar lisser_en_double(const Plan& p, const PixView& s, int x, int y, int c) {
     double a = 0.0;
+    if (x >= 2 && y >= 2 && x + 2 < s.width && y + 2 < s.height) {
+        const guchar* q = s.at(x - 2, y - 2) + c;
+        for (int k = 0; k < 5; ++k, q += s.bpp)
+            for (int l = 0; l < 5; ++l) a += p.terme[(k * 5 + l) * 256 + q[static_cast<std::size_t>(l) * s.rowstride]];
+        return canal(a);
+    }
     for (int k = 0; k < 5; ++k)
         for (int l = 0; l < 5; ++l) {
             if (!s.inside(x + k - 2, y + l - 2)) continue;
@@ -176,6 +200,8 @@ struct Images {
 struct Fil {
     LigneDeSommes colonnes;
     std::vector<std::uint16_t> sommes;
+    std::vector<guchar> rgb;     // the smoothed row
+    std::vector<guchar> besoin;  // its channels whose remainder is 0
     std::vector<guchar> gris[3];
     std::vector<std::int32_t> norme[3];
     std::vector<unsigned char> code[3];
@@ -185,16 +211,43 @@ struct Fil {
     void preparer(const Plan& p) {
         colonnes.preparer(p.noyau, p.w);
         sommes.assign(3 * static_cast<std::size_t>(p.w), 0);
+        rgb.assign(3 * static_cast<std::size_t>(p.w), 0);
+        besoin.assign(3 * static_cast<std::size_t>(p.w), 0);
         for (int i = 0; i < 3; ++i) {
             gris[i].assign(p.w + 2, 0);
             norme[i].assign(p.w + 2, -1);
-            code[i].assign(p.w, SANS_CLASSE);
+            code[i].assign(p.w, CANNY_CODE_SANS);
         }
         s1.assign(p.w, 0);
         s2.assign(p.w, 0);
         pile.reserve(1024);
     }
 };
+
+// Quotients of n sums by the kernel's sum, by a product; besoin[j] is 1
+// where the remainder is 0 (zero sums excepted). Returns how many are.
+__attribute__((target_clones("avx2", "default"))) int quotients(const std::uint16_t* __restrict sommes, int n,
+                                                               std::uint16_t magique, int decalage, int somme,
+                                                               guchar* __restrict q, guchar* __restrict besoin) {
+    int restes_nuls = 0;
+    for (int j = 0; j < n; ++j) {
+        const std::uint16_t s = sommes[j];
+        const std::uint16_t v =
+            static_cast<std::uint16_t>(static_cast<std::uint16_t>((static_cast<std::uint32_t>(s) * magique) >> 16) >>
+                                       decalage);
+        q[j] = static_cast<guchar>(v);
+        const guchar b = (static_cast<std::uint16_t>(s - v * somme) == 0) & (s != 0);
+        besoin[j] = b;
+        restes_nuls += b;
+    }
+    return restes_nuls;
+}
+
+// Grey level of each smoothed pixel: the integer mean of its channels.
+__attribute__((target_clones("avx2", "default"))) void gris_de_ligne(const guchar* v, int w, guchar* g) {
+    for (int x = 0; x < w; ++x)
+        g[x] = static_cast<guchar>(static_cast<std::uint16_t>(v[3 * x] + v[3 * x + 1] + v[3 * x + 2]) / 3);
+}
 
 inline int anneau(int y) { return ((y % 3) + 3) % 3; }
 
@@ -211,49 +264,62 @@ void lisser_ligne(const Plan& p, const PixView& s, int y, Fil& f, const Images& 
         lignes[l] = (yy >= 0 && yy < p.h) ? s.at(0, yy) : nullptr;
     }
     sommes_de_ligne(p.noyau, lignes, p.w, s.bpp, f.colonnes, f.sommes.data());
-    const std::uint16_t* sm = f.sommes.data();
-    const std::int16_t* q = p.quotient.data();
-    guchar* debug = (a_moi && im.actives()) ? im.l.at(0, y) : nullptr;
-    for (int x = 0; x < p.w; ++x) {
-        int v[3];
-        for (int c = 0; c < 3; ++c) {
-            v[c] = q[sm[3 * x + c]];
-            if (v[c] < 0) v[c] = lisser_en_double(p, s, x, y, c);
+    guchar* v = f.rgb.data();
+    const int n = 3 * p.w;
+    if (p.par_produit) {
+        guchar* besoin = f.besoin.data();
+        if (quotients(f.sommes.data(), n, p.magique, p.decalage, p.noyau.somme, v, besoin) > 0 && !p.exact)
+            for (int j = 0; j < n; ++j) {
+                if (j % 8 == 0 && j + 8 <= n) {  // eight channels at a time past those decided
+                    std::uint64_t huit;
+                    std::memcpy(&huit, besoin + j, 8);
+                    if (huit == 0) {
+                        j += 7;
+                        continue;
+                    }
+                }
+                if (besoin[j]) v[j] = lisser_en_double(p, s, j / 3, y, j % 3);
+            }
+    } else {
+        for (int j = 0; j < n; ++j) {
+            const int q = p.quotient[f.sommes[j]];
+            v[j] = static_cast<guchar>(q >= 0 ? q : lisser_en_double(p, s, j / 3, y, j % 3));
         }
-        g[x] = static_cast<guchar>((v[0] + v[1] + v[2]) / 3);
-        if (debug) {
-            debug[3 * x] = static_cast<guchar>(v[0]);
-            debug[3 * x + 1] = static_cast<guchar>(v[1]);
-            debug[3 * x + 2] = static_cast<guchar>(v[2]);
-        }
+    }
+    gris_de_ligne(v, p.w, g);
+    if (a_moi && im.actives()) std::memcpy(im.l.at(0, y), v, n);
+}
+
+// S1 and S2 of a row from the three padded grey rows around it:
+// grey(x + r - 1, y + c - 1) is g[c][x + r]. The sums fit 16 bits.
+__attribute__((target_clones("avx2", "default"))) void sommes_gradient(const guchar* const g[3],
+                                                                     const GradientEntier& k, int w,
+                                                                     std::int16_t* s1, std::int16_t* s2) {
+    for (int x = 0; x < w; ++x) {
+        std::int16_t a = 0, b = 0;
+        for (int c = 0; c < 3; ++c)
+            for (int r = 0; r < 3; ++r) {
+                a = static_cast<std::int16_t>(a + k.un[r][c] * g[c][x + r]);
+                b = static_cast<std::int16_t>(b + k.deux[r][c] * g[c][x + r]);
+            }
+        s1[x] = a;
+        s2[x] = b;
     }
 }
 
-// Class code from the exact sums, without the arctangent where the ratio
-// |S2| / |S1| is at least 3e-5 (relative) away from tan 22.5 and tan 67.5
-// (27145 / 65536 < tan 22.5 < 27146 / 65536, 158217 / 65536 < tan 67.5 <
-// 158218 / 65536): there the angle is thousandths of a degree from a
-// boundary, far beyond the rounding of the reference's angle. The rest is
-// marked INDECIS for the full computation.
-inline unsigned char code_rapide(int s1, int s2) {
-    const int a = s2 < 0 ? -s2 : s2, b = s1 < 0 ? -s1 : s1;
-    const int a16 = a * 65536;
-    const bool zero = (a | b) == 0;
-    const bool c0 = a16 < b * 27145;
-    const bool c90 = a16 > b * 158218;
-    const bool c45 = a16 > b * 27146 && a16 < b * 158217;
-    const bool meme_signe = (s1 ^ s2) >= 0;
-    unsigned char code = INDECIS;
-    code = c45 ? (meme_signe ? 1 : 3) : code;
-    code = c90 ? 2 : code;
-    code = c0 ? 0 : code;
-    code = zero ? SANS_CLASSE : code;
-    return code;
-}
-
-inline unsigned char code_exact(int s1, int s2) {
-    const int classe = canny_classe(canny_angle(s1, s2));
-    return classe == CANNY_SANS_DIRECTION ? SANS_CLASSE : static_cast<unsigned char>(classe / 45);
+// Squared magnitudes and class codes of a row; returns how many codes are
+// left undecided.
+__attribute__((target_clones("avx2", "default"))) int normes_et_codes(const std::int16_t* s1,
+                                                                    const std::int16_t* s2, int w,
+                                                                    std::int32_t* m, unsigned char* code) {
+    int indecis = 0;
+    for (int x = 0; x < w; ++x) {
+        const int a = s1[x], b = s2[x];
+        m[x] = a * a + b * b;
+        code[x] = canny_code_rapide(a, b);
+        indecis += code[x] == CANNY_CODE_INDECIS;
+    }
+    return indecis;
 }
 
 // Gradient of row y (from grey rows y - 1..y + 1) into the magnitude and
@@ -266,47 +332,27 @@ void gradient_ligne(const Plan& p, int y, Fil& f, const Images& im, bool a_moi) 
         return;
     }
     const guchar* g[3] = {f.gris[anneau(y - 1)].data(), f.gris[anneau(y)].data(), f.gris[anneau(y + 1)].data()};
-    const GradientEntier& k = p.gradient;
     std::int16_t* s1 = f.s1.data();
     std::int16_t* s2 = f.s2.data();
     const int w = p.w;
-    // Padded rows: grey(x + r - 1) is g[c][x + r]. The sums fit 16 bits.
-    for (int x = 0; x < w; ++x) {
-        std::int16_t a = 0, b = 0;
-        for (int c = 0; c < 3; ++c)
-            for (int r = 0; r < 3; ++r) {
-                a = static_cast<std::int16_t>(a + k.un[r][c] * g[c][x + r]);
-                b = static_cast<std::int16_t>(b + k.deux[r][c] * g[c][x + r]);
-            }
-        s1[x] = a;
-        s2[x] = b;
-    }
-    int indecis = 0;
-    for (int x = 0; x < w; ++x) {
-        const int a = s1[x], b = s2[x];
-        m[x] = a * a + b * b;
-        code[x] = code_rapide(a, b);
-        indecis += code[x] == INDECIS;
-    }
-    if (indecis)
+    sommes_gradient(g, p.gradient, w, s1, s2);
+    if (normes_et_codes(s1, s2, w, m, code) > 0)
         for (int x = 0; x < w; ++x)
-            if (code[x] == INDECIS) code[x] = code_exact(s1[x], s2[x]);
+            if (code[x] == CANNY_CODE_INDECIS) code[x] = canny_code(s1[x], s2[x]);
     if (a_moi && im.actives()) {
         guchar* q = im.dir.at(0, y);
-        for (int x = 0; x < w; ++x, q += 3) canny_couleur(classe_du_code(code[x]), &q[0], &q[1], &q[2]);
+        for (int x = 0; x < w; ++x, q += 3) canny_couleur(canny_classe_du_code(code[x]), &q[0], &q[1], &q[2]);
     }
 }
 
-// Suppression of row y (magnitudes of rows y - 1..y + 1), writing the state
-// bytes of the row (and the third debug picture).
-void supprimer_ligne(const Plan& p, int y, Fil& f, unsigned char* etat, const Images& im) {
-    const std::int32_t* haut = f.norme[anneau(y - 1)].data() + 1;
-    const std::int32_t* ici = f.norme[anneau(y)].data() + 1;
-    const std::int32_t* bas = f.norme[anneau(y + 1)].data() + 1;
-    const unsigned char* code = f.code[anneau(y)].data();
-    const int w = p.w;
-    const std::int32_t bas2 = p.bas2, haut2 = p.haut2;
-    unsigned char* e = etat + static_cast<std::size_t>(y) * w;
+// State bytes of a row from its magnitudes (ici), those of the rows above
+// and below, and its codes.
+__attribute__((target_clones("avx2", "default"))) void maxima_de_ligne(const std::int32_t* haut,
+                                                                     const std::int32_t* ici,
+                                                                     const std::int32_t* bas,
+                                                                     const unsigned char* code, int w,
+                                                                     std::int32_t bas2, std::int32_t haut2,
+                                                                     unsigned char* e) {
     for (int x = 0; x < w; ++x) {
         const std::int32_t g = ici[x];
         const unsigned char c = code[x];
@@ -321,10 +367,22 @@ void supprimer_ligne(const Plan& p, int y, Fil& f, unsigned char* etat, const Im
         const int graine = suivable & (g > haut2);
         e[x] = static_cast<unsigned char>(c | maximum * MAXIMUM | suivable * SUIVABLE | graine * GRAINE);
     }
+}
+
+// Suppression of row y (magnitudes of rows y - 1..y + 1), writing the state
+// bytes of the row (and the third debug picture).
+void supprimer_ligne(const Plan& p, int y, Fil& f, unsigned char* etat, const Images& im) {
+    const std::int32_t* haut = f.norme[anneau(y - 1)].data() + 1;
+    const std::int32_t* ici = f.norme[anneau(y)].data() + 1;
+    const std::int32_t* bas = f.norme[anneau(y + 1)].data() + 1;
+    const unsigned char* code = f.code[anneau(y)].data();
+    const int w = p.w;
+    unsigned char* e = etat + static_cast<std::size_t>(y) * w;
+    maxima_de_ligne(haut, ici, bas, code, w, p.bas2, p.haut2, e);
     // At the border, a pixel both of whose neighbours lie outside is no maximum.
     auto sans_voisin = [&](int x) {
         int dx[2], dy[2];
-        if (!canny_voisins_travers(classe_du_code(e[x] & CODE), &dx[0], &dy[0], &dx[1], &dy[1])) return;
+        if (!canny_voisins_travers(canny_classe_du_code(e[x] & CODE), &dx[0], &dy[0], &dx[1], &dy[1])) return;
         for (int j = 0; j < 2; ++j) {
             const int vx = x + dx[j], vy = y + dy[j];
             if (vx >= 0 && vy >= 0 && vx < w && vy < p.h) return;
@@ -381,7 +439,7 @@ void tracer(const Plan& p, unsigned char* etat, int x, int y, std::vector<std::p
         pile.pop_back();
         int dx[2], dy[2];
         const unsigned char code = lire(etat, static_cast<std::size_t>(py) * w + px) & CODE;
-        if (!canny_voisins_suite(classe_du_code(code), &dx[0], &dy[0], &dx[1], &dy[1])) continue;
+        if (!canny_voisins_suite(canny_classe_du_code(code), &dx[0], &dy[0], &dx[1], &dy[1])) continue;
         for (int j = 1; j >= 0; --j) {
             const int nx = px + dx[j], ny = py + dy[j];
             if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
@@ -404,16 +462,25 @@ void peindre_ligne(const Plan& p, const unsigned char* etat, const PixView& d, i
     const int w = std::min(p.w, d.width);
     const unsigned char* e = etat + static_cast<std::size_t>(y) * p.w;
     guchar* q = d.at(0, y);
+    int x = 0;
     if (d.bpp == 3) {
-        for (int x = 0; x < w; ++x) {
-            const guchar v = (e[x] & MARQUE) ? 255 : 0;
-            q[3 * x] = q[3 * x + 1] = q[3 * x + 2] = v;
+        // Four pixels at a time: their marks pick one of sixteen patterns.
+        static constexpr auto motifs = [] {
+            std::array<std::array<guchar, 12>, 16> m{};
+            for (int i = 0; i < 16; ++i)
+                for (int k = 0; k < 12; ++k) m[i][k] = (i >> (k / 3)) & 1 ? 255 : 0;
+            return m;
+        }();
+        for (; x + 4 <= w; x += 4) {
+            const int i = ((e[x] & MARQUE) >> 6) | ((e[x + 1] & MARQUE) >> 5) | ((e[x + 2] & MARQUE) >> 4) |
+                          ((e[x + 3] & MARQUE) >> 3);
+            std::memcpy(q + 3 * x, motifs[i].data(), 12);
         }
-    } else {
-        for (int x = 0; x < w; ++x) {
-            const guchar v = (e[x] & MARQUE) ? 255 : 0;
-            q[4 * x] = q[4 * x + 1] = q[4 * x + 2] = v;
-        }
+    }
+    for (; x < w; ++x) {
+        const guchar v = (e[x] & MARQUE) ? 255 : 0;
+        guchar* r = q + static_cast<std::size_t>(x) * d.bpp;
+        r[0] = r[1] = r[2] = v;
     }
 }
 

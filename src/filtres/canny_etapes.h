@@ -32,22 +32,43 @@ inline int canny_classe(double angle) {
     return CANNY_SANS_DIRECTION;
 }
 
-// canny_classe(canny_angle(s1, s2)) without the arctangent where the
-// quotient lies clearly inside one class. The computed angle is within a
-// few units in the last place of the true one, far inside the relative
-// margin of 1e-6 kept around tan 22.5 and tan 67.5; near those, at an
-// infinite quotient and for NaN the full computation decides.
-inline int canny_classe_rapide(double s1, double s2) {
-    if (s1 == 0.0 && s2 == 0.0) return CANNY_SANS_DIRECTION;
-    const double q = s2 / s1;
-    const double a = std::fabs(q);
-    constexpr double tan_22_5 = 0.41421356237309503;
-    constexpr double tan_67_5 = 2.4142135623730949;
-    constexpr double marge = 1e-6;
-    if (a < tan_22_5 * (1.0 - marge)) return 0;
-    if (a > tan_22_5 * (1.0 + marge) && a < tan_67_5 * (1.0 - marge)) return q > 0.0 ? 45 : 135;
-    if (a > tan_67_5 * (1.0 + marge) && a <= 1e300) return 90;
-    return canny_classe(canny_angle(s1, s2));
+// Classes as codes: class / 45 (0, 1 for 45, 2 for 90, 3 for 135),
+// CANNY_CODE_SANS for no direction; CANNY_CODE_INDECIS where
+// canny_code_rapide leaves the decision to the full computation.
+constexpr unsigned char CANNY_CODE_SANS = 4, CANNY_CODE_INDECIS = 7;
+
+inline int canny_classe_du_code(unsigned char code) { return code == CANNY_CODE_SANS ? CANNY_SANS_DIRECTION : code * 45; }
+
+inline unsigned char canny_code_de_classe(int classe) {
+    return classe == CANNY_SANS_DIRECTION ? CANNY_CODE_SANS : static_cast<unsigned char>(classe / 45);
+}
+
+// Code of canny_classe(canny_angle(s1, s2)) for integer sums (|s| below
+// 2^15) without the arctangent, where |s2| / |s1| lies at least 3.2e-5
+// (relative) away from tan 22.5 and tan 67.5: the angle is then thousandths
+// of a degree from a boundary, and neither the reference's rounding (about
+// 1e-14 degree) nor the float products here (a relative 1e-7) can move it
+// across. Closer than that, CANNY_CODE_INDECIS. Written without branches
+// so that loops over it run in vectors.
+inline unsigned char canny_code_rapide(int s1, int s2) {
+    const float a = static_cast<float>(s2 < 0 ? -s2 : s2), b = static_cast<float>(s1 < 0 ? -s1 : s1);
+    const bool zero = (s1 | s2) == 0;
+    const bool c0 = a < b * 0.414200f;                      // tan 22.5 = 0.4142136
+    const bool c45 = (a > b * 0.414227f) & (a < b * 2.414134f);  // tan 67.5 = 2.4142136
+    const bool c90 = a > b * 2.414293f;
+    const bool meme_signe = (s1 ^ s2) >= 0;
+    unsigned char code = CANNY_CODE_INDECIS;
+    code = c45 ? (meme_signe ? 1 : 3) : code;
+    code = c90 ? 2 : code;
+    code = c0 ? 0 : code;
+    code = zero ? CANNY_CODE_SANS : code;
+    return code;
+}
+
+// The code of any integer sums: canny_code_rapide, or the full computation.
+inline unsigned char canny_code(int s1, int s2) {
+    const unsigned char c = canny_code_rapide(s1, s2);
+    return c != CANNY_CODE_INDECIS ? c : canny_code_de_classe(canny_classe(canny_angle(s1, s2)));
 }
 
 // Class stored in a theta cell; a value that is none of the four classes has

@@ -11,13 +11,15 @@ constexpr int MARGE = 6;  // two pixels of three channels on each side
 
 // Column sums of one distinct column: v[j] = sum over l of c[l] x r_l[j],
 // every row packed as three bytes per pixel.
-void colonne_rgb(const int c[5], const guchar* const r[5], int n, std::uint16_t* v) {
+__attribute__((target_clones("avx2", "default"))) void colonne_rgb(const int c[5], const guchar* const r[5], int n, std::uint16_t* v) {
     const std::uint16_t c0 = static_cast<std::uint16_t>(c[0]), c1 = static_cast<std::uint16_t>(c[1]),
                         c2 = static_cast<std::uint16_t>(c[2]), c3 = static_cast<std::uint16_t>(c[3]),
                         c4 = static_cast<std::uint16_t>(c[4]);
-    const guchar *r0 = r[0], *r1 = r[1], *r2 = r[2], *r3 = r[3], *r4 = r[4];
+    const guchar *__restrict r0 = r[0], *__restrict r1 = r[1], *__restrict r2 = r[2], *__restrict r3 = r[3],
+                                *__restrict r4 = r[4];
+    std::uint16_t* __restrict out = v;
     for (int j = 0; j < n; ++j)
-        v[j] = static_cast<std::uint16_t>(c0 * r0[j] + c1 * r1[j] + c2 * r2[j] + c3 * r3[j] + c4 * r4[j]);
+        out[j] = static_cast<std::uint16_t>(c0 * r0[j] + c1 * r1[j] + c2 * r2[j] + c3 * r3[j] + c4 * r4[j]);
 }
 
 // The same from rows of four bytes per pixel, the alpha byte skipped.
@@ -28,6 +30,36 @@ void colonne_rgba(const int c[5], const guchar* const r[5], int w, std::uint16_t
             v[3 * x + k] = static_cast<std::uint16_t>(c[0] * r[0][j] + c[1] * r[1][j] + c[2] * r[2][j] +
                                                       c[3] * r[3][j] + c[4] * r[4][j]);
         }
+}
+
+// Kernels whose distinct columns are all symmetric (c[0] = c[4], c[1] =
+// c[3]: every kernel of the library), at most three of them: the row pairs
+// are added once and each column weighs them, all three in one pass (a
+// kernel with fewer columns fills spare rows).
+__attribute__((target_clones("avx2", "default"))) void colonnes_symetriques(
+    const int (*c)[5], const guchar* __restrict r0, const guchar* __restrict r1, const guchar* __restrict r2,
+    const guchar* __restrict r3, const guchar* __restrict r4, int n, std::uint16_t* __restrict v0,
+    std::uint16_t* __restrict v1, std::uint16_t* __restrict v2) {
+    const std::uint16_t a0 = static_cast<std::uint16_t>(c[0][0]), b0 = static_cast<std::uint16_t>(c[0][1]),
+                        m0 = static_cast<std::uint16_t>(c[0][2]);
+    const std::uint16_t a1 = static_cast<std::uint16_t>(c[1][0]), b1 = static_cast<std::uint16_t>(c[1][1]),
+                        m1 = static_cast<std::uint16_t>(c[1][2]);
+    const std::uint16_t a2 = static_cast<std::uint16_t>(c[2][0]), b2 = static_cast<std::uint16_t>(c[2][1]),
+                        m2 = static_cast<std::uint16_t>(c[2][2]);
+    for (int j = 0; j < n; ++j) {
+        const std::uint16_t bord = static_cast<std::uint16_t>(r0[j] + r4[j]);
+        const std::uint16_t pres = static_cast<std::uint16_t>(r1[j] + r3[j]);
+        const std::uint16_t centre = r2[j];
+        v0[j] = static_cast<std::uint16_t>(a0 * bord + b0 * pres + m0 * centre);
+        v1[j] = static_cast<std::uint16_t>(a1 * bord + b1 * pres + m1 * centre);
+        v2[j] = static_cast<std::uint16_t>(a2 * bord + b2 * pres + m2 * centre);
+    }
+}
+
+__attribute__((target_clones("avx2", "default"))) void somme_horizontale(
+    const std::uint16_t* __restrict a, const std::uint16_t* __restrict b, const std::uint16_t* __restrict c,
+    const std::uint16_t* __restrict d, const std::uint16_t* __restrict e, int n, std::uint16_t* __restrict s) {
+    for (int j = 0; j < n; ++j) s[j] = static_cast<std::uint16_t>(a[j] + b[j] + c[j] + d[j] + e[j]);
 }
 
 }  // namespace
@@ -56,7 +88,7 @@ bool noyau_entier(const FiltreFlou& noyau, NoyauEntier* n) {
 }
 
 void LigneDeSommes::preparer(const NoyauEntier& n, int w) {
-    colonnes.assign(static_cast<std::size_t>(n.nb_colonnes) * (3 * static_cast<std::size_t>(w) + 2 * MARGE) +
+    colonnes.assign(static_cast<std::size_t>(std::max(n.nb_colonnes, 3)) * (3 * static_cast<std::size_t>(w) + 2 * MARGE) +
                         4 * static_cast<std::size_t>(w),
                     0);
 }
@@ -65,23 +97,27 @@ void sommes_de_ligne(const NoyauEntier& n, const guchar* const lignes[5], int w,
                      std::uint16_t* s) {
     const std::size_t pas = 3 * static_cast<std::size_t>(w) + 2 * MARGE;
     // A missing row reads as zeros: the zero bytes sit past the column sums.
-    const guchar* zero = reinterpret_cast<const guchar*>(travail.colonnes.data() + n.nb_colonnes * pas);
+    const int lignes_de_colonnes = std::max(n.nb_colonnes, 3);
+    const guchar* zero = reinterpret_cast<const guchar*>(travail.colonnes.data() + lignes_de_colonnes * pas);
     const guchar* r[5];
     for (int l = 0; l < 5; ++l) r[l] = lignes[l] ? lignes[l] : zero;
     std::uint16_t* v[5];
-    for (int p = 0; p < n.nb_colonnes; ++p) {
-        v[p] = travail.colonnes.data() + p * pas + MARGE;
-        if (bpp == 3)
-            colonne_rgb(n.colonnes[p], r, 3 * w, v[p]);
-        else
-            colonne_rgba(n.colonnes[p], r, w, v[p]);
+    for (int p = 0; p < lignes_de_colonnes && p < 5; ++p) v[p] = travail.colonnes.data() + p * pas + MARGE;
+    bool symetriques = bpp == 3 && n.nb_colonnes <= 3;
+    for (int p = 0; p < n.nb_colonnes; ++p)
+        symetriques = symetriques && n.colonnes[p][0] == n.colonnes[p][4] && n.colonnes[p][1] == n.colonnes[p][3];
+    if (symetriques) {
+        // Unused columns of the weights are zero.
+        colonnes_symetriques(n.colonnes, r[0], r[1], r[2], r[3], r[4], 3 * w, v[0], v[1], v[2]);
+    } else {
+        for (int p = 0; p < n.nb_colonnes; ++p) {
+            if (bpp == 3)
+                colonne_rgb(n.colonnes[p], r, 3 * w, v[p]);
+            else
+                colonne_rgba(n.colonnes[p], r, w, v[p]);
+        }
     }
     // The margins stay zero: they stand for the pixels left and right of the row.
-    const std::uint16_t* a = v[n.colonne_de[0]] - 6;
-    const std::uint16_t* b = v[n.colonne_de[1]] - 3;
-    const std::uint16_t* c = v[n.colonne_de[2]];
-    const std::uint16_t* d = v[n.colonne_de[3]] + 3;
-    const std::uint16_t* e = v[n.colonne_de[4]] + 6;
-    const int m = 3 * w;
-    for (int j = 0; j < m; ++j) s[j] = static_cast<std::uint16_t>(a[j] + b[j] + c[j] + d[j] + e[j]);
+    somme_horizontale(v[n.colonne_de[0]] - 6, v[n.colonne_de[1]] - 3, v[n.colonne_de[2]], v[n.colonne_de[3]] + 3,
+                      v[n.colonne_de[4]] + 6, 3 * w, s);
 }
