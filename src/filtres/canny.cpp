@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "filtres/algorithmes.h"
+#include "filtres/canal.h"
 #include "filtres/canny_etapes.h"
 #include "filtres/lissage_entier.h"
 #include "filtres/reference.h"
@@ -44,13 +45,6 @@
 #include "filtres/traces.h"
 
 namespace {
-
-// Cuts a channel sum to 0..255, then truncates it toward zero.
-inline guchar canal(double v) {
-    if (v < 0.0) v = 0.0;
-    if (v > 255.0) v = 255.0;
-    return static_cast<guchar>(v);
-}
 
 // ---------------------------------------------------------------- walk()
 
@@ -132,11 +126,7 @@ struct Plan {
     // reference's (v x weight) x factor).
     std::vector<std::int16_t> quotient;
     std::vector<double> terme;
-    // The same quotient as ((S x magique) >> 16) >> decalage, when such a
-    // pair is exact for every sum (checked), so that rows divide in vectors.
-    bool par_produit = false;
-    std::uint16_t magique = 0;
-    int decalage = 0;
+    DivisionParProduit division;  // the same quotients, in vectors
     bool exact = false;  // the factor is exact: no remainder needs the double terms
     std::int32_t bas2 = 0, haut2 = 0;  // thresholds squared
 };
@@ -151,17 +141,7 @@ void preparer_quotients(Plan& p, double facteur) {
     for (int s = 0; s <= 255 * somme; ++s)
         p.quotient[s] = static_cast<std::int16_t>((s % somme != 0 || exact || s == 0) ? s / somme : -1);
     p.exact = exact;
-    for (int d = 0; d <= 8 && !p.par_produit; ++d) {
-        const std::uint32_t m = static_cast<std::uint32_t>(((1ull << (16 + d)) + somme - 1) / somme);
-        if (m >= 65536) break;
-        bool juste = true;
-        for (std::uint32_t s = 0; s <= 255u * somme && juste; ++s) juste = ((s * m) >> 16 >> d) == s / somme;
-        if (juste) {
-            p.par_produit = true;
-            p.magique = static_cast<std::uint16_t>(m);
-            p.decalage = d;
-        }
-    }
+    p.division = division_par_produit(somme);
     p.terme.resize(25 * 256);
     for (int j = 0; j < 25; ++j)
         for (int v = 0; v < 256; ++v)
@@ -175,14 +155,14 @@ guchar lisser_en_double(const Plan& p, const PixView& s, int x, int y, int c) {
         const guchar* q = s.at(x - 2, y - 2) + c;
         for (int k = 0; k < 5; ++k, q += s.bpp)
             for (int l = 0; l < 5; ++l) a += p.terme[(k * 5 + l) * 256 + q[static_cast<std::size_t>(l) * s.rowstride]];
-        return canal(a);
+        return vers_canal(a);
     }
     for (int k = 0; k < 5; ++k)
         for (int l = 0; l < 5; ++l) {
             if (!s.inside(x + k - 2, y + l - 2)) continue;
             a += p.terme[(k * 5 + l) * 256 + s.at(x + k - 2, y + l - 2)[c]];
         }
-    return canal(a);
+    return vers_canal(a);
 }
 
 // ------------------------------------------------------- rows of the pass
@@ -224,25 +204,6 @@ struct Fil {
     }
 };
 
-// Quotients of n sums by the kernel's sum, by a product; besoin[j] is 1
-// where the remainder is 0 (zero sums excepted). Returns how many are.
-__attribute__((target_clones("avx2", "default"))) int quotients(const std::uint16_t* __restrict sommes, int n,
-                                                               std::uint16_t magique, int decalage, int somme,
-                                                               guchar* __restrict q, guchar* __restrict besoin) {
-    int restes_nuls = 0;
-    for (int j = 0; j < n; ++j) {
-        const std::uint16_t s = sommes[j];
-        const std::uint16_t v =
-            static_cast<std::uint16_t>(static_cast<std::uint16_t>((static_cast<std::uint32_t>(s) * magique) >> 16) >>
-                                       decalage);
-        q[j] = static_cast<guchar>(v);
-        const guchar b = (static_cast<std::uint16_t>(s - v * somme) == 0) & (s != 0);
-        besoin[j] = b;
-        restes_nuls += b;
-    }
-    return restes_nuls;
-}
-
 // Grey level of each smoothed pixel: the integer mean of its channels.
 __attribute__((target_clones("avx2", "default"))) void gris_de_ligne(const guchar* v, int w, guchar* g) {
     for (int x = 0; x < w; ++x)
@@ -266,9 +227,9 @@ void lisser_ligne(const Plan& p, const PixView& s, int y, Fil& f, const Images& 
     sommes_de_ligne(p.noyau, lignes, p.w, s.bpp, f.colonnes, f.sommes.data());
     guchar* v = f.rgb.data();
     const int n = 3 * p.w;
-    if (p.par_produit) {
+    if (p.division.valide) {
         guchar* besoin = f.besoin.data();
-        if (quotients(f.sommes.data(), n, p.magique, p.decalage, p.noyau.somme, v, besoin) > 0 && !p.exact)
+        if (quotients_de_ligne(p.division, f.sommes.data(), n, v, besoin) > 0 && !p.exact)
             for (int j = 0; j < n; ++j) {
                 if (j % 8 == 0 && j + 8 <= n) {  // eight channels at a time past those decided
                     std::uint64_t huit;

@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "filtres/canal.h"
 #include "filtres/canny_etapes.h"
 #include "image/gdkpixbuf_accessors.h"
 #include "image/pixbuf_io.h"
@@ -13,13 +14,6 @@
 #include "filtres/traces.h"
 
 namespace {
-
-// Cuts a channel sum to 0..255, then truncates it toward zero.
-guchar canal(double v) {
-    if (v < 0.0) v = 0.0;
-    if (v > 255.0) v = 255.0;
-    return static_cast<guchar>(v);
-}
 
 // Work arrays, indexed [x * h + y]. Allocated in the order theta, gradient,
 // maxima, marks; a failure is reported with the array's message and leaves
@@ -100,7 +94,7 @@ void canny_lisser(GdkPixbuf* src, GdkPixbuf* lisse, const FiltreFlou* noyau, dou
                     ab += (b * poids) * facteur;
                 }
             }
-            gdkpixbuf_set_pixel_color(lisse, x, y, canal(ar), canal(ag), canal(ab));
+            gdkpixbuf_set_pixel_color(lisse, x, y, vers_canal(ar), vers_canal(ag), vers_canal(ab));
         }
     }
 }

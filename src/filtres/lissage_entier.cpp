@@ -121,3 +121,39 @@ void sommes_de_ligne(const NoyauEntier& n, const guchar* const lignes[5], int w,
     somme_horizontale(v[n.colonne_de[0]] - 6, v[n.colonne_de[1]] - 3, v[n.colonne_de[2]], v[n.colonne_de[3]] + 3,
                       v[n.colonne_de[4]] + 6, 3 * w, s);
 }
+
+DivisionParProduit division_par_produit(int somme) {
+    DivisionParProduit r;
+    r.somme = somme;
+    for (int d = 0; d <= 8; ++d) {
+        const std::uint32_t m = static_cast<std::uint32_t>(((1ull << (16 + d)) + somme - 1) / somme);
+        if (m >= 65536) break;
+        bool juste = true;
+        for (std::uint32_t s = 0; s <= 255u * somme && juste; ++s) juste = ((s * m) >> 16 >> d) == s / somme;
+        if (juste) {
+            r.valide = true;
+            r.magique = static_cast<std::uint16_t>(m);
+            r.decalage = d;
+            return r;
+        }
+    }
+    return r;
+}
+
+__attribute__((target_clones("avx2", "default"))) int quotients_de_ligne(const DivisionParProduit& d,
+                                                                        const std::uint16_t* __restrict s, int n,
+                                                                        guchar* __restrict q,
+                                                                        guchar* __restrict besoin) {
+    const std::uint16_t magique = d.magique, somme = static_cast<std::uint16_t>(d.somme);
+    const int decalage = d.decalage;
+    int restes_nuls = 0;
+    for (int j = 0; j < n; ++j) {
+        const std::uint16_t v = static_cast<std::uint16_t>(
+            static_cast<std::uint16_t>((static_cast<std::uint32_t>(s[j]) * magique) >> 16) >> decalage);
+        q[j] = static_cast<guchar>(v);
+        const guchar b = (static_cast<std::uint16_t>(s[j] - v * somme) == 0) & (s[j] != 0);
+        besoin[j] = b;
+        restes_nuls += b;
+    }
+    return restes_nuls;
+}

@@ -44,3 +44,18 @@ struct LigneDeSommes {
 // picture; bpp is 3 or 4 (the alpha byte is not read).
 void sommes_de_ligne(const NoyauEntier& n, const guchar* const lignes[5], int w, int bpp, LigneDeSommes& travail,
                      std::uint16_t* s);
+
+// Division of the sums by a kernel's sum as ((S x magique) >> 16) >>
+// decalage, so that rows divide in vectors; valide only when such a pair
+// gives S / somme exactly for every sum 0..255 x somme (each is checked).
+struct DivisionParProduit {
+    bool valide = false;
+    std::uint16_t magique = 0;
+    int decalage = 0;
+    int somme = 1;
+};
+DivisionParProduit division_par_produit(int somme);
+
+// q[j] = s[j] / somme for j in 0..n-1; besoin[j] = 1 where the remainder is
+// 0 and s[j] is not, else 0. Returns how many besoin are 1.
+int quotients_de_ligne(const DivisionParProduit& d, const std::uint16_t* s, int n, guchar* q, guchar* besoin);
