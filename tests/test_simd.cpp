@@ -58,6 +58,7 @@ const Image images[] = {
     {"mosaic 41x9 into alpha", 41, 9, false, true}, // destination of another pixel size
     {"mosaic 33x12 alpha into rgb", 33, 12, true, false},
     {"mosaic 6x6", 6, 6, false, false},             // a 2x2 interior
+    {"mosaic 70x150", 70, 150, false, false},       // columns taller than one stretch
 };
 
 std::string image_nom(const Image& i) { return i.nom; }
@@ -117,6 +118,21 @@ TEST_P(FlouVectorise, MatchesReference) {
     ::testing::internal::GetCapturedStdout();
     EXPECT_TRUE(same_pixels(attendu.get(), rapide.get(),
                             std::string("flou ") + f.nom + " (" + nom_simd(simd) + ") on " + image.nom));
+}
+
+// In place every pixel reads the blurred pixels on its left and above it.
+TEST_P(FlouVectorise, InPlaceMatchesReference) {
+    const auto [simd, indice, image] = GetParam();
+    const Flou f = noyaux_flou()[indice];
+    const AvecSimd avec(simd);
+    PixbufPtr rapide = mosaique(image.w, image.h, image.alpha_source, image.w * 5 + image.h);
+    PixbufPtr attendu = copy_of(rapide.get());
+    ::testing::internal::CaptureStdout();
+    flou(rapide.get(), rapide.get(), &f.k);
+    reference::flou(attendu.get(), attendu.get(), &f.k);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(same_pixels(attendu.get(), rapide.get(),
+                            std::string("flou in place ") + f.nom + " (" + nom_simd(simd) + ") on " + image.nom));
 }
 
 INSTANTIATE_TEST_SUITE_P(

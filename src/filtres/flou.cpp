@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <cstdio>
 #include <thread>
 #include <vector>
@@ -346,17 +347,132 @@ void flou_deux_images_entier(const PixView& s, const PixView& d, const NoyauPrep
 // cache lines shared between threads) and advance each column of a band in
 // turn as far as the rule allows.
 constexpr int LARGEUR_BANDE = 32;  // columns per band
-constexpr int TRANCHE = 32;        // rows a column advances at most per turn
+constexpr int TRANCHE = 64;        // rows a column advances at most per turn
 
-void flou_sur_place(const PixView& p, const NoyauPrepare& n) {
+// Buffers of one column stretch in place, per thread: the five columns of
+// the window down the stretch and two rows above and below it, channel by
+// channel (column-major, so that sums down y are contiguous), and the part
+// of each sum that does not depend on the stretch's own new pixels.
+struct TamponsColonne {
+    std::uint16_t g[5][(TRANCHE + 4) * 3];
+    std::uint16_t base[TRANCHE * 3];
+};
+
+// In place, integer kernel: column x, rows [debut, fin), whose windows lie
+// inside the picture. Columns x - 2 and x - 1 hold blurred pixels down to
+// row fin + 1, column x its blurred rows above debut, the rest is original.
+// The sum of every pixel but its two terms from the pixels just above it in
+// its own column is computed first for the whole stretch, in vector lanes;
+// then the stretch is walked down, each pixel adding those two terms from
+// the pixels just written. Channels the total divides take the reference's
+// double sum over the same window.
+template <int H>
+ATELIER_CORPS void colonne_entiere_corps(const PixView& p, const NoyauPrepare& n, const NoyauEntier& e, int x,
+                                         int debut, int fin, TamponsColonne& t) {
+    const int R = fin - debut;
+    for (int i = 0; i < 5; ++i) {
+        std::uint16_t* g = t.g[i];
+        const guchar* q = p.at(x + i - 2, debut - 2);
+        for (int r = 0; r < R + 4; ++r, q += p.rowstride) {
+            g[r * 3] = q[0];
+            g[r * 3 + 1] = q[1];
+            g[r * 3 + 2] = q[2];
+        }
+    }
+    // Weights by [i][j]; the two terms above the pixel in its column wait.
+    std::uint16_t w[5][5];
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j) w[i][j] = e.colonne[e.indice[i]][j];
+    const std::uint32_t haut2 = w[2][0], haut1 = w[2][1];
+    w[2][0] = w[2][1] = 0;
+    std::uint16_t* __restrict base = t.base;
+#pragma GCC ivdep
+    for (int m = 0; m < R * 3; ++m) {
+        std::uint16_t somme = 0;
+        for (int i = 2 - H; i <= 2 + H; ++i)
+            for (int j = 2 - H; j <= 2 + H; ++j)
+                somme = static_cast<std::uint16_t>(somme + w[i][j] * t.g[i][m + 3 * j]);
+        base[m] = somme;
+    }
+    const std::uint32_t magique = e.magique, total = e.total;
+    const int decalage = 16 + e.decalage;
+    std::uint16_t* g2 = t.g[2];
+    // The two pixels above, per channel, kept in registers: the walk down
+    // the column is one chain of dependent steps per channel.
+    auto pas = [&](int r, int c, std::uint32_t& avant2, std::uint32_t& avant1) {
+        const std::uint32_t somme = base[r * 3 + c] + haut2 * avant2 + haut1 * avant1;
+        std::uint32_t v = (somme * magique) >> decalage;
+        if (__builtin_expect(somme == v * total, 0)) {
+            double d = 0.0;
+            for (const Terme& terme : n.termes) d += terme.table[t.g[terme.di + 2][(r + terme.dj + 2) * 3 + c]];
+            v = vers_canal(d);
+        }
+        g2[(r + 2) * 3 + c] = static_cast<std::uint16_t>(v);
+        avant2 = avant1;
+        avant1 = v;
+        return static_cast<guchar>(v);
+    };
+    std::uint32_t r2 = g2[0], v2 = g2[1], b2 = g2[2], r1 = g2[3], v1 = g2[4], b1 = g2[5];
+    guchar* q = p.at(x, debut);
+    for (int r = 0; r < R; ++r, q += p.rowstride) {
+        q[0] = pas(r, 0, r2, r1);
+        q[1] = pas(r, 1, v2, v1);
+        q[2] = pas(r, 2, b2, b1);
+    }
+}
+
+template <int H>
+ATELIER_CIBLE_AVX2 void colonne_entiere_avx2(const PixView& p, const NoyauPrepare& n, const NoyauEntier& e, int x,
+                                             int debut, int fin, TamponsColonne& t) {
+    colonne_entiere_corps<H>(p, n, e, x, debut, fin, t);
+}
+template <int H>
+void colonne_entiere_sse2(const PixView& p, const NoyauPrepare& n, const NoyauEntier& e, int x, int debut, int fin,
+                          TamponsColonne& t) {
+    colonne_entiere_corps<H>(p, n, e, x, debut, fin, t);
+}
+
+// Rows [debut, fin) of column x in place, pixel by pixel (double terms) or,
+// where the window lies inside and the kernel is an integer one, as a stretch.
+void colonne_sur_place(const PixView& p, const NoyauPrepare& n, const NoyauEntier& e, int x, int debut, int fin,
+                       TamponsColonne& t) {
+    int a = debut, b = fin;
+    if (e.valide && x >= 2 && x < p.width - 2) {
+        a = std::max(debut, std::min(fin, 2));
+        b = std::max(a, std::min(fin, p.height - 2));
+    } else {
+        a = b = fin;
+    }
+    guchar resultat[3];
+    auto pixels = [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            pixel(p, n, x, y, resultat);
+            guchar* q = p.at(x, y);
+            q[0] = resultat[0];
+            q[1] = resultat[1];
+            q[2] = resultat[2];
+        }
+    };
+    pixels(debut, a);
+    if (a < b) {
+        const bool avx2 = simd_actif() == Simd::avx2;
+        if (e.rayon == 1)
+            avx2 ? colonne_entiere_avx2<1>(p, n, e, x, a, b, t) : colonne_entiere_sse2<1>(p, n, e, x, a, b, t);
+        else
+            avx2 ? colonne_entiere_avx2<2>(p, n, e, x, a, b, t) : colonne_entiere_sse2<2>(p, n, e, x, a, b, t);
+    }
+    pixels(b, fin);
+}
+
+void flou_sur_place(const PixView& p, const NoyauPrepare& n, const NoyauEntier& e) {
     const int width = p.width, height = p.height;
     std::vector<std::atomic<int>> fait(width);  // rows finished, per column
     for (auto& f : fait) f.store(0, std::memory_order_relaxed);
     const int bandes = (width + LARGEUR_BANDE - 1) / LARGEUR_BANDE;
-#pragma omp parallel
+#pragma omp parallel if (en_parallele(width, height))
     {
         const int threads = omp_get_num_threads();
-        guchar resultat[3];
+        std::unique_ptr<TamponsColonne> t(new TamponsColonne);
         for (int bande = omp_get_thread_num(); bande < bandes; bande += threads) {
             const int x0 = bande * LARGEUR_BANDE;
             const int x1 = x0 + LARGEUR_BANDE < width ? x0 + LARGEUR_BANDE : width;
@@ -369,13 +485,7 @@ void flou_sur_place(const PixView& p, const NoyauPrepare& n) {
                     int fin = gauche == height ? height : gauche - 2;
                     if (fin > debut + TRANCHE) fin = debut + TRANCHE;
                     if (fin <= debut) continue;
-                    for (int y = debut; y < fin; ++y) {
-                        pixel(p, n, x, y, resultat);
-                        guchar* q = p.at(x, y);
-                        q[0] = resultat[0];
-                        q[1] = resultat[1];
-                        q[2] = resultat[2];
-                    }
+                    colonne_sur_place(p, n, e, x, debut, fin, *t);
                     fait[x].store(fin, std::memory_order_release);
                     avance = true;
                 }
@@ -404,12 +514,10 @@ void flou(GdkPixbuf* src, GdkPixbuf* dst, const FiltreFlou* noyau) {
     const PixView d(dst);
     if (!s.valid() || !d.valid()) return;
     const NoyauPrepare n = preparer(k, norme, s);
-    if (src == dst) {
-        flou_sur_place(s, n);
-        return;
-    }
     const NoyauEntier e = noyau_entier(k);
-    if (e.valide)
+    if (src == dst)
+        flou_sur_place(s, n, e);
+    else if (e.valide)
         flou_deux_images_entier(s, d, n, e);
     else
         flou_deux_images(s, d, n, norme);
