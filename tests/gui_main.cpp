@@ -9,6 +9,9 @@
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    // Listing the tests (as the build does to give each its own ctest
+    // entry) needs no display.
+    if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
     // The file dialogs record recently used files: keep them out of the
     // user's own list.
     gchar* data_home = g_dir_make_tmp("atelier-gui-data-XXXXXX", nullptr);

@@ -7,6 +7,8 @@
 
 #include <fstream>
 
+#include "gui_attente.h"
+#include "gui_ecran.h"
 #include "gui_fixture.h"
 
 namespace {
@@ -46,6 +48,7 @@ Ended run_to_end(const std::vector<std::string>& args, const std::string& dir) {
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+
 std::string read_all(int fd) {
     std::string s;
     char buffer[4096];
@@ -83,11 +86,18 @@ TEST(Program, StartsAndRunsWithTheRightPicture) {
             << (e ? e->message : "");
         started.push_back(s);
     }
-    g_usleep(3 * G_USEC_PER_SEC);
     for (std::size_t k = 0; k < started.size(); ++k) {
         SCOPED_TRACE(cases[k].trace);
+        // Running means its main window is on the screen and it has not ended.
         int status = 0;
-        const pid_t ended = waitpid(started[k].pid, &status, WNOHANG);
+        pid_t ended = 0;
+        EXPECT_TRUE(wait_until(
+            [&] {
+                ended = waitpid(started[k].pid, &status, WNOHANG);
+                return ended != 0 || shows_a_window(started[k].pid);
+            },
+            20000))
+            << "no window after 20 s";
         EXPECT_EQ(ended, 0) << "the program ended at start-up";
         kill(started[k].pid, SIGTERM);
         if (ended == 0) waitpid(started[k].pid, &status, 0);

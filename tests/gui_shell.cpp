@@ -456,11 +456,12 @@ TEST_F(Shell, DestroyingMainWindowEndsMainLoop) {
 }
 
 // The main window fits a 1366x768 screen whatever the picture's size: the
-// pictures scroll instead of growing the window.
+// pictures scroll instead of growing the window. A picture larger than the
+// screen both ways shows it.
 TEST_F(Shell, MainWindowFitsSmallScreenWithLargePicture) {
     gchar* dir = g_dir_make_tmp("atelier-gui-XXXXXX", nullptr);
     const std::string big = std::string(dir) + "/big.jpg";
-    PixbufPtr noise = make_noise(4000, 3000, 7);
+    PixbufPtr noise = make_noise(1500, 900, 7);
     ASSERT_TRUE(gdk_pixbuf_save(noise.get(), big.c_str(), "jpeg", nullptr, nullptr));
     start(big);
     g_unlink(big.c_str());
@@ -476,5 +477,5 @@ TEST_F(Shell, MainWindowFitsSmallScreenWithLargePicture) {
         EXPECT_LE(width, 1366) << gtk_window_get_title(w);
         EXPECT_LE(height, 740) << gtk_window_get_title(w);
     }
-    EXPECT_EQ(gdk_pixbuf_get_width(p_->pixbuf1.get()), 4000);
+    EXPECT_EQ(gdk_pixbuf_get_width(p_->pixbuf1.get()), 1500);
 }

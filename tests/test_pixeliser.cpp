@@ -172,7 +172,11 @@ TEST(CircleAndres, WorkedPixels) {
         p = make_uniform(21, 21, {0, 0, 0});
         circle(fast, p.get(), 10, 10, -3);
         EXPECT_TRUE(drawn(p.get()).empty()) << "negative radius drew " << text(drawn(p.get()));
+
+        // A null picture is refused silently, without a toolkit critical.
+        ::testing::internal::CaptureStderr();
         circle(fast, nullptr, 10, 10, 3);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "radius 3 on a null picture";
     }
 }
 

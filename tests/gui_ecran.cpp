@@ -1,0 +1,32 @@
+#include "gui_ecran.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+
+// The toolkit marks its top-level windows with their process identifier
+// (_NET_WM_PID); without a window manager they are children of the root.
+bool shows_a_window(GPid pid) {
+    Display* d = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    const Atom pid_atom = XInternAtom(d, "_NET_WM_PID", True);
+    if (pid_atom == None) return false;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) return false;
+    bool shown = false;
+    for (unsigned int i = 0; i < n && !shown; ++i) {
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* value = nullptr;
+        if (XGetWindowProperty(d, children[i], pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                               &value) == Success &&
+            value != nullptr && format == 32 && items == 1 && *reinterpret_cast<unsigned long*>(value) == gulong(pid)) {
+            XWindowAttributes a;
+            shown = XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable;
+        }
+        if (value != nullptr) XFree(value);
+    }
+    if (children != nullptr) XFree(children);
+    return shown;
+}
