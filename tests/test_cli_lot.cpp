@@ -5,11 +5,14 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "cli/lot.h"
+#include "filtres/noyaux.h"
+#include "filtres/registre.h"
 #include "cli_util.h"
 #include "test_util.h"
 
@@ -392,5 +395,173 @@ INSTANTIATE_TEST_SUITE_P(Cli, CoreSharing,
                                            ShareCase{16, 0, 2, 2, 8}, ShareCase{15, 2, 100, 2, 7},
                                            ShareCase{15, 40, 100, 40, 1}, ShareCase{1, 0, 5, 1, 1},
                                            ShareCase{0, 0, 3, 1, 1}));
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Kernels by name: the listing, and the names the kernel options take.
+
+struct KernelName {
+    const char* name;
+    std::vector<int> ids;  // empty: no kernel has that name
+};
+
+void PrintTo(const KernelName& c, std::ostream* os) { *os << "'" << c.name << "'"; }
+
+class KernelNames : public ::testing::TestWithParam<KernelName> {};
+
+TEST_P(KernelNames, DesignateTheirKernels) {
+    const KernelName& c = GetParam();
+    std::vector<int> ids{-99};
+    const bool known = registre_noyaux_nommes(c.name, &ids);
+    EXPECT_EQ(known, !c.ids.empty()) << c.name;
+    if (known) {
+        EXPECT_EQ(ids, c.ids) << c.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, KernelNames,
+    ::testing::Values(KernelName{"0", {0}}, KernelName{"50", {50}}, KernelName{"laplacien_carre", {0}},
+                      KernelName{"laplacien_octogonal", {1}}, KernelName{"quick", {2}}, KernelName{"croix-0", {3}},
+                      KernelName{"croix-N", {3}}, KernelName{"sobel-3", {14}}, KernelName{"sobel-SO", {14}},
+                      KernelName{"SOBEL-ne", {18}}, KernelName{"prewitt_a-E", {33}}, KernelName{"kirsch-7", {50}},
+                      KernelName{"sobel", {11, 12, 13, 14, 15, 16, 17, 18}},
+                      KernelName{"Kirsch", {43, 44, 45, 46, 47, 48, 49, 50}}, KernelName{"51", {}},
+                      KernelName{"-1", {}}, KernelName{"sobel-8", {}}, KernelName{"sobel-", {}},
+                      KernelName{"sobel-NNE", {}}, KernelName{"sobelx", {}}, KernelName{"", {}},
+                      KernelName{"quick-0", {}}));
+
+// Every short name leads back to its kernel, and the window's name is the
+// registry's.
+TEST(KernelNamesAll, ShortNamesRoundTrip) {
+    for (int id = 0; id < NB_FILTRES; ++id) {
+        std::vector<int> ids;
+        ASSERT_TRUE(registre_noyaux_nommes(registre_nom_court_noyau(id), &ids)) << id;
+        EXPECT_EQ(ids, std::vector<int>{id}) << registre_nom_court_noyau(id);
+    }
+}
+
+TEST_F(CliFiles, KernelListingShowsEveryTableWithBothNames) {
+    const CliResult r = run("--kernels");
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (int id = 0; id < NB_FILTRES; ++id) {
+        Filtre k;
+        get_filtre(id, &k);
+        // As it lies over the picture: row j holds K[0][j], K[1][j], K[2][j].
+        std::string table = registre_nom_court_noyau(id) + "  " + registre_nom_noyau(id) + "\n";
+        for (int j = 0; j < 3; ++j) {
+            for (int i = 0; i < 3; ++i) {
+                char cell[16];
+                std::snprintf(cell, sizeof cell, "%5g", static_cast<double>(k[i][j]));
+                table += cell;
+            }
+            table += "\n";
+        }
+        EXPECT_NE(r.out.find("\n" + table), std::string::npos) << "kernel " << id << " missing:\n" << table;
+    }
+    EXPECT_NE(r.out.find("sobel-0  Sobel direction 0 (11)\n    1    0   -1\n    2    0   -2\n    1    0   -1\n"),
+              std::string::npos);
+
+    const CliResult some = run("--kernels kirsch-NE,0 sobel");
+    ASSERT_EQ(some.status, 0) << some.err;
+    EXPECT_NE(some.out.find("kirsch-7  Kirsch direction 7 (50)"), std::string::npos);
+    EXPECT_NE(some.out.find("laplacien_carre  laplacien carre (0)"), std::string::npos);
+    EXPECT_NE(some.out.find("sobel-7  Sobel direction 7 (18)"), std::string::npos);
+    EXPECT_EQ(some.out.find("scharr"), std::string::npos);
+
+    const CliResult bad = run("--kernels sobel-9");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("--kernels: 'sobel-9' is not a kernel"), std::string::npos) << bad.err;
+}
+
+// A kernel option given names runs the same kernels as given numbers.
+struct SameRun {
+    const char* by_name;
+    const char* by_number;
+};
+
+void PrintTo(const SameRun& c, std::ostream* os) { *os << c.by_name; }
+
+class KernelOptions : public CliFiles, public ::testing::WithParamInterface<SameRun> {};
+
+TEST_P(KernelOptions, TakeNamesAsTheirIdentifiers) {
+    const SameRun& c = GetParam();
+    const CliResult a = run(std::string(c.by_name) + " in.png named.png");
+    const CliResult b = run(std::string(c.by_number) + " in.png numbered.png");
+    ASSERT_EQ(a.status, 0) << c.by_name << ": " << a.err;
+    ASSERT_EQ(b.status, 0) << c.by_number << ": " << b.err;
+    EXPECT_TRUE(same_bytes(file_bytes(at("numbered.png")), file_bytes(at("named.png")), c.by_name));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, KernelOptions,
+    ::testing::Values(SameRun{"edges --kernels sobel", "edges --kernels 11,12,13,14,15,16,17,18"},
+                      SameRun{"edges --kernels kirsch-NE,quick,croix-2", "edges --kernels 50,2,5"},
+                      SameRun{"edges --kernels scharr-E --max", "edges --kernels 25 --max"},
+                      SameRun{"gradient --kernel prewitt_b-3", "gradient --kernel 38"},
+                      SameRun{"cartoon --kernel Sobel-O", "cartoon --kernel 13"}));
+
+class KernelOptionErrors : public CliFiles, public ::testing::WithParamInterface<UsageCase> {};
+
+TEST_P(KernelOptionErrors, NameTheValueAndTheValidNames) {
+    const UsageCase& c = GetParam();
+    const CliResult r = run(c.args);
+    EXPECT_EQ(r.status, 2) << c.args << ": " << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": got " << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, KernelOptionErrors,
+    ::testing::Values(
+        UsageCase{"edges --kernels sobel-9 in.png out.png",
+                  "--kernels: 'sobel-9' is not a kernel (valid: identifiers 0..50 or names such as sobel-0"},
+        UsageCase{"edges --kernels sobel --max in.png out.png", "--max applies to a single kernel, not to 8"},
+        UsageCase{"gradient --kernel sobel in.png out.png",
+                  "--kernel: 'sobel' names the 8 kernels of a family; give one, such as sobel-0"},
+        UsageCase{"cartoon --kernel 51 in.png out.png", "--kernel: 51 is out of range (valid: 0..50)"}));
+
+// ---------------------------------------------------------------------------
+// Help for people: what each filter does in plain words first, the library
+// function it runs after "See also".
+
+class FilterHelp : public CliFiles, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(FilterHelp, SaysWhatItDoesThenTheLibraryFunction) {
+    const FiltreRegistre* f = registre_trouver(GetParam());
+    ASSERT_NE(f, nullptr);
+    const CliResult r = run(std::string(f->nom) + " --help");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string usage_end = "INPUT OUTPUT\n\n";
+    const std::size_t start = r.out.find(usage_end);
+    ASSERT_NE(start, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.compare(start + usage_end.size(), std::strlen(f->resume) + 1, std::string(f->resume) + "\n"), 0)
+        << r.out;
+    ASSERT_NE(f->voir_aussi, nullptr) << f->nom;
+    EXPECT_NE(r.out.find(std::string("See also: ") + f->voir_aussi), std::string::npos) << r.out;
+    // The first line is for people: no library function names in it.
+    const std::string first(f->resume);
+    EXPECT_EQ(first.find('_'), std::string::npos) << f->nom << ": " << first;
+    EXPECT_EQ(first.find('('), std::string::npos) << f->nom << ": " << first;
+
+    const CliResult list = run("--list");
+    EXPECT_NE(list.out.find(std::string(f->nom) + "\n    " + f->resume + "\n    see also: " + f->voir_aussi + "\n"),
+              std::string::npos)
+        << f->nom;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, FilterHelp, ::testing::ValuesIn([] {
+                             std::vector<const char*> noms;
+                             for (const FiltreRegistre& f : registre_filtres()) noms.push_back(f.nom);
+                             return noms;
+                         }()),
+                         [](const ::testing::TestParamInfo<const char*>& i) {
+                             std::string n = i.param;
+                             for (char& ch : n)
+                                 if (!g_ascii_isalnum(ch)) ch = '_';
+                             return n;
+                         });
 
 }  // namespace

@@ -25,7 +25,7 @@ const std::map<std::string, std::vector<const char*>>& extra_settings() {
         {"brightness", {"--value -40.5", "--value 0.5", "--value 255"}},
         {"contrast", {"--value 0", "--value 2.2", "--value -1.5"}},
         {"pastel", {"--step 1 --mode ceil", "--step 7", "--step 70 --mode round", "--step 255 --mode floor"}},
-        {"quantize", {"--level 1", "--level 2", "--level 3", "--level 0"}},
+        {"quantize", {"--level 1", "--level 2", "--level 3"}},
         {"pixelate", {"--block 1", "--block 7", "--block 100"}},
         {"blur",
          {"--kernel slight_blur", "--kernel very_little_blur", "--kernel more_blur", "--kernel gaussian_blur"}},

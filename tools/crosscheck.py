@@ -586,7 +586,7 @@ def cases():
     for mode, steps in (("round", (1, 7, 10, 40, 70, 255)), ("floor", (1, 7, 40, 255)), ("ceil", (1, 7, 40, 255))):
         for s in steps:
             add("pastel", ["--mode", mode, "--step", str(s)], lambda p, s=s, f=modes[mode]: f(p, s), BIG + TINY)
-    for lv in (-1, 0, 1, 2, 3, 4, 5):
+    for lv in (1, 2, 3, 4):
         add("quantize", ["--level", str(lv)], lambda p, lv=lv: color_quantization(p, lv), BIG + TINY)
     for b in (1, 2, 5, 7, 10, 55, 1000):
         add("pixelate", ["--block", str(b)], lambda p, b=b: pixeliser(p, b), BIG + TINY)

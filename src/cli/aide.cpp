@@ -3,7 +3,11 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <glib.h>
 
+#include <cstdio>
+
+#include "cli/commun.h"
 #include "cli/options.h"
+#include "filtres/noyaux.h"
 #include "filtres/registre.h"
 
 #ifndef ATELIER_VERSION
@@ -19,6 +23,7 @@ std::string aide_generale() {
         "  atelier-cli --list            the filters, their options, valid ranges and defaults\n"
         "  atelier-cli FILTER --help     the options of one filter\n"
         "  atelier-cli --version         the program's version and the libraries it runs on\n"
+        "  atelier-cli --kernels [NAME]  the 3x3 kernels as tables, with their names\n"
         "\n"
         "Runs filters of Atelier on INPUT (any picture GdkPixbuf reads) and writes the\n"
         "result to OUTPUT, whose extension sets the format: .png (lossless), .jpg/.jpeg\n"
@@ -50,4 +55,56 @@ std::string texte_version() {
            std::to_string(glib_minor_version) + "." + std::to_string(glib_micro_version) + ", gdk-pixbuf " +
            std::to_string(gdk_pixbuf_major_version) + "." + std::to_string(gdk_pixbuf_minor_version) + "." +
            std::to_string(gdk_pixbuf_micro_version) + "\n";
+}
+
+namespace {
+
+// Kernel 'id' as it lies over the picture: the first index runs along x, so
+// row j of the table holds K[0][j], K[1][j], K[2][j] (as the icons show it).
+std::string table_noyau(int id) {
+    Filtre k;
+    get_filtre(id, &k);
+    std::string texte = registre_nom_court_noyau(id) + "  " + registre_nom_noyau(id) + "\n";
+    for (int j = 0; j < 3; ++j) {
+        for (int i = 0; i < 3; ++i) {
+            char case_texte[16];
+            std::snprintf(case_texte, sizeof case_texte, "%5g", static_cast<double>(k[i][j]));
+            texte += case_texte;
+        }
+        texte += "\n";
+    }
+    return texte;
+}
+
+}  // namespace
+
+bool tables_noyaux(const std::vector<std::string>& noms, std::string* texte, std::string* message) {
+    std::vector<int> ids;
+    for (const std::string& argument : noms) {
+        gchar** morceaux = g_strsplit(argument.c_str(), ",", -1);
+        for (gchar** m = morceaux; *m; ++m) {
+            std::vector<int> designes;
+            if (!registre_noyaux_nommes(*m, &designes)) {
+                *message = "--kernels: " + entre_guillemets(*m) +
+                           " is not a kernel (identifiers 0..50, names such as sobel-0 or sobel-NE, or a family: "
+                           "croix, sobel, scharr, prewitt_a, prewitt_b, kirsch)";
+                g_strfreev(morceaux);
+                return false;
+            }
+            ids.insert(ids.end(), designes.begin(), designes.end());
+        }
+        g_strfreev(morceaux);
+    }
+    if (noms.empty())
+        for (int id = 0; id < NB_FILTRES; ++id) ids.push_back(id);
+    std::string t =
+        "The 3x3 kernels, each as it lies over the picture (as the window's icons show it), with the name\n"
+        "--kernels and --kernel take and the window's name. A family's name alone stands for its eight\n"
+        "directions; FAMILY-N, FAMILY-NO, ... FAMILY-NE name its directions 0 to 7.\n";
+    for (int id : ids) {
+        t += "\n";
+        t += table_noyau(id);
+    }
+    *texte = t;
+    return true;
 }

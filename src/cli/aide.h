@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // atelier-cli --help
 std::string aide_generale();
@@ -11,3 +12,9 @@ std::string liste_filtres();
 // atelier-cli --version: the program's version and the GLib and gdk-pixbuf
 // it runs on (not those it was built with, which may differ).
 std::string texte_version();
+
+// atelier-cli --kernels [NAME...]: the 3x3 kernels as tables, each with the
+// name it is typed with and the name the window's tooltips give it. Names
+// as registre_noyaux_nommes takes them, comma-separated or apart; none for
+// all 51. False with a message for a name that is no kernel.
+bool tables_noyaux(const std::vector<std::string>& noms, std::string* texte, std::string* message);

@@ -49,6 +49,13 @@ int commande_informative(int argc, char** argv) {
         std::fputs((premier == "--list" ? liste_filtres() : texte_version()).c_str(), stdout);
         return 0;
     }
+    if (premier == "--kernels") {
+        std::string texte, message;
+        if (!tables_noyaux(std::vector<std::string>(argv + 2, argv + argc), &texte, &message))
+            return erreur(SORTIE_USAGE, message);
+        std::fputs(texte.c_str(), stdout);
+        return 0;
+    }
     return -1;
 }
 

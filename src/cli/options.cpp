@@ -107,7 +107,11 @@ bool lire_segment(const FiltreRegistre& filtre, std::vector<char*> argv, Saisie*
     GOptionGroup* groupe = g_option_group_new(filtre.nom, filtre.resume, "Options", saisie, nullptr);
     g_option_group_add_entries(groupe, entrees.data());
     g_option_context_set_main_group(contexte, groupe);
-    g_option_context_set_summary(contexte, filtre.resume);
+    const std::string resume = std::string(filtre.resume) +
+                               (filtre.voir_aussi ? std::string("\n\nSee also: ") + filtre.voir_aussi +
+                                                        " in the filter library."
+                                                  : std::string());
+    g_option_context_set_summary(contexte, resume.c_str());
     const std::string exemple = std::string("Example:\n  ") + PROGRAMME + " " + filtre.nom +
                                 (filtre.exemples.empty() || *filtre.exemples[0] == '\0'
                                      ? std::string()

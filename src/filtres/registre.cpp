@@ -123,6 +123,7 @@ OptionFiltre choix(const char* nom, const char* valeur, const char* aide, const 
 OptionFiltre noyau(const char* nom, const char* aide) {
     OptionFiltre o = entier(nom, aide, nullptr, 0, NB_FILTRES - 1);
     o.valeur = "ID";
+    o.noyaux = true;
     return o;
 }
 
@@ -315,87 +316,96 @@ std::string note_option(const FiltreRegistre& f, const OptionFiltre& o) {
 
 std::vector<FiltreRegistre> construire() {
     std::vector<FiltreRegistre> f;
-    f.push_back({"grey", "grey conversion: every channel becomes the mean of the three (niveau_de_gris)", {}, {""},
-                 aucune_verification, preparer_gris});
+    f.push_back({"grey", "turns the picture grey: every pixel takes the mean of its red, green and blue", {}, {""},
+                 aucune_verification, preparer_gris, "niveau_de_gris"});
     f.push_back({"bw",
-                 "black and white: a channel mean above the threshold turns black, the others white (noir_et_blanc)",
+                 "black and white: pixels whose mean is above the threshold turn black, the others white",
                  {entier("threshold", "threshold", "127", 0, 255)},
                  {""},
                  aucune_verification,
-                 preparer_nb});
+                 preparer_nb,
+                 "noir_et_blanc"});
     f.push_back({"brightness",
-                 "adds a value to every channel, cut to 0..255 (luminosite)",
+                 "makes the picture lighter or darker: adds a value to every channel",
                  {reel("value", "added value", "0", -DBL_MAX, DBL_MAX)},
                  {""},
                  aucune_verification,
-                 preparer_luminosite});
+                 preparer_luminosite,
+                 "luminosite"});
     f.push_back({"contrast",
-                 "scales every channel around 128, cut to 0..255 (contraste)",
+                 "raises or lowers the contrast: every channel is scaled around mid-grey, 128",
                  {reel("value", "factor", "1", -DBL_MAX, DBL_MAX,
                        "a negative factor also inverts the picture")},
                  {""},
                  aucune_verification,
-                 preparer_contraste});
+                 preparer_contraste,
+                 "contraste"});
     f.push_back({"pastel",
-                 "posterisation: every channel moves to a multiple of the step "
-                 "(pastelliser_round, pastelliser_floor, pastelliser_ceil)",
+                 "posterises into flat pastel tones: every channel moves to a multiple of the step",
                  {entier("step", "step", "40", 1, 255),
                   choix("mode", "MODE", "to the nearer multiple, down, or up to the next one", "round",
                         {"round", "floor", "ceil"})},
                  {"", "--mode floor", "--mode ceil"},
                  aucune_verification,
-                 preparer_pastel});
+                 preparer_pastel,
+                 "pastelliser_round, pastelliser_floor (--mode floor), pastelliser_ceil (--mode ceil)"});
     f.push_back({"quantize",
-                 "colour quantisation: every channel masked with the level's bits (color_quantization)",
+                 "reduces the colours: every channel keeps only a few of its bits",
                  // The window's level buttons start as the interface file
                  // leaves them: level 1 active.
-                 {depart(entier("level", "level", "4", INT_MIN, INT_MAX,
-                                "level 1 keeps bits 4..6, mask 0x70; 2, 3, 4 keep the 2, 3, 4 top bits; any other "
-                                "level copies"),
+                 // The library copies the picture at any other level: no
+                 // use, so the levels are those the window offers.
+                 {depart(entier("level", "level", "4", 1, 4,
+                                "level 1 keeps bits 4..6, mask 0x70; 2, 3, 4 keep the 2, 3, 4 top bits"),
                          "1")},
                  {""},
                  aucune_verification,
-                 preparer_quantification});
+                 preparer_quantification,
+                 "color_quantization"});
     f.push_back({"pixelate",
-                 "paints square blocks with their mean colour (pixeliser)",
+                 "pixelates: paints square blocks with their mean colour",
                  {entier("block", "block side in pixels", "10", 1, INT_MAX)},
                  {""},
                  aucune_verification,
-                 preparer_pixeliser});
+                 preparer_pixeliser,
+                 "pixeliser"});
     f.push_back({"blur",
-                 "5x5 kernel blur (flou)",
+                 "blurs with one of six 5x5 kernels",
                  {choix("kernel", "NAME", "blur kernel", "normal_blur", noms_flous())},
                  {"", "--kernel gaussian_blur_canny"},
                  aucune_verification,
-                 preparer_flou});
+                 preparer_flou,
+                 "flou"});
     {
-        OptionFiltre ids = noyau("kernels", "kernel identifiers, in the order given; required");
+        OptionFiltre ids = noyau("kernels", "kernels, in the order given (a family stands for its eight); required");
         ids.genre = GenreOption::ListeEntiers;
         ids.valeur = "ID,ID,...";
         OptionFiltre max = option("max", GenreOption::Drapeau, nullptr,
                                   "with one kernel: its three orientations, the dominant one in white (contour_max)",
                                   nullptr);
         f.push_back({"edges",
-                     "edge detection: one kernel with contour (contour_max with --max), several with contour_n",
+                     "draws the edges in white on black, as seen by one or more 3x3 kernels",
                      {ids, max},
                      {"--kernels 11", "--kernels 11 --max", "--kernels 11,12,13,14,15,16,17,18"},
                      verifier_contours,
-                     preparer_contours});
+                     preparer_contours,
+                     "contour (one kernel), contour_max (--max), contour_n (several kernels)"});
     }
     f.push_back({"gradient",
-                 "gradient magnitude of one kernel and its transpose (contour2)",
-                 {noyau("kernel", "kernel identifier; required")},
+                 "edge strength in every direction from one 3x3 kernel and its transpose",
+                 {noyau("kernel", "kernel; required")},
                  {"--kernel 11"},
                  verifier_gradient,
-                 preparer_gradient});
+                 preparer_gradient,
+                 "contour2"});
     f.push_back({"cartoon",
-                 "dark strong edges over a posterised picture: the family's 8 kernels with effet_cartoon_n, "
-                 "or one kernel with effet_cartoon",
+                 "cartoon look: flat posterised colours with the strong edges drawn dark",
                  {entier("level", "posterisation step", "40", 1, 255), famille("sobel"),
-                  noyau("kernel", "one kernel identifier instead of a family")},
+                  noyau("kernel", "one kernel instead of a family")},
                  {"", "--kernel 11"},
                  verifier_cartoon,
-                 preparer_cartoon});
+                 preparer_cartoon,
+                 "effet_cartoon_n (a family's eight kernels), effet_cartoon (--kernel)"});
     {
         OptionFiltre directions =
             option("directions", GenreOption::ListeChoix, "DIR,...",
@@ -405,32 +415,32 @@ std::vector<FiltreRegistre> construire() {
         // The window's direction buttons start unticked: the user picks.
         directions.depart_fenetre = "";
         f.push_back({"smart-blur",
-                     "blends the source with its inverted edge picture by the local contrast "
-                     "(filter_smart_edged_blur)",
+                     "smooths flat areas and keeps the edges, by the local contrast",
                      {entier("size", "window side in pixels", "5", 1, LIMITE_FENETRE),
                       reel("sensitivity", "deviation at which the source is kept in full", "21", 0, DBL_MAX),
                       famille("sobel"), directions},
                      {""},
                      aucune_verification,
-                     preparer_flou_intelligent});
+                     preparer_flou_intelligent,
+                     "filter_smart_edged_blur"});
     }
     f.push_back({"canny",
-                 "Canny edge detector with direction 0 of the family (algorithme_canny); writes its stage "
-                 "pictures to tmp/canny_*.jpg when a tmp folder exists in the working directory",
+                 "thin white edges on black with the Canny detector; --stages DIR keeps its three stage pictures",
                  {choix("blur", "NAME", "smoothing kernel", "gaussian_blur_canny", noms_flous()), famille("croix"),
                   entier("low", "low threshold", "10", 0, 255), entier("high", "high threshold", "15", 0, 255)},
                  {""},
                  aucune_verification,
-                 preparer_canny});
-    f.push_back({"noise-reduction", "5x5 Gaussian smoothing, weights sum 159 (noise_reduction)", {}, {""},
-                 aucune_verification, preparer_reduction_bruit});
+                 preparer_canny,
+                 "algorithme_canny (direction 0 of the family)"});
+    f.push_back({"noise-reduction", "removes fine noise with a light 5x5 Gaussian smoothing", {}, {""},
+                 aucune_verification, preparer_reduction_bruit, "noise_reduction"});
     {
         OptionFiltre couleur = option("colour", GenreOption::ListeEntiers, "R,G,B", "colour of the circle", "255,0,0");
         couleur.min = 0;
         couleur.max = 255;
         couleur.nombre = 3;
         f.push_back({"circle",
-                     "a copy of the input with a one-pixel circle drawn on it (draw_circle_andres)",
+                     "draws a thin circle on a copy of the picture",
                      {entier("x", "centre column; required", nullptr, -LIMITE_CERCLE, LIMITE_CERCLE,
                              "may lie outside the picture"),
                       entier("y", "centre row; required", nullptr, -LIMITE_CERCLE, LIMITE_CERCLE,
@@ -440,7 +450,8 @@ std::vector<FiltreRegistre> construire() {
                       couleur},
                      {"--x 2000 --y 1500 --radius 1000"},
                      verifier_cercle,
-                     preparer_cercle});
+                     preparer_cercle,
+                     "draw_circle_andres"});
     }
     return f;
 }
@@ -499,7 +510,11 @@ bool lire_un_entier(const OptionFiltre& o, const std::string& texte, long long* 
     const std::string qui = std::string("--") + o.nom + ": ";
     const std::string plage = plage_entiers(o.min, o.max);
     if (!lire_entier(texte, v)) {
-        *erreur = qui + entre_guillemets(texte) + " is not an integer (valid: " + plage + ")";
+        if (o.noyaux)
+            *erreur = qui + entre_guillemets(texte) + " is not a kernel (valid: identifiers " + plage +
+                      " or names such as sobel-0, sobel-NE, or sobel for its eight; atelier-cli --kernels lists them)";
+        else
+            *erreur = qui + entre_guillemets(texte) + " is not an integer (valid: " + plage + ")";
         return false;
     }
     if (*v < o.min || *v > o.max) {
@@ -562,6 +577,43 @@ std::string registre_nom_noyau(int id) {
     return std::string(f.titre) + " direction " + std::to_string(id - f.base) + " (" + std::to_string(id) + ")";
 }
 
+std::string registre_nom_court_noyau(int id) {
+    static const char* const autres[BASE_CROIX] = {"laplacien_carre", "laplacien_octogonal", "quick"};
+    if (id < 0 || id >= NB_FILTRES) return std::string();
+    if (id < BASE_CROIX) return autres[id];
+    const FamilleNoyaux& f = FAMILLES[(id - BASE_CROIX) / 8];
+    return std::string(f.nom) + "-" + std::to_string(id - f.base);
+}
+
+bool registre_noyaux_nommes(const std::string& nom, std::vector<int>* ids) {
+    long long n = 0;
+    if (lire_entier(nom, &n)) {
+        if (n < 0 || n >= NB_FILTRES) return false;
+        *ids = {static_cast<int>(n)};
+        return true;
+    }
+    for (int id = 0; id < NB_FILTRES; ++id)
+        if (g_ascii_strcasecmp(registre_nom_court_noyau(id).c_str(), nom.c_str()) == 0) {
+            *ids = {id};
+            return true;
+        }
+    for (const FamilleNoyaux& f : FAMILLES) {
+        if (g_ascii_strcasecmp(f.nom, nom.c_str()) == 0) {
+            ids->clear();
+            for (int d = 0; d < 8; ++d) ids->push_back(f.base + d);
+            return true;
+        }
+        const std::string prefixe = std::string(f.nom) + "-";
+        if (g_ascii_strncasecmp(prefixe.c_str(), nom.c_str(), prefixe.size()) != 0) continue;
+        for (int d = 0; d < 8; ++d)
+            if (g_ascii_strcasecmp(DIRECTIONS[d], nom.c_str() + prefixe.size()) == 0) {
+                *ids = {f.base + d};
+                return true;
+            }
+    }
+    return false;
+}
+
 const std::vector<FlouNomme>& registre_flous() {
     static const std::vector<FlouNomme> flous(std::begin(FLOUS), std::end(FLOUS));
     return flous;
@@ -611,6 +663,7 @@ std::string registre_domaine(const OptionFiltre& o) {
     }
     switch (o.genre) {
         case GenreOption::Entier:
+            if (o.noyaux) return plage_entiers(o.min, o.max) + " or a kernel name (atelier-cli --kernels)";
             return plage_entiers(o.min, o.max);
         case GenreOption::Reel:
             if (o.min_reel == -DBL_MAX && o.max_reel == DBL_MAX) return "any finite number";
@@ -621,6 +674,9 @@ std::string registre_domaine(const OptionFiltre& o) {
         case GenreOption::ListeEntiers:
             if (o.nombre > 0)
                 return std::to_string(o.nombre) + " comma-separated integers " + plage_entiers(o.min, o.max);
+            if (o.noyaux)
+                return "comma-separated kernel identifiers " + plage_entiers(o.min, o.max) +
+                       " or names (atelier-cli --kernels)";
             return "comma-separated integers " + plage_entiers(o.min, o.max);
         case GenreOption::ListeChoix:
             return "comma-separated names out of " + noms;
@@ -639,6 +695,16 @@ bool registre_lire_valeur(const OptionFiltre& o, const char* texte_c, Valeur* va
             break;
         case GenreOption::Entier: {
             long long n = 0;
+            std::vector<int> ids;
+            if (o.noyaux && !lire_entier(texte, &n) && registre_noyaux_nommes(texte, &ids)) {
+                if (ids.size() != 1) {
+                    *erreur = qui + entre_guillemets(texte) + " names the " + std::to_string(ids.size()) +
+                              " kernels of a family; give one, such as " + registre_nom_court_noyau(ids[0]);
+                    return false;
+                }
+                v.entiers.push_back(ids[0]);
+                break;
+            }
             if (!lire_un_entier(o, texte, &n, erreur)) return false;
             v.entiers.push_back(n);
             break;
@@ -687,6 +753,9 @@ bool registre_lire_valeur(const OptionFiltre& o, const char* texte_c, Valeur* va
                                   registre_domaine(o).substr(std::strlen("comma-separated names out of "));
                         return false;
                     }
+                } else if (std::vector<int> ids; o.noyaux && !lire_entier(m, &n) && registre_noyaux_nommes(m, &ids)) {
+                    v.entiers.insert(v.entiers.end(), ids.begin(), ids.end());
+                    continue;
                 } else if (!lire_un_entier(o, m, &n, erreur)) {
                     return false;
                 }
@@ -760,6 +829,7 @@ std::string registre_liste() {
     std::string texte;
     for (const FiltreRegistre& f : registre_filtres()) {
         texte += std::string(f.nom) + "\n    " + f.resume + "\n";
+        if (f.voir_aussi) texte += std::string("    see also: ") + f.voir_aussi + "\n";
         for (const OptionFiltre& o : f.options) {
             std::string ligne = std::string("    --") + o.nom;
             if (o.genre != GenreOption::Drapeau) ligne += std::string(" ") + o.valeur;

@@ -37,6 +37,7 @@ struct OptionFiltre {
     std::vector<const char*> noms;         // Choix, ListeChoix
     int nombre = 0;                        // ListeEntiers: exact count, 0 for any count >= 1
     const char* note = nullptr;            // what happens over the range, for the listing
+    bool noyaux = false;                   // Entier, ListeEntiers: 3x3 kernels, by identifier or name
     // Where the command window starts elsewhere than the default, the value
     // it starts with, as it would be typed ("" for an empty list).
     const char* depart_fenetre = nullptr;
@@ -67,7 +68,7 @@ using Appel = std::function<void(GdkPixbuf* src, GdkPixbuf* dst)>;
 
 struct FiltreRegistre {
     const char* nom;
-    const char* resume;                  // one line: what it does, which library function runs
+    const char* resume;                  // one line, in plain words: what it does
     std::vector<OptionFiltre> options;
     // Option sets the benchmarks run (as typed on the command line, "" for
     // the defaults); the first is also the example in the help.
@@ -76,6 +77,7 @@ struct FiltreRegistre {
     // options); returns the message, empty when the settings are fine.
     std::string (*verifier)(const Reglages&);
     Appel (*preparer)(const Reglages&, Version);
+    const char* voir_aussi = nullptr;    // the library functions that run, for the help's "see also"
 };
 
 // Every filter, in the order of the listing.
@@ -127,6 +129,14 @@ const std::vector<const char*>& registre_directions();
 bool registre_page_noyaux(int page, int* premier, int* dernier);
 // "Sobel direction 3 (14)", "laplacien carre (0)": the kernel's tooltip.
 std::string registre_nom_noyau(int id);
+// The name a kernel is typed with on the command line: "sobel-3",
+// "laplacien_carre". Empty outside 0..50.
+std::string registre_nom_court_noyau(int id);
+// The kernels a typed name stands for, in direction order: an identifier
+// ("14"), a short name ("sobel-3"), a family and a direction name
+// ("sobel-SO"), or a family alone for its eight ("sobel"); any case.
+// False when the name is none of these.
+bool registre_noyaux_nommes(const std::string& nom, std::vector<int>* ids);
 
 // A blur table with its name. The list is in the order of the blur command's
 // grid (icons 01..06), which is also the order of the options' names.
