@@ -2,14 +2,18 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <limits>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "filtres/algorithmes.h"
@@ -535,6 +539,105 @@ TEST_F(Canny, NoiseReductionFastMatchesReference) {
         EXPECT_TRUE(same_pixels(ref.get(), fast.get(), "noise_reduction in place"));
     }
 }
+
+// Pictures that reach the special cases of the fast smoothing's integer
+// sums: flat areas, where the remainder of the sum is 0 and the double
+// terms decide (and often round one unit down), pictures narrower or lower
+// than the window, alpha rows. Every blur kernel (and the identity, whose
+// factor is exact) against the reference: destination and stage pictures.
+struct PictureLissage {
+    const char* nom;
+    int w, h;
+    bool alpha;
+    std::function<Rgb(int, int)> f;
+};
+const PictureLissage pictures_lissage[] = {
+    {"flat 1", 9, 8, false, [](int, int) { return Rgb{1, 1, 1}; }},
+    {"flat 128", 9, 8, false, [](int, int) { return Rgb{128, 128, 128}; }},
+    {"flat 255 alpha", 9, 8, true, [](int, int) { return Rgb{255, 255, 255}; }},
+    {"3x3 flat blocks", 17, 13, false,
+     [](int x, int y) {
+         const guchar v = static_cast<guchar>((x / 3 * 37 + y / 3 * 91) % 256);
+         return Rgb{v, static_cast<guchar>(255 - v), static_cast<guchar>(v / 2)};
+     }},
+    {"stripes 0/255", 12, 9, false,
+     [](int x, int) {
+         const guchar v = x % 2 ? 255 : 0;
+         return Rgb{v, v, v};
+     }},
+    {"noise 1x1", 1, 1, false, nullptr},
+    {"noise 1x9", 1, 9, false, nullptr},
+    {"noise 9x1", 9, 1, true, nullptr},
+    {"noise 3x4", 3, 4, false, nullptr},
+    {"noise 6x5 alpha", 6, 5, true, nullptr},
+};
+const FiltreFlou* const noyaux_lissage[] = {&gaussian_blur_canny, &gaussian_blur, &more_blur, &normal_blur,
+                                            &slight_blur,         &very_little_blur, &identite};
+
+PixbufPtr picture_lissage(const PictureLissage& p) {
+    return p.f ? make_picture(p.w, p.h, p.alpha, p.f) : make_noise(p.w, p.h, p.w * 31 + p.h, p.alpha);
+}
+
+class CannySmoothing : public Canny, public ::testing::WithParamInterface<std::tuple<int, int>> {};
+
+TEST_P(CannySmoothing, FastMatchesReferenceWithItsStagePictures) {
+    const auto [k, i] = GetParam();
+    const PictureLissage& pic = pictures_lissage[i];
+    PixbufPtr src = picture_lissage(pic);
+    std::string fichiers[2][3];
+    PixbufPtr dst[2];
+    for (bool fast : {false, true}) {
+        const fs::path ici = dossier_ / (fast ? "fast" : "ref");
+        fs::create_directories(ici / "tmp");
+        fs::current_path(ici);
+        dst[fast] = make_noise(pic.w, pic.h, 3);
+        canny(fast, src.get(), dst[fast].get(), noyaux_lissage[k], &filtre_sobel_0, 5, 12);
+        const char* noms[3] = {CANNY_FICHIER_LISSAGE, CANNY_FICHIER_DIRECTIONS, CANNY_FICHIER_MAXIMA};
+        for (int j = 0; j < 3; ++j) fichiers[fast][j] = bytes_of(ici / noms[j]);
+        fs::current_path(dossier_);
+    }
+    const std::string quoi = std::string(pic.nom) + " blur kernel " + std::to_string(k);
+    EXPECT_TRUE(same_pixels(dst[0].get(), dst[1].get(), quoi));
+    for (int j = 0; j < 3; ++j) {
+        EXPECT_FALSE(fichiers[0][j].empty()) << quoi << " stage picture " << j + 1 << " missing";
+        EXPECT_TRUE(fichiers[1][j] == fichiers[0][j]) << quoi << " stage picture " << j + 1 << " differs";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(KernelsAndPictures, CannySmoothing,
+                         ::testing::Combine(::testing::Range(0, 7), ::testing::Range(0, 10)),
+                         [](const ::testing::TestParamInfo<std::tuple<int, int>>& i) {
+                             std::string n = "kernel" + std::to_string(std::get<0>(i.param)) + "_" +
+                                             pictures_lissage[std::get<1>(i.param)].nom;
+                             for (char& c : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return n;
+                         });
+
+// Noise reduction on pictures smaller than its window and on alpha rows,
+// into destinations of the same size, smaller and larger.
+class NoiseReductionSizes : public ::testing::TestWithParam<int> {};
+
+TEST_P(NoiseReductionSizes, FastMatchesReference) {
+    const PictureLissage& pic = pictures_lissage[GetParam()];
+    PixbufPtr src = picture_lissage(pic);
+    for (auto [dw, dh, alpha] : {std::tuple{pic.w, pic.h, false}, {pic.w + 2, pic.h + 1, true},
+                                 {std::max(1, pic.w - 1), std::max(1, pic.h - 2), false}}) {
+        PixbufPtr ref = make_noise(dw, dh, 6, alpha), fast = copy_of(ref.get());
+        reference::noise_reduction(src.get(), ref.get());
+        noise_reduction(src.get(), fast.get());
+        EXPECT_TRUE(same_pixels(ref.get(), fast.get(), std::string("noise_reduction of ") + pic.nom + " into " +
+                                                           std::to_string(dw) + "x" + std::to_string(dh)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, NoiseReductionSizes, ::testing::Range(0, 10),
+                         [](const ::testing::TestParamInfo<int>& i) {
+                             std::string n = pictures_lissage[i.param].nom;
+                             for (char& c : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return n;
+                         });
 
 // Without memory for the work arrays both versions say which array failed
 // and leave the destination as it was. Run in a child whose address space
