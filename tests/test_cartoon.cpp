@@ -171,8 +171,10 @@ TEST(CartoonFast, MatchesReferenceOnPhotographsAndDestinations) {
         const std::vector<Filtre> f = famille(c.famille);
         Filtre k;
         get_filtre(c.noyau, &k);
-        // Same size; smaller with alpha; larger (its extra pixels must stay).
-        for (auto [dw, dh, alpha] : {std::tuple{w, h, false}, {w - 9, h / 2, true}, {w + 4, h + 3, false}}) {
+        // Same size, with and without alpha; smaller with alpha; larger (its
+        // extra pixels must stay).
+        for (auto [dw, dh, alpha] :
+             {std::tuple{w, h, false}, {w, h, true}, {w - 9, h / 2, true}, {w + 4, h + 3, false}}) {
             const std::string what = std::string(c.photo) + " level " + std::to_string(c.niveau) + ", destination " +
                                      std::to_string(dw) + "x" + std::to_string(dh);
             PixbufPtr ref = make_noise(dw, dh, 10, alpha), fast = copy_of(ref.get());
@@ -188,6 +190,22 @@ TEST(CartoonFast, MatchesReferenceOnPhotographsAndDestinations) {
                 same_pixels(ref.get(), fast.get(), "effet_cartoon, kernel " + std::to_string(c.noyau) + ", " + what));
         }
     }
+}
+
+// A destination that is another picture object over the source's own pixels
+// (a view of all of it) is the same picture: the two-picture result.
+TEST(CartoonFast, DestinationViewingTheSourcesPixels) {
+    PixbufPtr photo = load_test_photo("chelsea.png");
+    ASSERT_TRUE(photo);
+    const int w = gdk_pixbuf_get_width(photo.get()), h = gdk_pixbuf_get_height(photo.get());
+    const std::vector<Filtre> f = famille(BASE_SOBEL);
+    PixbufPtr deux = make_noise(w, h, 12), src = copy_of(photo.get());
+    PixbufPtr vue(gdk_pixbuf_new_subpixbuf(src.get(), 0, 0, w, h));
+    sortie_de([&] {
+        reference::effet_cartoon_n(photo.get(), deux.get(), 40, f.data(), 8);
+        effet_cartoon_n(src.get(), vue.get(), 40, f.data(), 8);
+    });
+    EXPECT_TRUE(same_pixels(deux.get(), vue.get(), "effet_cartoon_n into a view of its source"));
 }
 
 // A missing source or destination ends the program with status 1 and its
