@@ -111,6 +111,61 @@ TEST(Program, StartsAndRunsWithTheRightPicture) {
     }
 }
 
+// Whether process 'pid' ignores signal 'sig' (its SigIgn mask in /proc).
+bool ignores_signal(GPid pid, int sig) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("SigIgn:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (sig - 1)) & 1u;
+    return false;
+}
+
+// A start-up picture cut short is shown with a warning, and a file-size
+// limit cannot kill the running program (SIGXFSZ is ignored, so that a save
+// beyond the limit fails and is reported instead).
+TEST(Program, IncompleteStartUpPictureIsShownWithAWarningAndSigxfszIsIgnored) {
+    gchar* tmp = g_dir_make_tmp("atelier-prog-XXXXXX", nullptr);
+    const std::string cut = std::string(tmp) + "/cut.jpg";
+    PixbufPtr photo = load_test_photo("chelsea.png");
+    gchar* jpeg = nullptr;
+    gsize size = 0;
+    ASSERT_TRUE(gdk_pixbuf_save_to_buffer(photo.get(), &jpeg, &size, "jpeg", nullptr, nullptr));
+    ASSERT_TRUE(g_file_set_contents(cut.c_str(), jpeg, static_cast<gssize>(size / 2), nullptr));
+    g_free(jpeg);
+
+    const std::vector<std::string> args{cut};  // argv points into it
+    std::vector<const char*> argv = command(args);
+    GPid pid = 0;
+    int out = -1, err = -1;
+    GError* e = nullptr;
+    ASSERT_TRUE(g_spawn_async_with_pipes(nullptr, const_cast<gchar**>(argv.data()), nullptr, G_SPAWN_DO_NOT_REAP_CHILD,
+                                         nullptr, nullptr, &pid, nullptr, &out, &err, &e))
+        << (e ? e->message : "");
+    int status = 0;
+    pid_t ended = 0;
+    EXPECT_TRUE(wait_until(
+        [&] {
+            ended = waitpid(pid, &status, WNOHANG);
+            return ended != 0 || shows_a_window(pid);
+        },
+        20000))
+        << "no window after 20 s";
+    EXPECT_EQ(ended, 0) << "the program ended at start-up, status " << status << ": " << read_all(err);
+    EXPECT_TRUE(ignores_signal(pid, SIGXFSZ));
+    kill(pid, SIGTERM);
+    if (ended == 0) waitpid(pid, &status, 0);
+    const std::string text = read_all(err);
+    EXPECT_TRUE(contains(text, "atelier: warning: '" + cut +
+                                   "': the picture is incomplete: its data ends before the JPEG end-of-image marker"))
+        << text;
+    close(out);
+    close(err);
+    g_spawn_close_pid(pid);
+    g_unlink(cut.c_str());
+    g_rmdir(tmp);
+    g_free(tmp);
+}
+
 // Every start-up failure ends with status 1 and a message naming the file
 // and the reason, after the trace, without toolkit warnings.
 TEST(Program, StartUpFailuresNameTheFileAndReason) {
