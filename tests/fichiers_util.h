@@ -48,3 +48,41 @@ inline std::string encoded(GdkPixbuf* picture, const char* type) {
 inline bool write_bytes(const std::string& path, const std::string& bytes) {
     return g_file_set_contents(path.c_str(), bytes.data(), static_cast<gssize>(bytes.size()), nullptr);
 }
+
+// A BMP header announcing width x height 24-bit pixels, without the pixels.
+inline std::string bmp_bomb(std::uint32_t width, std::uint32_t height) {
+    auto le32 = [](std::uint32_t v) {
+        return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                           static_cast<char>(v >> 24)};
+    };
+    auto le16 = [](std::uint32_t v) { return std::string{static_cast<char>(v), static_cast<char>(v >> 8)}; };
+    return "BM" + le32(54) + le32(0) + le32(54) + le32(40) + le32(width) + le32(height) + le16(1) + le16(24) +
+           le32(0) + le32(0) + le32(2835) + le32(2835) + le32(0) + le32(0);
+}
+
+// A GIF whose screen and one image announce width x height (at most 65535),
+// with a single pixel of data.
+inline std::string gif_bomb(std::uint16_t width, std::uint16_t height) {
+    auto le16 = [](std::uint32_t v) { return std::string{static_cast<char>(v), static_cast<char>(v >> 8)}; };
+    return "GIF89a" + le16(width) + le16(height) + std::string("\x80\x00\x00\x00\x00\x00\xff\xff\xff", 9) + "," +
+           le16(0) + le16(0) + le16(width) + le16(height) + std::string("\x00\x02\x02\x44\x01\x00;", 7);
+}
+
+// 'jpeg' with the size in its frame header replaced: a real picture's data
+// under a header announcing width x height.
+inline std::string jpeg_resized_header(std::string jpeg, std::uint16_t width, std::uint16_t height) {
+    std::size_t i = 2;
+    while (i + 9 < jpeg.size() && static_cast<unsigned char>(jpeg[i]) == 0xFF) {
+        const unsigned char marker = static_cast<unsigned char>(jpeg[i + 1]);
+        const std::size_t length = (static_cast<unsigned char>(jpeg[i + 2]) << 8) | static_cast<unsigned char>(jpeg[i + 3]);
+        if (marker >= 0xC0 && marker <= 0xC2) {
+            jpeg[i + 5] = static_cast<char>(height >> 8);
+            jpeg[i + 6] = static_cast<char>(height);
+            jpeg[i + 7] = static_cast<char>(width >> 8);
+            jpeg[i + 8] = static_cast<char>(width);
+            break;
+        }
+        i += 2 + length;
+    }
+    return jpeg;
+}
