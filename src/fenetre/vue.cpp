@@ -176,19 +176,27 @@ void appliquer_ancre(Vue* v, Panneau& pn) {
 
 int indice(const Vue* v, const Panneau* pn) { return static_cast<int>(pn - v->panneaux); }
 
-// Sets the zoom of pane i, anchored at view point (vx, vy) of that pane.
-void zoomer_panneau(Vue* v, int i, double zoom, double vx, double vy) {
-    Panneau& pn = v->panneaux[i];
-    if (image_de(pn) == nullptr) return;
+// Sets the zoom of pane 'ref', and of the other panes when linked, so that
+// the picture point now under view point (vx, vy) of pane 'ref' comes back
+// under that view point in each of them: linked panes stay on one spot.
+void zoomer(Vue* v, int ref, double zoom, double vx, double vy) {
+    const Panneau& modele = v->panneaux[ref];
+    if (image_de(modele) == nullptr) return;
     zoom = std::clamp(zoom, ZOOM_MIN, ZOOM_MAX);
-    if (gtk_widget_get_realized(GTK_WIDGET(pn.viewport))) {
-        point_image(pn, vx, vy, &pn.ancre.px, &pn.ancre.py);
-        pn.ancre.vx = vx;
-        pn.ancre.vy = vy;
-        pn.ancre.active = true;
+    Ancre ancre;
+    if (gtk_widget_get_realized(GTK_WIDGET(modele.viewport))) {
+        point_image(modele, vx, vy, &ancre.px, &ancre.py);
+        ancre.vx = vx;
+        ancre.vy = vy;
+        ancre.active = true;
     }
-    pn.zoom = zoom;
-    demander_taille(pn);
+    for (int i = 0; i < 3; ++i) {
+        Panneau& pn = v->panneaux[i];
+        if ((i != ref && !v->lies) || image_de(pn) == nullptr) continue;
+        pn.ancre = ancre;
+        pn.zoom = zoom;
+        demander_taille(pn);
+    }
 }
 
 // Centre of pane i's visible area.
@@ -275,6 +283,24 @@ void defilement_change(GtkAdjustment* a, gpointer data) {
     --v->synchro;
 }
 
+// Point of an event of the viewport's windows in the pane's visible area:
+// the content window scrolls, the view window does not.
+void point_vue(const Panneau& pn, GdkWindow* fenetre, double x, double y, double* vx, double* vy) {
+    if (fenetre == gtk_viewport_get_bin_window(pn.viewport)) {
+        *vx = x - gtk_adjustment_get_value(hadj(pn));
+        *vy = y - gtk_adjustment_get_value(vadj(pn));
+    } else if (fenetre == gtk_viewport_get_view_window(pn.viewport)) {
+        *vx = x;
+        *vy = y;
+    } else {
+        // Another window (a scroll bar): the pointer's place over the view.
+        gint px = 0, py = 0;
+        gdk_window_get_pointer(gtk_viewport_get_view_window(pn.viewport), &px, &py, nullptr);
+        *vx = px;
+        *vy = py;
+    }
+}
+
 // Ctrl + wheel zooms about the pointer; the wheel alone scrolls as usual.
 gboolean molette(GtkWidget*, GdkEventScroll* ev, gpointer data) {
     auto* pn = static_cast<Panneau*>(data);
@@ -284,24 +310,24 @@ gboolean molette(GtkWidget*, GdkEventScroll* ev, gpointer data) {
     if (ev->direction == GDK_SCROLL_UP) sens = 1;
     if (ev->direction == GDK_SCROLL_DOWN) sens = -1;
     if (sens == 0) return FALSE;
-    gint vx = 0, vy = 0;
-    gtk_widget_get_pointer(GTK_WIDGET(pn->viewport), &vx, &vy);
+    double vx = 0, vy = 0;
+    point_vue(*pn, ev->window, ev->x, ev->y, &vx, &vy);
     vue_zoom_autour(v, indice(v, pn), zoom_suivant(pn->zoom, sens), vx, vy);
     return TRUE;
 }
 
-// Remembers the picture pixel under the pointer, for the status bar.
-gboolean mouvement(GtkWidget*, GdkEventMotion*, gpointer data) {
-    auto* pn = static_cast<Panneau*>(data);
+// Remembers the picture pixel under a pointer event, for the status bar.
+void pointer_sur(Panneau* pn, GdkWindow* fenetre, double ex, double ey) {
     Vue* v = static_cast<Vue*>(g_object_get_data(G_OBJECT(pn->image), "atelier-vue"));
-    if (v == nullptr) return FALSE;
-    gint wx = 0, wy = 0;
-    gtk_widget_get_pointer(GTK_WIDGET(pn->image), &wx, &wy);
-    GtkAllocation a;
-    gtk_widget_get_allocation(GTK_WIDGET(pn->image), &a);
+    if (v == nullptr) return;
+    double vx = 0, vy = 0;
+    point_vue(*pn, fenetre, ex, ey, &vx, &vy);
+    // Content coordinates: those of the image widget's allocation.
+    const int cx = static_cast<int>(std::floor(vx + gtk_adjustment_get_value(hadj(*pn))));
+    const int cy = static_cast<int>(std::floor(vy + gtk_adjustment_get_value(vadj(*pn))));
     int x = 0, y = 0;
     const int i = indice(v, pn);
-    if (vue_pixel_sous(v, i, wx + a.x, wy + a.y, &x, &y)) {
+    if (vue_pixel_sous(v, i, cx, cy, &x, &y)) {
         v->pointe_numero = i;
         v->pointe_x = x;
         v->pointe_y = y;
@@ -309,6 +335,17 @@ gboolean mouvement(GtkWidget*, GdkEventMotion*, gpointer data) {
         v->pointe_numero = -1;
     }
     notifier(v);
+}
+
+gboolean mouvement(GtkWidget*, GdkEventMotion* ev, gpointer data) {
+    pointer_sur(static_cast<Panneau*>(data), ev->window, ev->x, ev->y);
+    return FALSE;
+}
+
+// A pointer that jumps into a pane (or a pane that scrolls under it) brings
+// a crossing event before any motion.
+gboolean entree_pointeur(GtkWidget*, GdkEventCrossing* ev, gpointer data) {
+    pointer_sur(static_cast<Panneau*>(data), ev->window, ev->x, ev->y);
     return FALSE;
 }
 
@@ -344,9 +381,11 @@ Vue* vue_creer(Presentation* p) {
         g_signal_connect(hadj(pn), "value-changed", G_CALLBACK(defilement_change), &pn);
         g_signal_connect(vadj(pn), "value-changed", G_CALLBACK(defilement_change), &pn);
         gtk_widget_add_events(GTK_WIDGET(pn.viewport),
-                              GDK_POINTER_MOTION_MASK | GDK_SCROLL_MASK | GDK_LEAVE_NOTIFY_MASK);
+                              GDK_POINTER_MOTION_MASK | GDK_SCROLL_MASK | GDK_ENTER_NOTIFY_MASK |
+                                  GDK_LEAVE_NOTIFY_MASK);
         g_signal_connect(pn.defilement, "scroll-event", G_CALLBACK(molette), &pn);
         g_signal_connect(pn.viewport, "motion-notify-event", G_CALLBACK(mouvement), &pn);
+        g_signal_connect(pn.viewport, "enter-notify-event", G_CALLBACK(entree_pointeur), &pn);
         g_signal_connect(pn.viewport, "leave-notify-event", G_CALLBACK(sortie_pointeur), &pn);
     }
     vue_zoom_ajuster(v);
@@ -380,7 +419,9 @@ void vue_zoom_fixer(Vue* v, double zoom) {
         if (v->panneaux[i].image == nullptr) continue;
         double vx = 0, vy = 0;
         centre(v->panneaux[i], &vx, &vy);
-        zoomer_panneau(v, i, zoom, vx, vy);
+        zoomer(v, i, zoom, vx, vy);
+        // Linked, the first pane's centre places all three.
+        if (v->lies) break;
     }
     disposer(v);
 }
@@ -393,8 +434,7 @@ void vue_zoom_pas(Vue* v, int sens) {
 void vue_zoom_autour(Vue* v, int numero, double zoom, double vx, double vy) {
     if (numero < 0 || numero > 2 || v->panneaux[numero].image == nullptr) return;
     v->ajuster = false;
-    for (int i = 0; i < 3; ++i)
-        if (i == numero || v->lies) zoomer_panneau(v, i, zoom, vx, vy);
+    zoomer(v, numero, zoom, vx, vy);
     disposer(v);
 }
 
