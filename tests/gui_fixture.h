@@ -11,6 +11,7 @@
 
 #include "fenetre/callbacks.h"
 #include "fenetre/controle.h"
+#include "fenetre/donnees.h"
 #include "fenetre/menus.h"
 #include "fenetre/presentation.h"
 #include "test_util.h"
@@ -53,7 +54,9 @@ protected:
         reports().clear();
         builder_ = gtk_builder_new();
         GError* e = nullptr;
-        ASSERT_NE(gtk_builder_add_from_file(builder_, INTERFACE_FILE, &e), 0u) << (e ? e->message : "");
+        // As the program finds it: from the working directory or its data.
+        ASSERT_NE(gtk_builder_add_from_file(builder_, donnees_chemin(INTERFACE_FILE).c_str(), &e), 0u)
+            << (e ? e->message : "");
         gtk_builder_connect_signals(builder_, nullptr);
         p_ = presentation_create(builder_, picture.c_str(), &e);
         ASSERT_NE(p_, nullptr) << picture << ": " << (e ? e->message : "");

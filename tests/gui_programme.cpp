@@ -25,15 +25,20 @@ std::vector<const char*> command(const std::vector<std::string>& args) {
     return argv;
 }
 
-// Runs the program to its end in 'dir'.
-Ended run_to_end(const std::vector<std::string>& args, const std::string& dir) {
+// Runs the program to its end in 'dir', with its data folder set to
+// 'data_dir' when one is given.
+Ended run_to_end(const std::vector<std::string>& args, const std::string& dir, const std::string& data_dir = "") {
     std::vector<const char*> argv = command(args);
     Ended r;
     gchar *out = nullptr, *err = nullptr;
     gint wait_status = 0;
     GError* e = nullptr;
-    if (!g_spawn_sync(dir.c_str(), const_cast<gchar**>(argv.data()), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, &out,
-                      &err, &wait_status, &e)) {
+    gchar** env = g_get_environ();
+    if (!data_dir.empty()) env = g_environ_setenv(env, "ATELIER_DATA_DIR", data_dir.c_str(), TRUE);
+    const bool spawned = g_spawn_sync(dir.c_str(), const_cast<gchar**>(argv.data()), env, G_SPAWN_DEFAULT, nullptr,
+                                      nullptr, &out, &err, &wait_status, &e);
+    g_strfreev(env);
+    if (!spawned) {
         ADD_FAILURE() << "cannot start " << ATELIER_PROGRAM_PATH << ": " << e->message;
         g_error_free(e);
         return r;
@@ -190,19 +195,22 @@ TEST(Program, StartUpFailuresNameTheFileAndReason) {
         std::vector<std::string> args;
         std::string dir;
         std::vector<std::string> message;
+        std::string data_dir = "";  // the program's data folder, when not its own
     } cases[] = {
         {"missing picture", {"images/no-such.jpg"}, data, {"'images/no-such.jpg'", "No such file"}},
         {"not a picture", {INTERFACE_FILE}, data, {"cannot open the picture 'gtk_image_example_2.24.glade'"}},
         {"folder as picture", {"images"}, data, {"cannot open the picture 'images': it is a folder, not a regular file"}},
         {"FIFO as picture", {fifo}, data, {"cannot open the picture '" + fifo + "': it is a FIFO (named pipe)"}},
-        {"missing interface file", {}, empty_dir, {"'gtk_image_example_2.24.glade'", "No such file"}},
+        // Found neither in the working directory nor in the data folder.
+        {"missing interface file", {}, empty_dir,
+         {"'" + empty_dir + "/gtk_image_example_2.24.glade'", "No such file"}, empty_dir},
         {"malformed interface file", {}, broken_dir, {"'gtk_image_example_2.24.glade'", "line"}},
         {"interface file without the windows", {}, bare_dir,
          {"'gtk_image_example_2.24.glade'", "object 'togglebutton1' is missing"}},
     };
     for (const auto& t : cases) {
         SCOPED_TRACE(t.label);
-        const Ended r = run_to_end(t.args, t.dir);
+        const Ended r = run_to_end(t.args, t.dir, t.data_dir);
         EXPECT_EQ(r.status, 1) << r.err;
         EXPECT_TRUE(contains(r.out, "Opening file: '")) << r.out;
         for (const std::string& m : t.message) {

@@ -223,6 +223,36 @@ TEST_F(Shell, StartingChoices) {
     for (int i = 0; i < NB_FILTRES; ++i) EXPECT_FALSE(is_active(p_->checkbutton_filtre[i])) << "kernel " << i;
 }
 
+// Started from another working directory, the window finds its interface
+// file and every icon in the program's data; the icons keep their names.
+TEST_F(Shell, IconsFoundFromAnotherWorkingDirectory) {
+    gchar* data = g_get_current_dir();
+    gchar* elsewhere = g_dir_make_tmp("atelier-gui-XXXXXX", nullptr);
+    ASSERT_EQ(g_chdir(elsewhere), 0);
+    start(std::string(data) + "/images/ovra.jpg");
+    const bool started = !HasFatalFailure();
+    int icons = 0;
+    for (GtkTable* t : {p_ ? p_->table_blur : nullptr, p_ ? p_->table_filtres_autres : nullptr,
+                        p_ ? p_->table_filtres_sobel : nullptr, p_ ? p_->table_filtres_kirsch : nullptr}) {
+        if (t == nullptr) continue;
+        GList* children = gtk_container_get_children(GTK_CONTAINER(t));
+        for (GList* l = children; l != nullptr; l = l->next) {
+            const char* name = static_cast<const char*>(g_object_get_data(G_OBJECT(l->data), ICON_FILE_KEY));
+            if (name == nullptr) continue;
+            ++icons;
+            EXPECT_EQ(std::string(name, 4), "img/") << name;
+            EXPECT_EQ(gtk_image_get_storage_type(GTK_IMAGE(l->data)), GTK_IMAGE_PIXBUF) << name << " not loaded";
+        }
+        g_list_free(children);
+    }
+    EXPECT_EQ(g_chdir(data), 0);
+    g_rmdir(elsewhere);
+    g_free(elsewhere);
+    g_free(data);
+    ASSERT_TRUE(started);
+    EXPECT_EQ(icons, 6 + 3 + 8 + 8);
+}
+
 // Every grid: button in column 0 and icon in column 1 at row 2r, a separator
 // spanning both columns between entries only, icons named with two digits.
 TEST_F(Shell, KernelGridsLayout) {

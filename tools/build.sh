@@ -1,7 +1,15 @@
 #!/bin/sh
 # Configures and builds Atelier into build/ (installing missing packages).
+# The configure step's output is shown only when it fails.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/install-deps.sh"
-cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+log=$(mktemp)
+if ! cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release > "$log" 2>&1; then
+    cat "$log" >&2
+    rm -f "$log"
+    echo "build.sh: configuring failed (output above)" >&2
+    exit 1
+fi
+rm -f "$log"
 cmake --build "$root/build"

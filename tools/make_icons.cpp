@@ -5,7 +5,10 @@
 // warm shades, negative in cool ones, zero in grey, the shade's strength
 // growing with the weight's magnitude relative to the kernel's largest one.
 //
-// Usage: make_icons OUTPUT_FOLDER   (normally data/img)
+// With a second argument, also the program's own icon: the Sobel kernel's
+// grid at 64x64, for the desktop menus.
+//
+// Usage: make_icons OUTPUT_FOLDER [APP_ICON]   (normally data/img data/atelier.png)
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
@@ -16,6 +19,7 @@
 #include <vector>
 
 #include "filtres/noyaux.h"
+#include "filtres/registre.h"
 #include "image/pixbuf_io.h"
 #include "image/pixbuf_owner.h"
 
@@ -96,22 +100,21 @@ bool ecrire(GdkPixbuf* icone, const std::string& chemin) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_icons OUTPUT_FOLDER\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: make_icons OUTPUT_FOLDER [APP_ICON]\n");
         return 2;
     }
     const std::string dossier = argv[1];
 
     // In the order of the blur choice: blur01.png is normal_blur, etc.
-    const FiltreFlou* const flous[6] = {&normal_blur, &slight_blur,  &very_little_blur,
-                                        &more_blur,   &gaussian_blur, &gaussian_blur_canny};
+    const std::vector<FlouNomme>& flous = registre_flous();
     bool ok = true;
-    for (int k = 0; k < 6; ++k) {
+    for (std::size_t k = 0; k < flous.size(); ++k) {
         std::vector<double> poids;
         for (int i = 0; i < 5; ++i)
-            for (int j = 0; j < 5; ++j) poids.push_back((*flous[k])[i][j]);
+            for (int j = 0; j < 5; ++j) poids.push_back((*flous[k].table)[i][j]);
         char nom[32];
-        std::snprintf(nom, sizeof nom, "/blur%02d.png", k + 1);
+        std::snprintf(nom, sizeof nom, "/blur%02d.png", static_cast<int>(k) + 1);
         ok = ecrire(dessiner_noyau(poids, 5).get(), dossier + nom) && ok;
     }
     for (int id = 0; id < NB_FILTRES; ++id) {
@@ -123,6 +126,15 @@ int main(int argc, char** argv) {
         char nom[32];
         std::snprintf(nom, sizeof nom, "/f%02d.png", id);
         ok = ecrire(dessiner_noyau(poids, 3).get(), dossier + nom) && ok;
+    }
+    if (argc == 3) {
+        Filtre f = {};
+        get_filtre(BASE_SOBEL, &f);
+        std::vector<double> poids;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) poids.push_back(f[i][j]);
+        PixbufPtr icone(gdk_pixbuf_scale_simple(dessiner_noyau(poids, 3).get(), 64, 64, GDK_INTERP_NEAREST));
+        ok = icone && ecrire(icone.get(), argv[2]) && ok;
     }
     return ok ? 0 : 1;
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "fenetre/controle.h"
+#include "fenetre/donnees.h"
 #include "fenetre/presentation.h"
 
 namespace {
@@ -28,14 +29,17 @@ int main(int argc, char* argv[]) {
     // window reports, instead of killing it with the user's unsaved results.
     std::signal(SIGXFSZ, SIG_IGN);
 
-    // Exactly one argument names the start-up picture; otherwise the default.
+    // Exactly one argument names the start-up picture, taken from where the
+    // user stands; otherwise the default picture of the program's data.
     const std::string chemin = argc == 2 ? argv[1] : CHEMIN_DEFAUT;
     std::printf("Opening file: '%s'\n", chemin.c_str());
+    const std::string image = argc == 2 ? chemin : donnees_chemin(chemin);
+    const std::string interface = donnees_chemin(FICHIER_INTERFACE);
 
     GtkBuilder* builder = gtk_builder_new();
     GError* erreur = nullptr;
-    if (gtk_builder_add_from_file(builder, FICHIER_INTERFACE, &erreur) == 0) {
-        std::fprintf(stderr, "atelier: cannot load the interface file '%s': %s\n", FICHIER_INTERFACE,
+    if (gtk_builder_add_from_file(builder, interface.c_str(), &erreur) == 0) {
+        std::fprintf(stderr, "atelier: cannot load the interface file '%s': %s\n", interface.c_str(),
                      erreur->message);
         g_error_free(erreur);
         g_object_unref(builder);
@@ -43,13 +47,13 @@ int main(int argc, char* argv[]) {
     }
     gtk_builder_connect_signals(builder, nullptr);
 
-    G_presentation = presentation_create(builder, chemin.c_str(), &erreur);
+    G_presentation = presentation_create(builder, image.c_str(), &erreur);
     if (G_presentation == nullptr) {
         if (g_error_matches(erreur, presentation_error_quark(), PRESENTATION_ERREUR_INTERFACE))
-            std::fprintf(stderr, "atelier: the interface file '%s' is not usable: %s\n", FICHIER_INTERFACE,
+            std::fprintf(stderr, "atelier: the interface file '%s' is not usable: %s\n", interface.c_str(),
                          erreur->message);
         else
-            std::fprintf(stderr, "atelier: cannot open the picture '%s': %s\n", chemin.c_str(), erreur->message);
+            std::fprintf(stderr, "atelier: cannot open the picture '%s': %s\n", image.c_str(), erreur->message);
         g_error_free(erreur);
         return 1;
     }

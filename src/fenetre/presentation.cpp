@@ -10,6 +10,7 @@
 #include "fenetre/statut.h"
 #include "fenetre/vue.h"
 #include "filtres/algorithmes.h"
+#include "fenetre/donnees.h"
 #include "fenetre/lecture.h"
 #include "filtres/registre.h"
 #include "image/chargement.h"
@@ -104,7 +105,8 @@ void attacher_entree(GtkTable* table, int r, GtkWidget* bouton, const std::strin
                      static_cast<GtkAttachOptions>(0), 0, 0);
     gtk_widget_show(bouton);
 
-    GtkWidget* image = gtk_image_new_from_file(icone.c_str());
+    // The icon's name stays relative; the file may be in the program's data.
+    GtkWidget* image = gtk_image_new_from_file(donnees_chemin(icone).c_str());
     g_object_set_data_full(G_OBJECT(image), ICON_FILE_KEY, g_strdup(icone.c_str()), g_free);
     gtk_widget_set_tooltip_text(image, info);
     gtk_table_attach(table, image, 1, 2, 2 * r, 2 * r + 1, static_cast<GtkAttachOptions>(0),
