@@ -11,11 +11,13 @@ is reported with the first differing pixel (in x outer, y inner order) and
 both values.
 
 Run (from anywhere; needs numpy and OpenCV, e.g. /usr/bin/python3):
-    /usr/bin/python3 tools/crosscheck.py                  # every case
+    /usr/bin/python3 tools/crosscheck.py --jobs 8         # every case (the long table)
+    /usr/bin/python3 tools/crosscheck.py --short          # one case per option path, small pictures (ctest)
     /usr/bin/python3 tools/crosscheck.py --only canny     # cases whose name contains 'canny'
     /usr/bin/python3 tools/crosscheck.py --cli build/atelier-cli --photos /work/shared/photos
     /usr/bin/python3 tools/crosscheck.py --selftest       # only the worked examples of the Python side
-Exit status 0 when every case matches, 1 otherwise.
+Exit status 0 when every case matches, 1 otherwise, 77 without numpy or
+OpenCV (ctest counts it as skipped).
 
 Element orders: pictures are held as arrays P[x, y, channel] (uint8), so the
 first array index is the column, as in the C++ loops. Window sums are
@@ -35,8 +37,12 @@ import sys
 import tempfile
 import time
 
-import cv2
-import numpy as np
+try:
+    import cv2
+    import numpy as np
+except ImportError as missing:
+    print("crosscheck.py needs numpy and OpenCV (Debian: python3-numpy python3-opencv): %s" % missing)
+    sys.exit(77)
 
 F32 = np.float32
 
@@ -519,15 +525,28 @@ def first_difference(exp, got):
         int(diff.sum()), x, y, tuple(int(v) for v in got[x, y]), tuple(int(v) for v in exp[x, y]))
 
 
-def make_inputs(photos, work):
-    """Lossless PNG copies of the photographs, crops and small synthetic pictures."""
+def make_inputs(photos, work, short=False):
+    """Lossless PNG copies of the photographs, crops and small synthetic pictures; for the short
+    table only a crop of a photograph shipped with the tests and the synthetic pictures."""
     ins = {}
+    tests_data = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "data")
 
     def convert(name, src, *ops):
         out = os.path.join(work, name + ".png")
         subprocess.run(["convert", src, *ops, "-alpha", "off", "PNG24:" + out], check=True)
         ins[name] = out
 
+    if short:
+        crop = os.path.join(work, "chelsea80.png")
+        write_png(crop, read_png(os.path.join(tests_data, "chelsea.png"))[200:280, 100:160].copy())
+        ins["chelsea80"] = crop
+    else:
+        make_photo_inputs(photos, convert)
+    synthetic_inputs(work, ins)
+    return ins
+
+
+def make_photo_inputs(photos, convert):
     convert("rocket", os.path.join(photos, "rocket.jpg"))
     convert("astronaut", os.path.join(photos, "astronaut.png"))
     bench = os.path.join(photos, "bench-12mp.jpg")
@@ -535,6 +554,9 @@ def make_inputs(photos, work):
     convert("bench200", bench, "-crop", "200x150+700+2100", "+repage")
     convert("rocket200", os.path.join(photos, "rocket.jpg"), "-crop", "200x150+220+150", "+repage")
     convert("astro200", os.path.join(photos, "astronaut.png"), "-crop", "200x150+150+60", "+repage")
+
+
+def synthetic_inputs(work, ins):
     rng = np.random.default_rng(12)
     synth = {
         "noise64": rng.integers(0, 256, (64, 48, 3), dtype=np.uint8),
@@ -555,7 +577,6 @@ def make_inputs(photos, work):
     # filters read its red, green and blue only, and OpenCV drops the alpha without compositing
     ins["alpha160"] = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "data",
                                    "astronaut-small-alpha.png")
-    return ins
 
 
 BIG = ["rocket", "astronaut", "bench400"]
@@ -654,6 +675,27 @@ def cases():
     return t
 
 
+# The short table: one case for each option and branch of every filter, on
+# small pictures, so that it runs in seconds (in ctest).
+SHORT = {
+    "grey", "bw --threshold 127", "brightness --value -37.3", "contrast --value 2.3",
+    "pastel --mode round --step 40", "pastel --mode floor --step 7", "pastel --mode ceil --step 7",
+    "quantize --level 1", "quantize --level 4", "pixelate --block 7",
+    "blur --kernel normal_blur", "blur --kernel slight_blur", "blur --kernel very_little_blur",
+    "blur --kernel more_blur", "blur --kernel gaussian_blur", "blur --kernel gaussian_blur_canny",
+    "noise-reduction", "circle --x 10 --y 10 --radius 5 --colour 10,200,30",
+    "edges --kernels 11", "edges --kernels 44 --max", "gradient --kernel 43", "edges --kernels 13,11",
+    "edges --kernels 43,44,45,46,47,48,49,50", "cartoon --family sobel --level 40",
+    "cartoon --kernel 14 --level 40",
+    "smart-blur --size 5 --sensitivity 21 --family sobel --directions N,NO,O,SO,S,SE,E,NE",
+    "smart-blur --size 4 --sensitivity 0 --family kirsch --directions N",
+    "smart-blur --size 30 --sensitivity 100 --family sobel --directions N,NO,O,SO,S,SE,E,NE",
+    "canny --blur gaussian_blur_canny --family sobel --low 10 --high 15",
+    "canny --family kirsch --low 50 --high 20",
+}
+SHORT_PICTURES = ["chelsea80", "noise64", "col1x40", "row40x1", "tiny2x2", "alpha160", "steps"]
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
@@ -663,6 +705,7 @@ def main():
     ap.add_argument("--selftest", action="store_true", help="run only the worked examples")
     ap.add_argument("--jobs", type=int, default=min(8, os.cpu_count() or 2), help="tool runs at once")
     ap.add_argument("--no-reference", action="store_true", help="check only the fast version")
+    ap.add_argument("--short", action="store_true", help="the short table on small pictures only")
     args = ap.parse_args()
     selftest()
     if args.selftest:
@@ -677,7 +720,7 @@ def main():
         # a private copy of the tool, so that a rebuild of the tree during the run does not disturb it
         cli_copy = os.path.join(work, "atelier-cli")
         shutil.copy2(cli, cli_copy)
-        ins = make_inputs(args.photos, work)
+        ins = make_inputs(args.photos, work, args.short)
         pics = {name: read_png(path) for name, path in ins.items()}
 
         def run(filt, opts, vname, vopt, name, expected, n):
@@ -690,10 +733,16 @@ def main():
             os.unlink(out)
             return d and "DIFF %-9s %-10s %s" % (vname, name, d)
 
+        done = set()
         for filt, opts, fn, names in cases():
             label = " ".join([filt] + opts)
             if args.only and args.only not in label:
                 continue
+            if args.short:
+                if label not in SHORT or label in done:
+                    continue
+                done.add(label)
+                names = SHORT_PICTURES
             jobs = []
             for name in names:
                 expected = fn(pics[name])
@@ -705,6 +754,10 @@ def main():
             print("%s %s (%s)" % ("ok  " if not bad else "DIFF", label, ",".join(names)), flush=True)
             for m in bad:
                 print("     " + m, flush=True)
+    if args.short and done != SHORT:
+        for label in sorted(SHORT - done):
+            print("MISSING short case not in the table: " + label)
+        failures += len(SHORT - done)
     print("%d runs, %d differing, %.0f s" % (runs, failures, time.time() - start))
     return 1 if failures else 0
 
