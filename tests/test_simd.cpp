@@ -59,6 +59,7 @@ const Image images[] = {
     {"mosaic 33x12 alpha into rgb", 33, 12, true, false},
     {"mosaic 6x6", 6, 6, false, false},             // a 2x2 interior
     {"mosaic 70x150", 70, 150, false, false},       // columns taller than one stretch
+    {"mosaic 300x120", 300, 120, false, false},     // large enough for several threads
 };
 
 std::string image_nom(const Image& i) { return i.nom; }
@@ -142,6 +143,69 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FlouVectorise::ParamType>& i) {
         std::string n = std::string(nom_simd(std::get<0>(i.param))) + "_" + std::to_string(std::get<1>(i.param)) +
                         "_" + image_nom(std::get<2>(i.param));
+        for (char& c : n)
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        return n;
+    });
+
+// ---- edges --------------------------------------------------------------
+
+enum class Contour { un_noyau, max, gradient, huit_noyaux };
+
+const char* nom_contour(Contour c) {
+    switch (c) {
+        case Contour::un_noyau: return "contour";
+        case Contour::max: return "contour_max";
+        case Contour::gradient: return "contour2";
+        case Contour::huit_noyaux: return "contour_n";
+    }
+    return "?";
+}
+
+// Runs one edge filter, fast or reference, with kernel base + 0 (eight
+// kernels from base on for contour_n); traces are swallowed.
+void contour_lance(bool rapide, Contour c, int base, GdkPixbuf* s, GdkPixbuf* d) {
+    Filtre f[8];
+    for (int i = 0; i < 8; ++i) get_filtre(base + i, &f[i]);
+    ::testing::internal::CaptureStdout();
+    switch (c) {
+        case Contour::un_noyau: rapide ? contour(s, d, &f[0]) : reference::contour(s, d, &f[0]); break;
+        case Contour::max: rapide ? contour_max(s, d, &f[0]) : reference::contour_max(s, d, &f[0]); break;
+        case Contour::gradient: rapide ? contour2(s, d, &f[0]) : reference::contour2(s, d, &f[0]); break;
+        case Contour::huit_noyaux: rapide ? contour_n(s, d, f, 8) : reference::contour_n(s, d, f, 8); break;
+    }
+    ::testing::internal::GetCapturedStdout();
+}
+
+class ContourVectorise : public ::testing::TestWithParam<std::tuple<Simd, Contour, int, Image>> {};
+
+TEST_P(ContourVectorise, MatchesReferenceTwoPicturesAndInPlace) {
+    const auto [simd, c, base, image] = GetParam();
+    const AvecSimd avec(simd);
+    const std::string quoi = std::string(nom_contour(c)) + " kernel " + std::to_string(base) + " (" +
+                             nom_simd(simd) + ") on " + image.nom;
+    PixbufPtr source = mosaique(image.w, image.h, image.alpha_source, image.w * 3 + image.h);
+    PixbufPtr rapide = make_noise(image.w, image.h, 9, image.alpha_destination);
+    PixbufPtr attendu = copy_of(rapide.get());
+    contour_lance(true, c, base, source.get(), rapide.get());
+    contour_lance(false, c, base, source.get(), attendu.get());
+    EXPECT_TRUE(same_pixels(attendu.get(), rapide.get(), quoi));
+    PixbufPtr rapide_sur_place = copy_of(source.get()), attendu_sur_place = copy_of(source.get());
+    contour_lance(true, c, base, rapide_sur_place.get(), rapide_sur_place.get());
+    contour_lance(false, c, base, attendu_sur_place.get(), attendu_sur_place.get());
+    EXPECT_TRUE(same_pixels(attendu_sur_place.get(), rapide_sur_place.get(), quoi + ", in place"));
+}
+
+// Sobel, Kirsch (the largest weights), the square Laplacian (negative
+// centre) and a cross gradient.
+INSTANTIATE_TEST_SUITE_P(
+    Noyaux, ContourVectorise,
+    ::testing::Combine(::testing::Values(Simd::sse2, Simd::avx2),
+                       ::testing::Values(Contour::un_noyau, Contour::max, Contour::gradient, Contour::huit_noyaux),
+                       ::testing::Values(BASE_SOBEL, BASE_KIRSCH, 0, BASE_CROIX), ::testing::ValuesIn(images)),
+    [](const ::testing::TestParamInfo<ContourVectorise::ParamType>& i) {
+        std::string n = std::string(nom_simd(std::get<0>(i.param))) + "_" + nom_contour(std::get<1>(i.param)) + "_" +
+                        std::to_string(std::get<2>(i.param)) + "_" + image_nom(std::get<3>(i.param));
         for (char& c : n)
             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
         return n;

@@ -15,11 +15,15 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 #include <type_traits>
 #include <vector>
 
 #include "filtres/algorithmes.h"
+#include "filtres/canal.h"
+#include "filtres/parcours_pixels.h"
+#include "filtres/simd.h"
 #include "image/pixbuf_owner.h"
 #include "filtres/reference.h"
 #include "filtres/traces.h"
@@ -165,18 +169,6 @@ bool entiers_exacts(const std::vector<Prise>& p) {
     return true;
 }
 
-template <typename T>
-T borne(T v) {
-    if (v < T(0)) return T(0);
-    if (v > T(255)) return T(255);
-    return v;
-}
-
-template <typename T>
-guchar vers_canal(T v) {
-    return static_cast<guchar>(borne(v));
-}
-
 void ecrire(const PixView& d, int x, int y, guchar r, guchar g, guchar b) {
     guchar* q = d.at(x, y);
     q[0] = r;
@@ -191,42 +183,20 @@ bool chevauchent(const PixView& a, const PixView& b) {
     return a.pixels < b_fin && b.pixels < a_fin;
 }
 
-constexpr int BLOC = 512;  // pixels per row chunk: the sums stay in L1
-
-// Below this many pixels, starting threads costs more than it saves.
-constexpr long PARALLELE_DES = 32768;
-bool en_parallele(int w, int h) { return static_cast<long>(w) * h >= PARALLELE_DES; }
-
 // The source and destination of a call, and the part of the source the
 // destination can receive.
 struct Cadre {
     PixView s, d;
     int w = 0, h = 0;  // pixels written: shared by source and destination
+    bool sur_place = false;  // one picture, read as it is replaced
 };
 
-// Visits every written pixel: rows in parallel; per row, pixels whose
-// window lies inside the source go to interieur(y, x0, n, scratch) in chunks,
-// the others to bord(x, y). The window reaches avant pixels before and
-// apres pixels after the pixel in x and y.
+// Visits every written pixel with the shared walker (see parcours_pixels.h):
+// interieur(y, x0, n, scratch, ligne) and bord(x, y, ligne), ligne being
+// where row y of the result goes.
 template <typename Interieur, typename Bord>
 void parcourir(const Cadre& k, int avant, int apres, Interieur interieur, Bord bord) {
-    const int x_debut = std::min(avant, k.w);
-    const int x_fin = std::max(x_debut, std::min(k.w, k.s.width - apres));
-#pragma omp parallel if (en_parallele(k.w, k.h))
-    {
-        std::vector<double> scratch;
-#pragma omp for schedule(dynamic, 4)
-        for (int y = 0; y < k.h; ++y) {
-            const bool ligne_interieure = y >= avant && y < k.s.height - apres;
-            if (!ligne_interieure) {
-                for (int x = 0; x < k.w; ++x) bord(x, y);
-                continue;
-            }
-            for (int x = 0; x < x_debut; ++x) bord(x, y);
-            for (int x0 = x_debut; x0 < x_fin; x0 += BLOC) interieur(y, x0, std::min(BLOC, x_fin - x0), scratch);
-            for (int x = x_fin; x < k.w; ++x) bord(x, y);
-        }
-    }
+    parcourir_bord_interieur(k.d, k.w, k.h, k.s.width, k.s.height, avant, apres, interieur, bord, k.sur_place);
 }
 
 // Buffer of n values of T carved from a per-thread scratch vector.
@@ -237,32 +207,74 @@ T* tampon(std::vector<double>& scratch, std::size_t n) {
     return reinterpret_cast<T*>(scratch.data());
 }
 
+// Integer sums of a run, cut to bytes, every byte of a pixel: the whole
+// interior run of contour in vector lanes. Compiled once per target.
+ATELIER_CORPS void ligne_entiere_corps(const PixView& s, int y, int x0, int n, const std::vector<Prise>& p,
+                                       std::int16_t* __restrict somme, guchar* __restrict octets) {
+    somme_ligne(s, y, x0, n, p, somme);
+    const int len = n * s.bpp;
+    for (int i = 0; i < len; ++i) octets[i] = vers_canal(somme[i]);
+}
+ATELIER_CIBLE_AVX2 void ligne_entiere_avx2(const PixView& s, int y, int x0, int n, const std::vector<Prise>& p,
+                                           std::int16_t* somme, guchar* octets) {
+    ligne_entiere_corps(s, y, x0, n, p, somme, octets);
+}
+void ligne_entiere_sse2(const PixView& s, int y, int x0, int n, const std::vector<Prise>& p, std::int16_t* somme,
+                        guchar* octets) {
+    ligne_entiere_corps(s, y, x0, n, p, somme, octets);
+}
+
+// The first three bytes of each of n pixels of bpp bytes, into a row of
+// pixels of d_bpp bytes (alpha bytes of the destination untouched).
+void copier_canaux(const guchar* de, int bpp, guchar* vers, int d_bpp, int n) {
+    if (bpp == 3 && d_bpp == 3) {
+        std::copy(de, de + static_cast<std::ptrdiff_t>(n) * 3, vers);
+        return;
+    }
+    for (int i = 0; i < n; ++i, de += bpp, vers += d_bpp) {
+        vers[0] = de[0];
+        vers[1] = de[1];
+        vers[2] = de[2];
+    }
+}
+
 // ---- contour ---------------------------------------------------------------
 
 void contour_deux_images(const Cadre& k, const Filtre& f) {
     const std::vector<Prise> p = prises(f, Orientation::directe, 0);
     const bool entier = entiers_exacts(p);
     const int bpp = k.s.bpp;
-    auto ligne = [&]<typename T>(int y, int x0, int n, std::vector<double>& scratch, T) {
-        T* somme = tampon<T>(scratch, static_cast<std::size_t>(n) * bpp);
-        somme_ligne(k.s, y, x0, n, p, somme);
-        for (int i = 0; i < n; ++i) {
-            const T* v = somme + i * bpp;
-            ecrire(k.d, x0 + i, y, vers_canal(v[0]), vers_canal(v[1]), vers_canal(v[2]));
-        }
-    };
     parcourir(
         k, 0, 2,
-        [&](int y, int x0, int n, std::vector<double>& scratch) {
-            if (entier)
-                ligne(y, x0, n, scratch, std::int16_t());
-            else
-                ligne(y, x0, n, scratch, float());
+        [&](int y, int x0, int n, std::vector<double>& scratch, guchar* ligne) {
+            const std::size_t len = static_cast<std::size_t>(n) * bpp;
+            guchar* vers = ligne + static_cast<std::ptrdiff_t>(x0) * k.d.bpp;
+            if (entier) {
+                std::int16_t* somme = tampon<std::int16_t>(scratch, 2 * len);
+                guchar* octets = reinterpret_cast<guchar*>(somme + len);
+                if (simd_actif() == Simd::avx2)
+                    ligne_entiere_avx2(k.s, y, x0, n, p, somme, octets);
+                else
+                    ligne_entiere_sse2(k.s, y, x0, n, p, somme, octets);
+                copier_canaux(octets, bpp, vers, k.d.bpp, n);
+                return;
+            }
+            float* somme = tampon<float>(scratch, len);
+            somme_ligne(k.s, y, x0, n, p, somme);
+            for (int i = 0; i < n; ++i, vers += k.d.bpp) {
+                const float* v = somme + i * bpp;
+                vers[0] = vers_canal(v[0]);
+                vers[1] = vers_canal(v[1]);
+                vers[2] = vers_canal(v[2]);
+            }
         },
-        [&](int x, int y) {
+        [&](int x, int y, guchar* ligne) {
             float v[3];
             somme_pixel(k.s, x, y, p, v);
-            ecrire(k.d, x, y, vers_canal(v[0]), vers_canal(v[1]), vers_canal(v[2]));
+            guchar* q = ligne + x * k.d.bpp;
+            q[0] = vers_canal(v[0]);
+            q[1] = vers_canal(v[1]);
+            q[2] = vers_canal(v[2]);
         });
 }
 
@@ -275,9 +287,9 @@ template <typename T>
 void dominance(const T* a_brut, const T* b_brut, const T* c_brut, guchar out[3]) {
     float a[3], b[3], c[3];
     for (int i = 0; i < 3; ++i) {
-        a[i] = borne(static_cast<float>(a_brut[i]));
-        b[i] = borne(static_cast<float>(b_brut[i]));
-        c[i] = borne(static_cast<float>(c_brut[i]));
+        a[i] = borne_0_255(static_cast<float>(a_brut[i]));
+        b[i] = borne_0_255(static_cast<float>(b_brut[i]));
+        c[i] = borne_0_255(static_cast<float>(c_brut[i]));
     }
     const float ma = (a[0] + a[1] + a[2]) / 3.0f;
     const float mb = (b[0] + b[1] + b[2]) / 3.0f;
@@ -291,23 +303,98 @@ void dominance(const T* a_brut, const T* b_brut, const T* c_brut, guchar out[3])
     }
 }
 
-// The same decision from exact integer sums. The single-precision means are
-// the channel totals (integers 0..765, exact) divided by 3; that division
-// keeps every strict order and every equality between such totals, and only
-// a total of 0 gives a mean of 0. So comparing the totals decides alike.
-void dominance_entiere(const std::int16_t* a_brut, const std::int16_t* b_brut, const std::int16_t* c_brut,
-                       guchar out[3]) {
-    const int a0 = borne<int>(a_brut[0]), a1 = borne<int>(a_brut[1]), a2 = borne<int>(a_brut[2]);
-    const int ta = a0 + a1 + a2;
-    const int tb = borne<int>(b_brut[0]) + borne<int>(b_brut[1]) + borne<int>(b_brut[2]);
-    const int tc = borne<int>(c_brut[0]) + borne<int>(c_brut[1]) + borne<int>(c_brut[2]);
-    const bool blanc = ta > tb && ta > tc && ta != 0;
-    out[0] = static_cast<guchar>(blanc ? 255 : a0);
-    out[1] = static_cast<guchar>(blanc ? 255 : a1);
-    out[2] = static_cast<guchar>(blanc ? 255 : a2);
+// The three orientations' integer sums of a run; once per target.
+ATELIER_CORPS void trois_sommes_corps(const PixView& s, int y, int x0, int n, const std::vector<Prise>& pa,
+                                      const std::vector<Prise>& pb, const std::vector<Prise>& pc, std::int16_t* a,
+                                      std::int16_t* b, std::int16_t* c) {
+    somme_ligne(s, y, x0, n, pa, a);
+    somme_ligne(s, y, x0, n, pb, b);
+    somme_ligne(s, y, x0, n, pc, c);
+}
+ATELIER_CIBLE_AVX2 void trois_sommes_avx2(const PixView& s, int y, int x0, int n, const std::vector<Prise>& pa,
+                                          const std::vector<Prise>& pb, const std::vector<Prise>& pc, std::int16_t* a,
+                                          std::int16_t* b, std::int16_t* c) {
+    trois_sommes_corps(s, y, x0, n, pa, pb, pc, a, b, c);
+}
+void trois_sommes_sse2(const PixView& s, int y, int x0, int n, const std::vector<Prise>& pa,
+                       const std::vector<Prise>& pb, const std::vector<Prise>& pc, std::int16_t* a, std::int16_t* b,
+                       std::int16_t* c) {
+    trois_sommes_corps(s, y, x0, n, pa, pb, pc, a, b, c);
 }
 
+// The same decision from exact integer sums (dominance_ligne below). The
+// single-precision means are the channel totals (integers 0..765, exact)
+// divided by 3; that division keeps every strict order and every equality
+// between such totals, and only a total of 0 gives a mean of 0. So
+// comparing the totals decides alike; a total of 765 is pure white.
 bool est_blanc(const guchar* q) { return q[0] == 255 && q[1] == 255 && q[2] == 255; }
+
+// First pass of an interior run from exact integer sums, every pixel of
+// BPP bytes: the bytes to write (three per pixel) and the white flags.
+// Branch-free, so that the compiler vectorises it; once per target.
+template <int BPP>
+ATELIER_CORPS void dominance_ligne_corps(const std::int16_t* __restrict a, const std::int16_t* __restrict b,
+                                         const std::int16_t* __restrict c, int n, guchar* __restrict octets,
+                                         std::uint8_t* __restrict blancs) {
+    for (int i = 0; i < n; ++i) {
+        const int a0 = borne_0_255<int>(a[i * BPP]), a1 = borne_0_255<int>(a[i * BPP + 1]),
+                  a2 = borne_0_255<int>(a[i * BPP + 2]);
+        const int ta = a0 + a1 + a2;
+        const int tb = borne_0_255<int>(b[i * BPP]) + borne_0_255<int>(b[i * BPP + 1]) +
+                       borne_0_255<int>(b[i * BPP + 2]);
+        const int tc = borne_0_255<int>(c[i * BPP]) + borne_0_255<int>(c[i * BPP + 1]) +
+                       borne_0_255<int>(c[i * BPP + 2]);
+        const bool blanc = (ta > tb) & (ta > tc) & (ta != 0);
+        octets[i * 3] = static_cast<guchar>(blanc ? 255 : a0);
+        octets[i * 3 + 1] = static_cast<guchar>(blanc ? 255 : a1);
+        octets[i * 3 + 2] = static_cast<guchar>(blanc ? 255 : a2);
+        blancs[i] = blanc | (ta == 765);
+    }
+}
+template <int BPP>
+ATELIER_CIBLE_AVX2 void dominance_ligne_avx2(const std::int16_t* a, const std::int16_t* b, const std::int16_t* c,
+                                             int n, guchar* octets, std::uint8_t* blancs) {
+    dominance_ligne_corps<BPP>(a, b, c, n, octets, blancs);
+}
+template <int BPP>
+void dominance_ligne_sse2(const std::int16_t* a, const std::int16_t* b, const std::int16_t* c, int n, guchar* octets,
+                          std::uint8_t* blancs) {
+    dominance_ligne_corps<BPP>(a, b, c, n, octets, blancs);
+}
+void dominance_ligne(int bpp, const std::int16_t* a, const std::int16_t* b, const std::int16_t* c, int n,
+                     guchar* octets, std::uint8_t* blancs) {
+    const bool avx2 = simd_actif() == Simd::avx2;
+    if (bpp == 3)
+        avx2 ? dominance_ligne_avx2<3>(a, b, c, n, octets, blancs) : dominance_ligne_sse2<3>(a, b, c, n, octets, blancs);
+    else
+        avx2 ? dominance_ligne_avx2<4>(a, b, c, n, octets, blancs) : dominance_ligne_sse2<4>(a, b, c, n, octets, blancs);
+}
+
+// Flags the pixels of a row the second pass may turn white: no channel at
+// 255 and a channel mean (remainder dropped) above 200, i.e. a total of 603
+// or more.
+template <int BPP>
+ATELIER_CORPS void candidats_corps(const guchar* __restrict q, int w, std::uint8_t* __restrict c) {
+    for (int x = 0; x < w; ++x) {
+        const int r = q[x * BPP], g = q[x * BPP + 1], b = q[x * BPP + 2];
+        c[x] = (r != 255) & (g != 255) & (b != 255) & (r + g + b >= 603);
+    }
+}
+template <int BPP>
+ATELIER_CIBLE_AVX2 void candidats_avx2(const guchar* q, int w, std::uint8_t* c) {
+    candidats_corps<BPP>(q, w, c);
+}
+template <int BPP>
+void candidats_sse2(const guchar* q, int w, std::uint8_t* c) {
+    candidats_corps<BPP>(q, w, c);
+}
+void reperer_candidats(int bpp, const guchar* q, int w, std::uint8_t* c) {
+    const bool avx2 = simd_actif() == Simd::avx2;
+    if (bpp == 3)
+        avx2 ? candidats_avx2<3>(q, w, c) : candidats_sse2<3>(q, w, c);
+    else
+        avx2 ? candidats_avx2<4>(q, w, c) : candidats_sse2<4>(q, w, c);
+}
 
 void contour_max_deux_images(const Cadre& k, const Filtre& f) {
     const std::vector<Prise> pa = prises(f, Orientation::directe, 0);
@@ -317,44 +404,51 @@ void contour_max_deux_images(const Cadre& k, const Filtre& f) {
     const int bpp = k.s.bpp;
     // Which written pixels the first pass left pure white.
     std::vector<std::uint8_t> blanc(static_cast<std::size_t>(k.w) * k.h);
-    auto noter = [&](int x, int y, const guchar out[3]) {
-        ecrire(k.d, x, y, out[0], out[1], out[2]);
-        blanc[static_cast<std::size_t>(y) * k.w + x] = out[0] == 255 && out[1] == 255 && out[2] == 255;
-    };
-    auto ligne = [&]<typename T>(int y, int x0, int n, std::vector<double>& scratch, T) {
+    auto ligne = [&]<typename T>(int y, int x0, int n, std::vector<double>& scratch, guchar* vers, T) {
         const std::size_t len = static_cast<std::size_t>(n) * bpp;
         T* a = tampon<T>(scratch, 3 * len);
         T* b = a + len;
         T* c = b + len;
-        somme_ligne(k.s, y, x0, n, pa, a);
-        somme_ligne(k.s, y, x0, n, pb, b);
-        somme_ligne(k.s, y, x0, n, pc, c);
-        guchar* q = k.d.at(x0, y);
-        std::uint8_t* q_blanc = &blanc[static_cast<std::size_t>(y) * k.w + x0];
-        for (int i = 0; i < n; ++i, q += k.d.bpp) {
-            if constexpr (std::is_same_v<T, std::int16_t>)
-                dominance_entiere(a + i * bpp, b + i * bpp, c + i * bpp, q);
+        if constexpr (std::is_same_v<T, std::int16_t>) {
+            if (simd_actif() == Simd::avx2)
+                trois_sommes_avx2(k.s, y, x0, n, pa, pb, pc, a, b, c);
             else
+                trois_sommes_sse2(k.s, y, x0, n, pa, pb, pc, a, b, c);
+        } else {
+            somme_ligne(k.s, y, x0, n, pa, a);
+            somme_ligne(k.s, y, x0, n, pb, b);
+            somme_ligne(k.s, y, x0, n, pc, c);
+        }
+        guchar* q = vers + static_cast<std::ptrdiff_t>(x0) * k.d.bpp;
+        std::uint8_t* q_blanc = &blanc[static_cast<std::size_t>(y) * k.w + x0];
+        if constexpr (std::is_same_v<T, std::int16_t>) {
+            thread_local std::vector<guchar> octets;
+            octets.resize(static_cast<std::size_t>(n) * 3);
+            dominance_ligne(bpp, a, b, c, n, octets.data(), q_blanc);
+            copier_canaux(octets.data(), 3, q, k.d.bpp, n);
+        } else {
+            for (int i = 0; i < n; ++i, q += k.d.bpp) {
                 dominance(a + i * bpp, b + i * bpp, c + i * bpp, q);
-            q_blanc[i] = q[0] == 255 && q[1] == 255 && q[2] == 255;
+                q_blanc[i] = est_blanc(q);
+            }
         }
     };
     parcourir(
         k, 0, 2,
-        [&](int y, int x0, int n, std::vector<double>& scratch) {
+        [&](int y, int x0, int n, std::vector<double>& scratch, guchar* vers) {
             if (entier)
-                ligne(y, x0, n, scratch, std::int16_t());
+                ligne(y, x0, n, scratch, vers, std::int16_t());
             else
-                ligne(y, x0, n, scratch, float());
+                ligne(y, x0, n, scratch, vers, float());
         },
-        [&](int x, int y) {
+        [&](int x, int y, guchar* vers) {
             float a[3], b[3], c[3];
             somme_pixel(k.s, x, y, pa, a);
             somme_pixel(k.s, x, y, pb, b);
             somme_pixel(k.s, x, y, pc, c);
-            guchar out[3];
-            dominance(a, b, c, out);
-            noter(x, y, out);
+            guchar* q = vers + x * k.d.bpp;
+            dominance(a, b, c, q);
+            blanc[static_cast<std::size_t>(y) * k.w + x] = est_blanc(q);
         });
 
     // Second pass. The window of (x, y) lies at or after it in visiting
@@ -362,22 +456,32 @@ void contour_max_deux_images(const Cadre& k, const Filtre& f) {
     // pixels written, the destination itself for those beyond the source,
     // which nothing writes.
     const PixView& d = k.d;
-#pragma omp parallel for schedule(dynamic, 16) if (en_parallele(k.w, k.h))
-    for (int y = 0; y < k.h; ++y) {
-        for (int x = 0; x < k.w; ++x) {
-            const guchar* q = d.at(x, y);
-            if (q[0] == 255 || q[1] == 255 || q[2] == 255) continue;
-            if ((static_cast<unsigned>(q[0]) + q[1] + q[2]) / 3u <= 200u) continue;
-            bool voisin_blanc = false;
-            for (int r = 0; r < 3 && !voisin_blanc; ++r)
-                for (int c = 0; c < 3; ++c) {
-                    const int vx = x + r, vy = y + c;
-                    if (!d.inside(vx, vy)) continue;
-                    if (vx < k.w && vy < k.h ? blanc[static_cast<std::size_t>(vy) * k.w + vx] != 0
-                                             : est_blanc(d.at(vx, vy)))
-                        voisin_blanc = true;
+#pragma omp parallel if (en_parallele(k.w, k.h))
+    {
+        std::vector<std::uint8_t> candidats(static_cast<std::size_t>(k.w) + 8, 0);
+#pragma omp for schedule(dynamic, 16)
+        for (int y = 0; y < k.h; ++y) {
+            // Near-white pixels (no channel at 255, mean above 200) are few:
+            // they are found first, without branches.
+            reperer_candidats(d.bpp, d.at(0, y), k.w, candidats.data());
+            for (int x0 = 0; x0 < k.w; x0 += 8) {
+                std::uint64_t huit;
+                std::memcpy(&huit, candidats.data() + x0, 8);
+                if (huit == 0) continue;
+                for (int x = x0; x < std::min(x0 + 8, k.w); ++x) {
+                    if (!candidats[x]) continue;
+                    bool voisin_blanc = false;
+                    for (int r = 0; r < 3 && !voisin_blanc; ++r)
+                        for (int c = 0; c < 3; ++c) {
+                            const int vx = x + r, vy = y + c;
+                            if (!d.inside(vx, vy)) continue;
+                            if (vx < k.w && vy < k.h ? blanc[static_cast<std::size_t>(vy) * k.w + vx] != 0
+                                                     : est_blanc(d.at(vx, vy)))
+                                voisin_blanc = true;
+                        }
+                    if (voisin_blanc) ecrire(d, x, y, 255, 255, 255);
                 }
-            if (voisin_blanc) ecrire(d, x, y, 255, 255, 255);
+            }
         }
     }
 }
@@ -517,7 +621,7 @@ struct ContourN {
             sommes8(g, v, sommes);
             for (int k = 0; k < 3; ++k)
                 for (int j = 0; j < 8; ++j) {
-                    const std::int32_t b = borne<std::int16_t>(sommes[k][j]);
+                    const std::int32_t b = borne_0_255<std::int16_t>(sommes[k][j]);
                     cumul[k] += b * b;
                 }
         }
@@ -531,7 +635,7 @@ struct ContourN {
             T v[3];
             f.somme(noyau, v);
             for (int i = 0; i < 3; ++i) {
-                const T b = borne(v[i]);
+                const T b = borne_0_255(v[i]);
                 cumul[i] = cumul[i] + b * b;
             }
         }
@@ -539,41 +643,27 @@ struct ContourN {
     }
     void ligne(const PixView& s, const PixView& d, int y, int x0, int n, std::vector<double>& scratch) const {
         if (entier)
-            ligne_entiere(s, d, y, x0, n, scratch);
+            ligne_en<std::int16_t, std::int32_t>(s, d, y, x0, n, scratch);
         else
-            ligne_double(s, d, y, x0, n, scratch);
+            ligne_en<double, double>(s, d, y, x0, n, scratch);
     }
-    void ligne_entiere(const PixView& s, const PixView& d, int y, int x0, int n, std::vector<double>& scratch) const {
+    // Sums in S (int16_t for integer kernels, else double), squares of the
+    // cut sums accumulated in C (int32_t, else double).
+    template <typename S, typename C>
+    void ligne_en(const PixView& s, const PixView& d, int y, int x0, int n, std::vector<double>& scratch) const {
         const std::size_t len = static_cast<std::size_t>(n) * s.bpp;
-        std::int32_t* cumul = tampon<std::int32_t>(scratch, 2 * len);
-        std::int16_t* somme = reinterpret_cast<std::int16_t*>(cumul + len);
-        std::fill(cumul, cumul + len, 0);
+        C* cumul = tampon<C>(scratch, len + (len * sizeof(S) + sizeof(C) - 1) / sizeof(C));
+        S* somme = reinterpret_cast<S*>(cumul + len);
+        std::fill(cumul, cumul + len, C(0));
         for (const std::vector<Prise>& noyau : p) {
             somme_ligne(s, y, x0, n, noyau, somme);
             for (std::size_t i = 0; i < len; ++i) {
-                const std::int32_t b = borne(somme[i]);
-                cumul[i] += b * b;
-            }
-        }
-        for (int i = 0; i < n; ++i) {
-            const std::int32_t* c = cumul + i * s.bpp;
-            ecrire(d, x0 + i, y, norme_n(c[0]), norme_n(c[1]), norme_n(c[2]));
-        }
-    }
-    void ligne_double(const PixView& s, const PixView& d, int y, int x0, int n, std::vector<double>& scratch) const {
-        const std::size_t len = static_cast<std::size_t>(n) * s.bpp;
-        double* cumul = tampon<double>(scratch, 2 * len);
-        double* somme = cumul + len;
-        std::fill(cumul, cumul + len, 0.0);
-        for (const std::vector<Prise>& noyau : p) {
-            somme_ligne(s, y, x0, n, noyau, somme);
-            for (std::size_t i = 0; i < len; ++i) {
-                const double b = borne(somme[i]);
+                const C b = borne_0_255(somme[i]);
                 cumul[i] = cumul[i] + b * b;
             }
         }
         for (int i = 0; i < n; ++i) {
-            const double* c = cumul + i * s.bpp;
+            const C* c = cumul + i * s.bpp;
             ecrire(d, x0 + i, y, norme_n(c[0]), norme_n(c[1]), norme_n(c[2]));
         }
     }
@@ -584,8 +674,8 @@ template <typename Operation>
 void centre_deux_images(const Cadre& k, const Operation& op) {
     parcourir(
         k, 1, 1,
-        [&](int y, int x0, int n, std::vector<double>& scratch) { op.ligne(k.s, k.d, y, x0, n, scratch); },
-        [&](int x, int y) { op.pixel(k.s, k.d, x, y); });
+        [&](int y, int x0, int n, std::vector<double>& scratch, guchar*) { op.ligne(k.s, k.d, y, x0, n, scratch); },
+        [&](int x, int y, guchar*) { op.pixel(k.s, k.d, x, y); });
 }
 
 // Centred window on one picture, replaced as it is read. In visiting order
@@ -642,45 +732,36 @@ Acces preparer(GdkPixbuf* src, GdkPixbuf* dst, Cadre& k) {
     return Acces::deux_images;
 }
 
-// Runs a filter whose in-place result equals its two-picture result: the
-// same picture is read from a copy.
-template <typename DeuxImages>
-bool par_copie(GdkPixbuf* src, Cadre& k, DeuxImages deux_images) {
-    PixbufPtr copie(gdk_pixbuf_copy(src));
-    if (!copie) return false;
-    k.s = PixView(copie.get());
-    deux_images(k);
-    return true;
+// Runs a filter whose window lies at or after its pixel in visiting order,
+// so that its in-place result equals its two-picture result: on one picture
+// rows are replaced as soon as nothing still reads them (see the walker).
+// Pictures whose pixel memory partly overlaps take the reference.
+template <typename Calcul, typename Reference>
+void fenetre_en_avant(GdkPixbuf* src, GdkPixbuf* dst, Calcul calcul, Reference reference) {
+    Cadre k;
+    switch (preparer(src, dst, k)) {
+        case Acces::rien: return;
+        case Acces::deux_images: calcul(k); return;
+        case Acces::meme_image:
+            k.sur_place = true;
+            calcul(k);
+            return;
+        case Acces::chevauchement: reference(src, dst); return;
+    }
 }
 
 }  // namespace
 
 void contour(GdkPixbuf* src, GdkPixbuf* dst, const Filtre* filtre) {
-    Cadre k;
-    auto calcul = [filtre](const Cadre& c) { contour_deux_images(c, *filtre); };
-    switch (preparer(src, dst, k)) {
-        case Acces::rien: return;
-        case Acces::deux_images: calcul(k); return;
-        case Acces::meme_image:
-            if (par_copie(src, k, calcul)) return;
-            break;
-        case Acces::chevauchement: break;
-    }
-    reference::contour(src, dst, filtre);
+    fenetre_en_avant(
+        src, dst, [filtre](const Cadre& k) { contour_deux_images(k, *filtre); },
+        [filtre](GdkPixbuf* s, GdkPixbuf* d) { reference::contour(s, d, filtre); });
 }
 
 void contour_max(GdkPixbuf* src, GdkPixbuf* dst, const Filtre* filtre) {
-    Cadre k;
-    auto calcul = [filtre](const Cadre& c) { contour_max_deux_images(c, *filtre); };
-    switch (preparer(src, dst, k)) {
-        case Acces::rien: return;
-        case Acces::deux_images: calcul(k); return;
-        case Acces::meme_image:
-            if (par_copie(src, k, calcul)) return;
-            break;
-        case Acces::chevauchement: break;
-    }
-    reference::contour_max(src, dst, filtre);
+    fenetre_en_avant(
+        src, dst, [filtre](const Cadre& k) { contour_max_deux_images(k, *filtre); },
+        [filtre](GdkPixbuf* s, GdkPixbuf* d) { reference::contour_max(s, d, filtre); });
 }
 
 void contour2(GdkPixbuf* src, GdkPixbuf* dst, const Filtre* filtre) {

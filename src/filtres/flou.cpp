@@ -298,15 +298,15 @@ void flou_deux_images_entier(const PixView& s, const PixView& d, const NoyauPrep
     const int height = std::min(s.height, d.height);
     const int b = s.bpp;
     parcourir_bord_interieur(
-        width, height, s.width, s.height, 2, 2,
-        [&](int y, int x0, int nb, std::vector<double>&) {
+        d, width, height, s.width, s.height, 2, 2,
+        [&](int y, int x0, int nb, std::vector<double>&, guchar* ligne) {
             thread_local TamponsFlou t;
             const bool avx2 = simd_actif() == Simd::avx2;
             if (e.rayon == 1)
                 avx2 ? run_entier_avx2<3>(s, e, y, x0, nb, t) : run_entier_sse2<3>(s, e, y, x0, nb, t);
             else
                 avx2 ? run_entier_avx2<5>(s, e, y, x0, nb, t) : run_entier_sse2<5>(s, e, y, x0, nb, t);
-            guchar* dst = d.at(x0, y);
+            guchar* dst = ligne + static_cast<std::ptrdiff_t>(x0) * d.bpp;
             const std::uint8_t* q = t.quotients.data();
             if (b == 3 && d.bpp == 3)
                 std::memcpy(dst, q, static_cast<std::size_t>(nb) * 3);
@@ -334,7 +334,7 @@ void flou_deux_images_entier(const PixView& s, const PixView& d, const NoyauPrep
                 dst[i * d.bpp + (m - i * b)] = vers_canal(somme);
             }
         },
-        [&](int x, int y) { pixel_bord(s, n, x, y, d.at(x, y)); });
+        [&](int x, int y, guchar* ligne) { pixel_bord(s, n, x, y, ligne + x * d.bpp); });
 }
 
 // Same picture: pixel (x, y) reads the blurred columns to its left and the

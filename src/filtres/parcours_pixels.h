@@ -3,6 +3,8 @@
 // pixels (guarded) and interior runs (unguarded, vectorised).
 #pragma once
 
+#include <omp.h>
+
 #include <algorithm>
 #include <array>
 #include <vector>
@@ -69,27 +71,60 @@ constexpr int PIXELS_PAR_SEGMENT = 512;
 // Visits the w x h written pixels of a windowed filter reading a source of
 // sw x sh pixels, rows in parallel. The window of (x, y) reaches avant
 // pixels before and apres after it along x and y. In each row, the pixels
-// whose window lies inside the source go to interieur(y, x0, n, scratch) in
-// runs of at most PIXELS_PAR_SEGMENT, the others one by one to bord(x, y).
-// scratch is a buffer of the calling thread, kept across its runs.
+// whose window lies inside the source go to interieur(y, x0, n, scratch,
+// ligne) in runs of at most PIXELS_PAR_SEGMENT, the others one by one to
+// bord(x, y, ligne); ligne is where row y of the result goes (its pixel 0),
+// in a picture of d's pixel size. scratch is a buffer of the calling thread,
+// kept across its runs.
+//
+// sur_place: source and destination are one picture, and the window never
+// reaches before its pixel (avant = 0). Each thread then takes one block of
+// consecutive rows, top down: a row's result replaces it once the rows it
+// read below are all that later rows still need. Only the first apres rows
+// of a block are read by the block above, so their results wait in a
+// buffer until every thread has finished.
 template <class Interieur, class Bord>
-void parcourir_bord_interieur(int w, int h, int sw, int sh, int avant, int apres, Interieur interieur,
-                              Bord bord) {
+void parcourir_bord_interieur(const PixView& d, int w, int h, int sw, int sh, int avant, int apres,
+                              Interieur interieur, Bord bord, bool sur_place = false) {
     const int x_debut = std::min(avant, w);
     const int x_fin = std::max(x_debut, std::min(w, sw - apres));
+    auto ligne = [&](int y, guchar* l, std::vector<double>& scratch) {
+        if (y < avant || y >= sh - apres) {
+            for (int x = 0; x < w; ++x) bord(x, y, l);
+            return;
+        }
+        for (int x = 0; x < x_debut; ++x) bord(x, y, l);
+        for (int x0 = x_debut; x0 < x_fin; x0 += PIXELS_PAR_SEGMENT)
+            interieur(y, x0, std::min(PIXELS_PAR_SEGMENT, x_fin - x0), scratch, l);
+        for (int x = x_fin; x < w; ++x) bord(x, y, l);
+    };
+    if (!sur_place) {
+#pragma omp parallel if (en_parallele(w, h))
+        {
+            std::vector<double> scratch;
+#pragma omp for schedule(dynamic, 4)
+            for (int y = 0; y < h; ++y) ligne(y, d.at(0, y), scratch);
+        }
+        return;
+    }
+    const std::size_t octets_ligne = static_cast<std::size_t>(w) * d.bpp;
 #pragma omp parallel if (en_parallele(w, h))
     {
         std::vector<double> scratch;
-#pragma omp for schedule(dynamic, 4)
-        for (int y = 0; y < h; ++y) {
-            if (y < avant || y >= sh - apres) {
-                for (int x = 0; x < w; ++x) bord(x, y);
-                continue;
-            }
-            for (int x = 0; x < x_debut; ++x) bord(x, y);
-            for (int x0 = x_debut; x0 < x_fin; x0 += PIXELS_PAR_SEGMENT)
-                interieur(y, x0, std::min(PIXELS_PAR_SEGMENT, x_fin - x0), scratch);
-            for (int x = x_fin; x < w; ++x) bord(x, y);
+        const int n = omp_get_num_threads(), t = omp_get_thread_num();
+        const int a = static_cast<int>(static_cast<long>(h) * t / n);
+        const int b = static_cast<int>(static_cast<long>(h) * (t + 1) / n);
+        const int attente = std::min(b, a + apres);  // rows [a, attente) wait
+        std::vector<guchar> en_attente(static_cast<std::size_t>(attente - a) * octets_ligne);
+        for (int y = a; y < attente; ++y) {
+            guchar* l = en_attente.data() + (y - a) * octets_ligne;
+            std::copy(d.at(0, y), d.at(0, y) + octets_ligne, l);  // keeps alpha bytes
+            ligne(y, l, scratch);
         }
+        for (int y = attente; y < b; ++y) ligne(y, d.at(0, y), scratch);
+#pragma omp barrier
+        for (int y = a; y < attente; ++y)
+            std::copy(en_attente.data() + (y - a) * octets_ligne, en_attente.data() + (y - a + 1) * octets_ligne,
+                      d.at(0, y));
     }
 }
