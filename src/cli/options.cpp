@@ -101,6 +101,21 @@ bool lire_segment(const FiltreRegistre& filtre, std::vector<char*> argv, Saisie*
     for (const OptionCommune& c : COMMUNES) entrees.push_back(entree(c.nom, c.valeur == nullptr, c.aide, c.valeur));
     entrees.push_back(GOptionEntry{});
 
+    // A flag takes no value: "--max=0" would otherwise act as "--max".
+    // Checked before the parser exists, which this return would leak.
+    for (std::size_t i = 1; i < argv.size(); ++i) {
+        const std::string mot = argv[i];
+        const std::size_t egal = mot.find('=');
+        if (mot.rfind("--", 0) != 0 || egal == std::string::npos) continue;
+        const std::string nom = mot.substr(2, egal - 2);
+        for (const GOptionEntry& o : entrees)
+            if (o.long_name != nullptr && nom == o.long_name && (o.flags & G_OPTION_FLAG_NO_ARG)) {
+                *message = std::string(filtre.nom) + ": --" + nom + " takes no value (got " + entre_guillemets(mot) +
+                           ")";
+                return false;
+            }
+    }
+
     const std::string nom_programme = std::string(PROGRAMME) + " " + filtre.nom;
     g_set_prgname(nom_programme.c_str());
     GOptionContext* contexte = g_option_context_new("INPUT OUTPUT");
@@ -118,20 +133,6 @@ bool lire_segment(const FiltreRegistre& filtre, std::vector<char*> argv, Saisie*
                                      : std::string(" ") + filtre.exemples[0]) +
                                 " photo.jpg result.png\n";
     g_option_context_set_description(contexte, exemple.c_str());
-
-    // A flag takes no value: "--max=0" would otherwise act as "--max".
-    for (std::size_t i = 1; i < argv.size(); ++i) {
-        const std::string mot = argv[i];
-        const std::size_t egal = mot.find('=');
-        if (mot.rfind("--", 0) != 0 || egal == std::string::npos) continue;
-        const std::string nom = mot.substr(2, egal - 2);
-        for (const GOptionEntry& o : entrees)
-            if (o.long_name != nullptr && nom == o.long_name && (o.flags & G_OPTION_FLAG_NO_ARG)) {
-                *message = std::string(filtre.nom) + ": --" + nom + " takes no value (got " + entre_guillemets(mot) +
-                           ")";
-                return false;
-            }
-    }
 
     // The parser takes argv[0] for the program and leaves the rest.
     argv.push_back(nullptr);
