@@ -1,5 +1,6 @@
 #include "fenetre/commande.h"
 
+#include "fenetre/apercu.h"
 #include "fenetre/historique.h"
 #include "fenetre/menus.h"
 #include "fenetre/presentation.h"
@@ -20,6 +21,7 @@ bool rejouer(int (*pas)(Historique*, GdkPixbuf* const[2]), const char* quoi) {
     GdkPixbuf* const sorties[2] = {p->pixbuf1.get(), p->pixbuf2.get()};
     const int n = pas(p->historique, sorties);
     if (n == 0) return false;
+    apercu_images_changees(G_apercu);
     gtk_widget_queue_draw(GTK_WIDGET(n == 1 ? p->image1 : p->image2));
     statut_message(p->statut, std::string(quoi) + " : image " + std::to_string(n));
     statut_actualiser(p->statut);
@@ -44,6 +46,8 @@ Commande::~Commande() {
     if (p == nullptr || !occupation_) return;
     const double ms = occupation_->ms();
     occupation_.reset();
+    // The output holds the committed result: a preview of it steps aside.
+    apercu_images_changees(G_apercu);
     statut_message(p->statut, nom_ + " : " + texte_duree(ms) +
                                   (garde_ ? "" : " (mémoire insuffisante pour pouvoir l'annuler)"));
     statut_actualiser(p->statut);

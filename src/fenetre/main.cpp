@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "fenetre/apercu.h"
 #include "fenetre/controle.h"
 #include "fenetre/donnees.h"
 #include "fenetre/presentation.h"
@@ -58,6 +59,7 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     G_controle = controle_create(G_presentation);
+    G_apercu = apercu_create(builder, G_presentation);
 
     gtk_widget_show_all(GTK_WIDGET(G_presentation->mainwindow));
     // A start-up picture read in part is said once the window is up.
@@ -69,6 +71,8 @@ int main(int argc, char* argv[]) {
             },
             nullptr);
     gtk_main();
+    apercu_delete(G_apercu);
+    G_apercu = nullptr;
 
     g_object_unref(builder);
     return 0;

@@ -1,0 +1,626 @@
+#include "fenetre/apercu.h"
+
+#include <gdk/gdkkeysyms.h>
+#include <glib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fenetre/controle.h"
+#include "fenetre/lecture.h"
+#include "filtres/registre.h"
+#include "filtres/traces.h"
+#include "image/pixbuf_owner.h"
+
+Apercu* G_apercu = nullptr;
+
+namespace {
+
+// Default time of a whole-picture run above which the visible part comes
+// first: past it a slider no longer feels live.
+constexpr gint64 SEUIL_US = 150000;
+// Time the main loop spends on one slice of the copies of the pictures.
+constexpr gint64 TRANCHE_US = 4000;
+
+// ---------------------------------------------------------------------------
+// How far around a pixel each filter reads.
+
+bool actif(gpointer b) { return gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(b)); }
+
+// Where a part of the picture can be computed alone: the neighbours a
+// filter reads on each side of a pixel (*marge), and the multiple its parts
+// must start on (*pas, the pixelation's blocks). False when a pixel's
+// result may depend on pixels arbitrarily far away.
+bool voisinage(const std::string& filtre, const Reglages& r, int* marge, int* pas) {
+    *marge = 0;
+    *pas = 1;
+    if (filtre == "brightness" || filtre == "contrast" || filtre == "bw" || filtre == "pastel" ||
+        filtre == "quantize" || filtre == "grey")
+        return true;
+    if (filtre == "pixelate") {
+        *pas = static_cast<int>(std::min<long long>(r.entier("block"), 1 << 20));
+        return true;
+    }
+    // The 5 x 5 window.
+    if (filtre == "blur") {
+        *marge = 2;
+        return true;
+    }
+    // contour's window reaches two pixels right and down, contour_max's
+    // second pass two more.
+    if (filtre == "edges") {
+        *marge = 4;
+        return true;
+    }
+    // The centred 3 x 3 edge window.
+    if (filtre == "cartoon") {
+        *marge = 2;
+        return true;
+    }
+    // The edge picture reads up to two pixels away, the deviation's window
+    // up to its size around that.
+    if (filtre == "smart-blur") {
+        *marge = static_cast<int>(std::min<long long>(r.entier("size"), 1 << 20)) + 2;
+        return true;
+    }
+    // Canny's tracing follows edges across the whole picture.
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// The worker.
+
+// Copies of the input and output pictures as they were when a change was
+// made; never written once made, shared by the requests that use them.
+struct Instantanes {
+    PixbufPtr entree;
+    PixbufPtr sortie;  // null when input and output are the same picture
+    GdkPixbuf* de_entree = nullptr;  // what they copy, for the cache
+    GdkPixbuf* de_sortie = nullptr;  // null when the same as the input
+    unsigned revision = 0;
+    bool sur_place() const { return !sortie; }
+    // What the output holds before the filter runs.
+    GdkPixbuf* base() const { return sur_place() ? entree.get() : sortie.get(); }
+};
+
+struct Tache {
+    bool fin = false;  // stops the worker
+    guint64 generation = 0;
+    int numero = 0;
+    std::string filtre;
+    Appel appel;
+    std::shared_ptr<const Instantanes> images;
+    int marge = -1;
+    int pas = 1;
+    bool zone_partielle = false;  // the visible part is smaller than the picture
+    GdkRectangle zone{};
+};
+
+struct Moteur;
+
+// A result on its way to the main loop.
+struct Livraison {
+    std::shared_ptr<Moteur> moteur;
+    guint64 generation = 0;
+    int numero = 0;
+    PixbufPtr image;  // null when the preview could not be computed
+    bool complet = false;
+    GdkRectangle zone{};  // the part computed
+};
+
+// What the main loop and the worker share.
+struct Moteur {
+    std::atomic<guint64> generation{0};
+    std::atomic<gint64> seuil_us{SEUIL_US};
+    std::atomic<int> calculs{0};
+    std::atomic<int> zones{0};
+    std::atomic<gint64> derniere_duree_us{0};
+    GAsyncQueue* file = nullptr;
+    GThread* fil = nullptr;
+    // Main loop only.
+    Apercu* proprietaire = nullptr;
+    bool ferme = false;
+    // Worker only: time per pixel of the last whole run of each filter.
+    std::map<std::string, double> us_par_pixel;
+};
+
+void detruire_tache(gpointer t) { delete static_cast<Tache*>(t); }
+
+void recevoir(Apercu* a, Livraison& l);
+
+gboolean livrer_sur_boucle(gpointer data) {
+    std::unique_ptr<Livraison> l(static_cast<Livraison*>(data));
+    if (!l->moteur->ferme) recevoir(l->moteur->proprietaire, *l);
+    return G_SOURCE_REMOVE;
+}
+
+void livrer(const std::shared_ptr<Moteur>& m, const Tache& t, PixbufPtr image, bool complet) {
+    const Instantanes& im = *t.images;
+    const GdkRectangle tout{0, 0, gdk_pixbuf_get_width(im.entree.get()), gdk_pixbuf_get_height(im.entree.get())};
+    auto* l = new Livraison{m, t.generation, t.numero, std::move(image), complet, complet ? tout : t.zone};
+    g_idle_add(livrer_sur_boucle, l);
+}
+
+bool perimee(const Moteur& m, const Tache& t) { return t.generation != m.generation.load(); }
+
+// A w x h copy of the part of 'image' at (x, y).
+PixbufPtr copie_partielle(GdkPixbuf* image, int x, int y, int w, int h) {
+    PixbufPtr c(gdk_pixbuf_new(GDK_COLORSPACE_RGB, gdk_pixbuf_get_has_alpha(image), 8, w, h));
+    if (c) gdk_pixbuf_copy_area(image, x, y, w, h, c.get(), 0, 0);
+    return c;
+}
+
+// The filter on the visible part grown by its margin (cut at the picture's
+// edges, and out to whole blocks for the pixelation); the part's pixels
+// then see every neighbour they see in the whole picture. Returns the
+// output picture with that part replaced by the result.
+PixbufPtr calculer_zone(const Tache& t) {
+    const Instantanes& im = *t.images;
+    const int w = gdk_pixbuf_get_width(im.entree.get()), h = gdk_pixbuf_get_height(im.entree.get());
+    const GdkRectangle& z = t.zone;
+    int x0 = std::max(0, z.x - t.marge), y0 = std::max(0, z.y - t.marge);
+    int x1 = std::min(w, z.x + z.width + t.marge), y1 = std::min(h, z.y + z.height + t.marge);
+    x0 -= x0 % t.pas;
+    y0 -= y0 % t.pas;
+    x1 = std::min(w, (x1 + t.pas - 1) / t.pas * t.pas);
+    y1 = std::min(h, (y1 + t.pas - 1) / t.pas * t.pas);
+    PixbufPtr src = copie_partielle(im.entree.get(), x0, y0, x1 - x0, y1 - y0);
+    PixbufPtr dst = im.sur_place() ? nullptr : copie_partielle(im.sortie.get(), x0, y0, x1 - x0, y1 - y0);
+    PixbufPtr resultat(gdk_pixbuf_copy(im.base()));
+    if (!src || (!im.sur_place() && !dst) || !resultat) return nullptr;
+    GdkPixbuf* cible = im.sur_place() ? src.get() : dst.get();
+    t.appel(src.get(), cible);
+    gdk_pixbuf_copy_area(cible, z.x - x0, z.y - y0, z.width, z.height, resultat.get(), z.x, z.y);
+    return resultat;
+}
+
+void executer(const std::shared_ptr<Moteur>& m, const Tache& t) {
+    const Instantanes& im = *t.images;
+    const int w = gdk_pixbuf_get_width(im.entree.get()), h = gdk_pixbuf_get_height(im.entree.get());
+    const double pixels = static_cast<double>(w) * h;
+    // A part alone gives the exact result only where each pixel depends on
+    // a bounded neighbourhood, and in place only where it depends on itself
+    // (later pixels read neighbours already replaced).
+    const bool decoupable = t.marge >= 0 && (!im.sur_place() || t.marge == 0) && t.zone_partielle;
+    if (decoupable) {
+        const gint64 seuil = m->seuil_us.load();
+        const auto connu = m->us_par_pixel.find(t.filtre);
+        if (seuil < 0 || (connu != m->us_par_pixel.end() && connu->second * pixels > static_cast<double>(seuil))) {
+            PixbufPtr partie = calculer_zone(t);
+            ++m->zones;
+            if (perimee(*m, t)) return;
+            if (partie) livrer(m, t, std::move(partie), false);
+        }
+    }
+    const gint64 debut = g_get_monotonic_time();
+    PixbufPtr resultat(gdk_pixbuf_copy(im.base()));
+    if (resultat) {
+        if (im.sur_place())
+            t.appel(resultat.get(), resultat.get());
+        else
+            t.appel(im.entree.get(), resultat.get());
+    }
+    const gint64 duree = g_get_monotonic_time() - debut;
+    m->us_par_pixel[t.filtre] = static_cast<double>(duree) / pixels;
+    m->derniere_duree_us = duree;
+    ++m->calculs;
+    if (perimee(*m, t)) return;
+    livrer(m, t, std::move(resultat), true);
+}
+
+gpointer travailler(gpointer data) {
+    std::shared_ptr<Moteur> m = std::move(*static_cast<std::shared_ptr<Moteur>*>(data));
+    delete static_cast<std::shared_ptr<Moteur>*>(data);
+    // The preview's filter runs print nothing and write no debug pictures.
+    TracesCoupees muet;
+    for (;;) {
+        std::unique_ptr<Tache> t(static_cast<Tache*>(g_async_queue_pop(m->file)));
+        // Only the latest of the waiting requests matters.
+        while (!t->fin) {
+            gpointer suivante = g_async_queue_try_pop(m->file);
+            if (suivante == nullptr) break;
+            t.reset(static_cast<Tache*>(suivante));
+        }
+        if (t->fin) return nullptr;
+        if (perimee(*m, *t)) continue;
+        executer(m, *t);
+    }
+}
+
+}  // namespace
+
+struct Apercu {
+    Presentation* p = nullptr;
+    GtkToggleButton* case_apercu = nullptr;
+    bool case_flottante = false;  // the box is in no window and held here
+    bool sans_fenetres = false;   // the windows are being destroyed
+    std::shared_ptr<Moteur> moteur;
+    const char* commande = nullptr;  // registry name of the filter previewed
+    guint idle = 0;                        // a change waiting for the main loop
+    guint64 attendu = 0;                   // generation whose whole picture is awaited
+    PixbufPtr montre[3];
+    bool complet[3] = {false, false, false};
+    std::shared_ptr<Instantanes> cache;
+    // Copies being made, a slice at a time, and how far they are.
+    std::shared_ptr<Instantanes> copie;
+    int copie_entree = 0, copie_sortie = 0;
+    guint idle_copie = 0;
+    unsigned revision = 0;  // bumped whenever the pictures may have changed
+    ApercuCompteurs compteurs;
+    ApercuObservateur observateur;
+    struct Lien {
+        Apercu* a;
+        const char* filtre;
+    };
+    std::vector<std::unique_ptr<Lien>> liens;
+    std::vector<std::pair<GObject*, gulong>> connexions;
+};
+
+namespace {
+
+// The pane of picture 'numero' paints 'image' (null: its picture again).
+void volet_montrer(int numero, GdkPixbuf* image) { presentation_montrer_apercu(numero, image); }
+
+// ---------------------------------------------------------------------------
+// Main loop side.
+
+// The pane of picture n paints its picture again.
+void rendre_volet(Apercu* a, int n) {
+    if (!a->montre[n]) return;
+    a->montre[n].reset();
+    a->complet[n] = false;
+    if (!a->sans_fenetres) volet_montrer(n, nullptr);
+}
+
+// Drops what is being computed and gives both panes their pictures back.
+void retablir(Apercu* a) {
+    ++a->moteur->generation;
+    a->attendu = 0;
+    if (a->idle != 0) {
+        g_source_remove(a->idle);
+        a->idle = 0;
+    }
+    a->commande = nullptr;
+    rendre_volet(a, 1);
+    rendre_volet(a, 2);
+}
+
+// Copies rows of 'de' into 'vers' from *ligne on, until done (true) or
+// past 'limite' (false, *ligne tells where to go on).
+bool copier_lignes(GdkPixbuf* de, GdkPixbuf* vers, int* ligne, gint64 limite) {
+    const PixView s(de), d(vers);
+    const std::size_t octets = static_cast<std::size_t>(s.width) * s.bpp;
+    while (*ligne < s.height) {
+        std::memcpy(d.at(0, *ligne), s.at(0, *ligne), octets);
+        ++*ligne;
+        if (*ligne % 32 == 0 && g_get_monotonic_time() > limite) return false;
+    }
+    return true;
+}
+
+gboolean lancer(gpointer data);
+
+// One slice of the copies on the main loop: a 12-megapixel picture takes
+// tens of milliseconds to copy, which would hold up the events in one go.
+// Copying on the main loop keeps the copies consistent: the pictures only
+// change in handlers, which start the copies again (apercu_images_changees).
+gboolean copier_tranche(gpointer data) {
+    Apercu* a = static_cast<Apercu*>(data);
+    Instantanes& im = *a->copie;
+    const gint64 limite = g_get_monotonic_time() + TRANCHE_US;
+    if (!copier_lignes(im.de_entree, im.entree.get(), &a->copie_entree, limite)) return G_SOURCE_CONTINUE;
+    if (im.sortie && !copier_lignes(im.de_sortie, im.sortie.get(), &a->copie_sortie, limite)) return G_SOURCE_CONTINUE;
+    a->idle_copie = 0;
+    a->cache = std::move(a->copie);
+    // The request waiting for the copies goes now, with the controls' values
+    // of this moment.
+    if (a->idle == 0) a->idle = g_idle_add_full(G_PRIORITY_HIGH_IDLE, lancer, a, nullptr);
+    return G_SOURCE_REMOVE;
+}
+
+void arreter_copie(Apercu* a) {
+    if (a->idle_copie != 0) g_source_remove(a->idle_copie);
+    a->idle_copie = 0;
+    a->copie.reset();
+}
+
+// The copies of the input and output, made again only when the pictures or
+// the choice of them may have changed. Null while they are being made (the
+// request is made again once they are) or when memory lacks (*manque).
+std::shared_ptr<const Instantanes> instantanes(Apercu* a, GdkPixbuf* src, GdkPixbuf* dst, bool* manque) {
+    *manque = false;
+    auto pour = [&](const std::shared_ptr<Instantanes>& im) {
+        return im && im->de_entree == src && im->de_sortie == (src == dst ? nullptr : dst) &&
+               im->revision == a->revision;
+    };
+    if (pour(a->cache)) return a->cache;
+    if (pour(a->copie)) return nullptr;
+    a->cache.reset();
+    arreter_copie(a);
+    auto im = std::make_shared<Instantanes>();
+    im->de_entree = src;
+    im->de_sortie = src == dst ? nullptr : dst;
+    im->revision = a->revision;
+    auto meme_format = [](GdkPixbuf* p) {
+        return PixbufPtr(gdk_pixbuf_new(GDK_COLORSPACE_RGB, gdk_pixbuf_get_has_alpha(p), 8, gdk_pixbuf_get_width(p),
+                                        gdk_pixbuf_get_height(p)));
+    };
+    im->entree = meme_format(src);
+    if (src != dst) im->sortie = meme_format(dst);
+    if (!im->entree || (src != dst && !im->sortie)) {
+        *manque = true;
+        return nullptr;
+    }
+    a->copie = im;
+    a->copie_entree = a->copie_sortie = 0;
+    a->idle_copie = g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, copier_tranche, a, nullptr);
+    return nullptr;
+}
+
+// Hands the filter of the last change to the worker.
+gboolean lancer(gpointer data) {
+    Apercu* a = static_cast<Apercu*>(data);
+    a->idle = 0;
+    const char* nom = a->commande;
+    const FiltreRegistre* filtre = nom ? registre_trouver(nom) : nullptr;
+    Reglages reglages;
+    std::string erreur;
+    if (!actif(a->case_apercu) || filtre == nullptr || !lecture_reglages(a->p, *filtre, &reglages, &erreur)) {
+        // The button would run nothing (nothing ticked, no choice active):
+        // the output stays as it is.
+        if (!erreur.empty()) std::fprintf(stderr, "Aperçu de %s impossible : %s\n", nom, erreur.c_str());
+        retablir(a);
+        a->commande = nom;
+        return G_SOURCE_REMOVE;
+    }
+    GdkPixbuf* src = get_entree();
+    GdkPixbuf* dst = get_sortie();
+    const int numero = dst == a->p->pixbuf1.get() ? 1 : 2;
+    bool manque = false;
+    std::shared_ptr<const Instantanes> images = instantanes(a, src, dst, &manque);
+    if (!images && !manque) return G_SOURCE_REMOVE;  // once the copies are made
+    if (!images) {
+        std::fprintf(stderr, "Aperçu impossible : pas assez de mémoire pour copier une image de %dx%d pixels\n",
+                     gdk_pixbuf_get_width(src), gdk_pixbuf_get_height(src));
+        retablir(a);
+        return G_SOURCE_REMOVE;
+    }
+    // A preview shown on the other output goes back to its picture.
+    rendre_volet(a, 3 - numero);
+
+    auto t = std::make_unique<Tache>();
+    t->generation = ++a->moteur->generation;
+    t->numero = numero;
+    t->filtre = nom;
+    // The call the filter's button makes.
+    t->appel = filtre->preparer(reglages, Version::Rapide);
+    t->images = images;
+    if (!voisinage(nom, reglages, &t->marge, &t->pas)) t->marge = -1;
+    GdkRectangle zone;
+    if (presentation_zone_visible(numero, &zone)) {
+        t->zone = zone;
+        t->zone_partielle = zone.width < gdk_pixbuf_get_width(src) || zone.height < gdk_pixbuf_get_height(src);
+    }
+    a->attendu = t->generation;
+    ++a->compteurs.demandes;
+    g_async_queue_push(a->moteur->file, t.release());
+    return G_SOURCE_REMOVE;
+}
+
+// A control of filter c changed: the preview follows once the main loop has
+// handled the other pending events, so that a burst of changes makes one
+// request.
+void demander(Apercu* a, const char* c) {
+    if (!actif(a->case_apercu)) return;
+    a->commande = c;
+    // From now on whatever is computed is stale.
+    ++a->moteur->generation;
+    if (a->idle == 0) a->idle = g_idle_add_full(G_PRIORITY_HIGH_IDLE, lancer, a, nullptr);
+}
+
+void recevoir(Apercu* a, Livraison& l) {
+    if (l.generation != a->moteur->generation.load()) {
+        ++a->compteurs.ecartes;
+        return;
+    }
+    if (!l.image) {
+        std::fprintf(stderr, "Aperçu impossible : pas assez de mémoire pour l'image de sortie\n");
+        retablir(a);
+        return;
+    }
+    a->montre[l.numero] = std::move(l.image);
+    a->complet[l.numero] = l.complet;
+    volet_montrer(l.numero, a->montre[l.numero].get());
+    ++a->compteurs.montres;
+    if (l.complet) a->attendu = 0;
+    if (a->observateur) a->observateur(a->montre[l.numero].get(), l.complet, l.zone);
+}
+
+// Signal handlers -----------------------------------------------------------
+
+void sur_controle(GtkWidget*, gpointer data) {
+    auto* lien = static_cast<Apercu::Lien*>(data);
+    demander(lien->a, lien->filtre);
+}
+
+// Another input or output: the filter previewed is computed again for it.
+void sur_routage(GtkWidget*, gpointer data) {
+    Apercu* a = static_cast<Apercu*>(data);
+    if (a->commande != nullptr) demander(a, a->commande);
+}
+
+void sur_case(GtkWidget*, gpointer data) {
+    Apercu* a = static_cast<Apercu*>(data);
+    if (actif(a->case_apercu)) return;
+    retablir(a);
+    a->cache.reset();
+    arreter_copie(a);
+}
+
+void sur_retour(GtkWidget*, gpointer data) { retablir(static_cast<Apercu*>(data)); }
+
+void sur_image_remplacee(GObject*, GParamSpec*, gpointer data) { apercu_images_changees(static_cast<Apercu*>(data)); }
+
+void sur_page(GtkNotebook*, gpointer, guint, gpointer data) { retablir(static_cast<Apercu*>(data)); }
+
+gboolean sur_touche(GtkWidget*, GdkEventKey* ev, gpointer data) {
+    Apercu* a = static_cast<Apercu*>(data);
+    if (ev->keyval != GDK_KEY_Escape) return FALSE;
+    const bool quelque_chose = a->montre[1] || a->montre[2] || apercu_en_attente(a);
+    retablir(a);
+    return quelque_chose;
+}
+
+// Lets go of every widget while they are all still there: the windows go
+// when the program ends, before apercu_delete runs.
+void deconnecter(Apercu* a) {
+    for (const auto& [objet, id] : a->connexions)
+        if (g_signal_handler_is_connected(objet, id)) g_signal_handler_disconnect(objet, id);
+    a->connexions.clear();
+}
+
+void sur_destruction(GtkWidget*, gpointer data) {
+    Apercu* a = static_cast<Apercu*>(data);
+    retablir(a);
+    arreter_copie(a);
+    deconnecter(a);
+    a->sans_fenetres = true;
+}
+
+void relier(Apercu* a, gpointer objet, const char* signal, GCallback f, gpointer data, bool apres = false) {
+    const gulong id = apres ? g_signal_connect_after(objet, signal, f, data) : g_signal_connect(objet, signal, f, data);
+    a->connexions.emplace_back(G_OBJECT(objet), id);
+}
+
+void relier_controle(Apercu* a, gpointer objet, const char* c) {
+    a->liens.push_back(std::make_unique<Apercu::Lien>(Apercu::Lien{a, c}));
+    const char* signal = GTK_IS_TOGGLE_BUTTON(objet) ? "toggled" : "value-changed";
+    relier(a, objet, signal, G_CALLBACK(sur_controle), a->liens.back().get());
+}
+
+}  // namespace
+
+Apercu* apercu_create(GtkBuilder* builder, Presentation* p) {
+    auto* a = new Apercu;
+    a->p = p;
+    a->moteur = std::make_shared<Moteur>();
+    a->moteur->proprietaire = a;
+    a->moteur->file = g_async_queue_new_full(detruire_tache);
+    a->moteur->fil = g_thread_new("apercu", travailler, new std::shared_ptr<Moteur>(a->moteur));
+
+    // The box sits at the foot of the command window, on the other side of
+    // its close button: after the filters' pages in the focus order, so that
+    // the keys that reach the controls stay what they were.
+    GtkWidget* boite = gtk_check_button_new_with_label("Aperçu en direct");
+    gtk_widget_set_name(boite, "checkbutton_apercu");
+    a->case_apercu = GTK_TOGGLE_BUTTON(boite);
+    GObject* pied = gtk_builder_get_object(builder, "hbuttonbox_command");
+    if (GTK_IS_BUTTON_BOX(pied)) {
+        gtk_box_pack_start(GTK_BOX(pied), boite, FALSE, FALSE, 0);
+        gtk_button_box_set_child_secondary(GTK_BUTTON_BOX(pied), boite, TRUE);
+        gtk_widget_show(boite);
+    } else {
+        // Not in the window: it must still be owned and released.
+        g_object_ref_sink(boite);
+        a->case_flottante = true;
+    }
+    relier(a, boite, "toggled", G_CALLBACK(sur_case), a);
+
+    // Each filter's controls, named as the registry names the filter.
+    relier_controle(a, p->hscale_luminosite, "brightness");
+    relier_controle(a, p->hscale_contraste, "contrast");
+    relier_controle(a, p->hscale_noir_blanc, "bw");
+    relier_controle(a, p->hscale_pastel, "pastel");
+    for (GtkRadioButton* b : {p->radiobutton_quantiz_1, p->radiobutton_quantiz_2, p->radiobutton_quantiz_3,
+                              p->radiobutton_quantiz_4})
+        relier_controle(a, b, "quantize");
+    relier_controle(a, p->spinbutton_bloc_pixeliser, "pixelate");
+    for (GtkRadioButton* b : p->radiobutton_blur) relier_controle(a, b, "blur");
+    for (GtkCheckButton* b : p->checkbutton_filtre) relier_controle(a, b, "edges");
+    relier_controle(a, p->checkbutton_contour_max, "edges");
+    for (GtkRadioButton* b : lecture_choix_familles(p, "cartoon")) relier_controle(a, b, "cartoon");
+    relier_controle(a, p->hscale_pastel_cartoon, "cartoon");
+    for (GtkRadioButton* b : lecture_choix_familles(p, "smart")) relier_controle(a, b, "smart-blur");
+    for (GtkCheckButton* b : lecture_directions(p)) relier_controle(a, b, "smart-blur");
+    relier_controle(a, p->spinbutton_smart_size, "smart-blur");
+    relier_controle(a, p->hscale_smart_sensitivity, "smart-blur");
+    for (GtkRadioButton* b : lecture_choix_familles(p, "canny")) relier_controle(a, b, "canny");
+    for (GtkRadioButton* b : lecture_lissages_canny(p)) relier_controle(a, b, "canny");
+    relier_controle(a, p->hscale_canny_high, "canny");
+    relier_controle(a, p->hscale_canny_low, "canny");
+
+    for (GtkRadioButton* b : {p->radiobutton_entree0, p->radiobutton_entree1, p->radiobutton_entree2,
+                              p->radiobutton_sortie1, p->radiobutton_sortie2})
+        relier(a, b, "toggled", G_CALLBACK(sur_routage), a);
+
+    for (GtkImage* image : {p->image0, p->image1, p->image2})
+        relier(a, image, "notify::pixbuf", G_CALLBACK(sur_image_remplacee), a);
+
+    GObject* pages = gtk_builder_get_object(builder, "notebook_commandes");
+    if (GTK_IS_NOTEBOOK(pages)) relier(a, pages, "switch-page", G_CALLBACK(sur_page), a);
+    relier(a, p->commandwindow, "hide", G_CALLBACK(sur_retour), a);
+    relier(a, p->commandwindow, "key-press-event", G_CALLBACK(sur_touche), a);
+    relier(a, p->mainwindow, "key-press-event", G_CALLBACK(sur_touche), a);
+    relier(a, p->mainwindow, "destroy", G_CALLBACK(sur_destruction), a);
+    relier(a, p->commandwindow, "destroy", G_CALLBACK(sur_destruction), a);
+    return a;
+}
+
+void apercu_delete(Apercu* a) {
+    if (a == nullptr) return;
+    retablir(a);
+    arreter_copie(a);
+    if (!a->sans_fenetres) deconnecter(a);
+    a->moteur->ferme = true;
+    auto* fin = new Tache;
+    fin->fin = true;
+    g_async_queue_push(a->moteur->file, fin);
+    g_thread_join(a->moteur->fil);
+    g_async_queue_unref(a->moteur->file);
+    a->moteur->file = nullptr;
+    if (a->case_flottante) {
+        gtk_widget_destroy(GTK_WIDGET(a->case_apercu));
+        g_object_unref(a->case_apercu);
+    }
+    delete a;
+}
+
+void apercu_retablir(Apercu* a) { retablir(a); }
+
+GtkToggleButton* apercu_case(const Apercu* a) { return a->case_apercu; }
+
+GdkPixbuf* apercu_montre(const Apercu* a, int numero) {
+    return numero == 1 || numero == 2 ? a->montre[numero].get() : nullptr;
+}
+
+bool apercu_complet(const Apercu* a, int numero) { return (numero == 1 || numero == 2) && a->complet[numero]; }
+
+bool apercu_en_attente(const Apercu* a) { return a->idle != 0 || a->idle_copie != 0 || a->attendu != 0; }
+
+ApercuCompteurs apercu_compteurs(const Apercu* a) {
+    ApercuCompteurs c = a->compteurs;
+    c.calculs = a->moteur->calculs.load();
+    c.zones = a->moteur->zones.load();
+    c.derniere_duree_us = a->moteur->derniere_duree_us.load();
+    return c;
+}
+
+void apercu_set_seuil_us(Apercu* a, gint64 seuil) { a->moteur->seuil_us = seuil; }
+
+void apercu_set_observateur(Apercu* a, ApercuObservateur observateur) { a->observateur = std::move(observateur); }
+
+void apercu_images_changees(Apercu* a) {
+    if (a == nullptr) return;
+    ++a->revision;
+    a->cache.reset();
+    arreter_copie(a);
+    retablir(a);
+}
