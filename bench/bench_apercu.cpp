@@ -1,0 +1,141 @@
+// Responsiveness of the window while the live preview runs a slow filter.
+//
+// Run from data/ under a display (xvfb-run), with a photograph:
+//     OMP_NUM_THREADS=1 atelier_bench_apercu PHOTO [SECONDS]
+// The program shows the windows as the application does, ticks the preview
+// and, for SECONDS (default 5), drags Canny's high threshold one step every
+// 100 ms while key presses go through the X server every 10 ms. It reports
+// how long each key press waited before its handler ran, the longest gap
+// between two idle callbacks of the main loop, and the previews' times.
+#include <gdk/gdkkeysyms.h>
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "fenetre/apercu.h"
+#include "fenetre/controle.h"
+#include "fenetre/presentation.h"
+#include "fenetre/vue.h"
+
+namespace {
+
+struct Mesure {
+    GdkWindow* cible = nullptr;
+    std::vector<gint64> envois;   // when each key press was sent
+    std::vector<double> attentes_ms;
+    gint64 derniere_idle = 0;
+    gint64 plus_long_trou = 0;
+    int idles = 0;
+    int pas = 0;
+    gint64 fin = 0;
+    std::vector<double> durees_canny_ms;
+    int montres_complets = 0;
+};
+
+Mesure M;
+
+gboolean sur_touche(GtkWidget*, GdkEventKey* ev, gpointer) {
+    if (ev->keyval != GDK_KEY_F12 || M.envois.empty()) return FALSE;
+    M.attentes_ms.push_back((g_get_monotonic_time() - M.envois.front()) / 1000.0);
+    M.envois.erase(M.envois.begin());
+    return TRUE;
+}
+
+gboolean envoyer_touche(gpointer) {
+    if (g_get_monotonic_time() > M.fin) return G_SOURCE_REMOVE;
+    M.envois.push_back(g_get_monotonic_time());
+    gdk_test_simulate_key(M.cible, 10, 10, GDK_KEY_F12, static_cast<GdkModifierType>(0), GDK_KEY_PRESS);
+    return G_SOURCE_CONTINUE;
+}
+
+gboolean glisser(gpointer) {
+    if (g_get_monotonic_time() > M.fin) return G_SOURCE_REMOVE;
+    gtk_range_set_value(GTK_RANGE(G_presentation->hscale_canny_high), 15 + (M.pas++ % 40));
+    return G_SOURCE_CONTINUE;
+}
+
+gboolean au_repos(gpointer) {
+    const gint64 t = g_get_monotonic_time();
+    if (M.derniere_idle != 0) M.plus_long_trou = std::max(M.plus_long_trou, t - M.derniere_idle);
+    M.derniere_idle = t;
+    ++M.idles;
+    return G_SOURCE_CONTINUE;
+}
+
+gboolean arreter(gpointer) {
+    if (g_get_monotonic_time() < M.fin || apercu_en_attente(G_apercu)) return G_SOURCE_CONTINUE;
+    gtk_main_quit();
+    return G_SOURCE_REMOVE;
+}
+
+double quantile(std::vector<double> v, double q) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[static_cast<std::size_t>(q * (v.size() - 1))];
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    gtk_init(&argc, &argv);
+    std::setlocale(LC_NUMERIC, "C");
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s PHOTO [SECONDS]  (from data/, under a display)\n", argv[0]);
+        return 2;
+    }
+    const double secondes = argc > 2 ? std::atof(argv[2]) : 5.0;
+    GtkBuilder* builder = gtk_builder_new();
+    GError* erreur = nullptr;
+    if (gtk_builder_add_from_file(builder, "gtk_image_example_2.24.glade", &erreur) == 0) {
+        std::fprintf(stderr, "cannot load the interface file: %s (run from data/)\n", erreur->message);
+        return 1;
+    }
+    gtk_builder_connect_signals(builder, nullptr);
+    G_presentation = presentation_create(builder, argv[1], &erreur);
+    if (G_presentation == nullptr) {
+        std::fprintf(stderr, "cannot start on '%s': %s\n", argv[1], erreur->message);
+        return 1;
+    }
+    G_controle = controle_create(G_presentation);
+    G_apercu = apercu_create(builder, G_presentation);
+    gtk_widget_show_all(GTK_WIDGET(G_presentation->mainwindow));
+    gtk_widget_show(GTK_WIDGET(G_presentation->commandwindow));
+    while (!gtk_widget_get_mapped(GTK_WIDGET(G_presentation->image2))) gtk_main_iteration();
+    while (gtk_events_pending()) gtk_main_iteration();
+
+    apercu_set_observateur(G_apercu, [](GdkPixbuf*, bool complet, const GdkRectangle&) {
+        if (!complet) return;
+        ++M.montres_complets;
+        M.durees_canny_ms.push_back(apercu_compteurs(G_apercu).derniere_duree_us / 1000.0);
+    });
+    M.cible = gtk_widget_get_window(GTK_WIDGET(G_presentation->mainwindow));
+    g_signal_connect(G_presentation->mainwindow, "key-press-event", G_CALLBACK(sur_touche), nullptr);
+    gtk_toggle_button_set_active(apercu_case(G_apercu), TRUE);
+    M.fin = g_get_monotonic_time() + static_cast<gint64>(secondes * 1e6);
+    g_timeout_add(10, envoyer_touche, nullptr);
+    g_timeout_add(100, glisser, nullptr);
+    g_idle_add(au_repos, nullptr);
+    g_timeout_add(50, arreter, nullptr);
+    gtk_main();
+
+    const ApercuCompteurs n = apercu_compteurs(G_apercu);
+    const int w = gdk_pixbuf_get_width(G_presentation->pixbuf0.get());
+    const int h = gdk_pixbuf_get_height(G_presentation->pixbuf0.get());
+    const char* omp = g_getenv("OMP_NUM_THREADS");
+    std::printf("picture %dx%d, OMP_NUM_THREADS=%s, %.1f s of dragging Canny's high threshold\n", w, h,
+                omp ? omp : "(unset)", secondes);
+    std::printf("slider steps %d, preview requests %d, whole Canny runs %d, previews shown %d, dropped %d\n", M.pas,
+                n.demandes, n.calculs, n.montres, n.ecartes);
+    std::printf("Canny preview run: median %.0f ms, max %.0f ms\n", quantile(M.durees_canny_ms, 0.5),
+                quantile(M.durees_canny_ms, 1.0));
+    std::printf("key presses through the X server: %zu handled, wait median %.2f ms, p99 %.2f ms, max %.2f ms\n",
+                M.attentes_ms.size(), quantile(M.attentes_ms, 0.5), quantile(M.attentes_ms, 0.99),
+                quantile(M.attentes_ms, 1.0));
+    std::printf("main loop idle callbacks %d, longest gap %.2f ms\n", M.idles, M.plus_long_trou / 1000.0);
+    apercu_delete(G_apercu);
+    return 0;
+}
