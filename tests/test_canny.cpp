@@ -396,7 +396,7 @@ std::string nom(const Reglage& r) {
 }
 
 TEST_F(Canny, FastMatchesReferenceOnPhotographsWithItsDebugPictures) {
-    for (const char* photo : {"chelsea.png", "coffee.png", "astronaut-small-alpha.png"}) {
+    for (const char* photo : {"chelsea.png", "coffee.png:250,150,120x90", "astronaut-small-alpha.png:30,40,90x70"}) {
         PixbufPtr src = load_test_photo(photo);
         ASSERT_TRUE(src);
         const int w = gdk_pixbuf_get_width(src.get()), h = gdk_pixbuf_get_height(src.get());

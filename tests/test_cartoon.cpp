@@ -161,8 +161,8 @@ TEST(CartoonFast, MatchesReferenceOnPhotographsAndDestinations) {
         guchar niveau;
     } cas[] = {
         {"chelsea.png", BASE_SOBEL, 13, 40},
-        {"coffee.png", BASE_KIRSCH, 45, 70},
-        {"astronaut-small-alpha.png", BASE_SCHARR, 1, 10},
+        {"coffee.png:250,150,120x90", BASE_KIRSCH, 45, 70},
+        {"astronaut-small-alpha.png:30,40,90x70", BASE_SCHARR, 1, 10},
     };
     for (const Cas& c : cas) {
         PixbufPtr src = load_test_photo(c.photo);

@@ -439,8 +439,8 @@ TEST(ContourFast, MatchesReferenceOnPhotographsAndTinyPictures) {
     };
     std::vector<Cas> cas;
     cas.push_back({load_test_photo("chelsea.png"), {0, 12, 37}, {BASE_CROIX, BASE_PREWITT_B}});
-    cas.push_back({load_test_photo("coffee.png"), {1, 21, 46}, {BASE_SOBEL, BASE_KIRSCH}});
-    cas.push_back({load_test_photo("astronaut-small-alpha.png"), {2, 4, 30}, {BASE_SCHARR, BASE_PREWITT_A}});
+    cas.push_back({load_test_photo("coffee.png:250,150,120x90"), {1, 21, 46}, {BASE_SOBEL, BASE_KIRSCH}});
+    cas.push_back({load_test_photo("astronaut-small-alpha.png:30,40,90x70"), {2, 4, 30}, {BASE_SCHARR, BASE_PREWITT_A}});
     for (auto [w, h] : {std::pair{1, 1}, {2, 3}, {3, 2}, {1, 9}, {4, 4}})
         cas.push_back({make_noise(w, h, 23), {2, 12, 46}, {BASE_SOBEL, BASE_KIRSCH}});
     for (const Cas& c : cas) {

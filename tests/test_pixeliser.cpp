@@ -81,7 +81,7 @@ TEST(Pixeliser, SpecialBlockSizes) {
 
 TEST(Pixeliser, FastMatchesReferenceOnPhotographsSizesAndInPlace) {
     std::vector<std::pair<std::string, PixbufPtr>> sources;
-    for (const char* name : {"chelsea.png", "coffee.png", "astronaut-small-alpha.png"})
+    for (const char* name : {"chelsea.png", "coffee.png:250,150,120x90", "astronaut-small-alpha.png:30,40,90x70"})
         sources.emplace_back(name, load_test_photo(name));
     sources.emplace_back("noise 37x23 alpha", make_noise(37, 23, 6, true));
     for (unsigned b : {1u, 2u, 3u, 7u, 10u, 55u, 500u}) {

@@ -283,7 +283,7 @@ TEST(SmartBlur, FastMatchesReferenceOnPhotographs) {
         {7, 8.5, BASE_SCHARR, {0, 3, 4}},
         {9, 1000, BASE_SOBEL, {0, 4}},
     };
-    for (const char* photo : {"chelsea.png", "coffee.png", "astronaut-small-alpha.png"}) {
+    for (const char* photo : {"chelsea.png", "coffee.png:250,150,120x90", "astronaut-small-alpha.png:30,40,90x70"}) {
         PixbufPtr src = load_test_photo(photo);
         ASSERT_TRUE(src);
         for (const Reglage& r : reglages) {

@@ -151,7 +151,7 @@ TEST(PointFilters, FastMatchesReferenceOnPhotographsNoiseAndSizes) {
     };
     std::vector<Source> sources;
     sources.push_back({"chelsea.png", load_test_photo("chelsea.png"), false});
-    sources.push_back({"coffee.png", load_test_photo("coffee.png"), false});
+    sources.push_back({"coffee.png crop", load_test_photo("coffee.png:250,150,120x90"), false});
     sources.push_back({"astronaut-small-alpha.png", load_test_photo("astronaut-small-alpha.png"), true});
     sources.push_back({"noise 37x23", make_noise(37, 23, 5), true});
     sources.push_back({"noise 37x23 alpha", make_noise(37, 23, 6, true), true});

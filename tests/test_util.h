@@ -96,8 +96,18 @@ inline Rgb pixel(GdkPixbuf* p, int x, int y) {
 
 inline PixbufPtr copy_of(GdkPixbuf* p) { return PixbufPtr(gdk_pixbuf_copy(p)); }
 
-// A photograph shipped with the tests (tests/data/NAME), RGB or RGBA.
-inline PixbufPtr load_test_photo(const std::string& name) {
+// A photograph shipped with the tests (tests/data/NAME), RGB or RGBA; as
+// "NAME:X,Y,WxH" its crop of that size at (X, Y), as a picture of its own,
+// for comparisons where a whole photograph adds time but no case.
+inline PixbufPtr load_test_photo(const std::string& name_and_crop) {
+    const std::size_t colon = name_and_crop.find(':');
+    const std::string name = name_and_crop.substr(0, colon);
+    int x = 0, y = 0, w = 0, h = 0;
+    if (colon != std::string::npos &&
+        std::sscanf(name_and_crop.c_str() + colon + 1, "%d,%d,%dx%d", &x, &y, &w, &h) != 4) {
+        ADD_FAILURE() << "bad crop in " << name_and_crop;
+        return PixbufPtr();
+    }
     const std::string path = std::string(ATELIER_SOURCE_DIR) + "/tests/data/" + name;
     GError* error = nullptr;
     PixbufPtr p(gdk_pixbuf_new_from_file(path.c_str(), &error));
@@ -105,7 +115,13 @@ inline PixbufPtr load_test_photo(const std::string& name) {
         ADD_FAILURE() << "cannot load " << path << ": " << (error ? error->message : "?");
         g_clear_error(&error);
     }
-    return p;
+    if (!p || colon == std::string::npos) return p;
+    if (x < 0 || y < 0 || x + w > gdk_pixbuf_get_width(p.get()) || y + h > gdk_pixbuf_get_height(p.get())) {
+        ADD_FAILURE() << name_and_crop << " lies outside the photograph";
+        return PixbufPtr();
+    }
+    PixbufPtr part(gdk_pixbuf_new_subpixbuf(p.get(), x, y, w, h));
+    return PixbufPtr(gdk_pixbuf_copy(part.get()));
 }
 
 inline std::string rgb_text(const Rgb& c) {

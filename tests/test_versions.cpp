@@ -11,6 +11,8 @@
 #include <tuple>
 #include <vector>
 
+#include <omp.h>
+
 #include "filtres/registre.h"
 #include "filtres/traces.h"
 #include "test_util.h"
@@ -34,7 +36,9 @@ const std::map<std::string, std::vector<const char*>>& extra_settings() {
         {"cartoon", {"--family kirsch --level 255", "--kernel 0 --level 1"}},
         {"smart-blur",
          {"--size 3 --sensitivity 0 --directions E", "--size 30 --family kirsch --directions N,S",
-          "--size 2 --sensitivity 100 --family croix"}},
+          "--size 2 --sensitivity 100 --family croix", "--size 2 --sensitivity 0 --family kirsch --directions N",
+          "--size 4 --sensitivity 100 --family prewitt_a --directions NO,E",
+          "--size 7 --sensitivity 8.5 --family scharr --directions N,SO,S", "--size 9 --sensitivity 1000 --directions N,S"}},
         {"canny",
          {"--blur normal_blur --family sobel --low 0 --high 0", "--family kirsch --low 40 --high 20",
           "--blur very_little_blur --family scharr --low 255 --high 255"}},
@@ -146,6 +150,72 @@ INSTANTIATE_TEST_SUITE_P(
             if (c == '-') c = '_';
         return n;
     });
+
+// Where size matters, on the largest photograph shipped with the tests (600 x
+// 400): the fast version's bands, tiles and thread shares must not show in
+// its result. Every setting of the table, fast path only: one thread, an odd
+// count and all threads give the same bytes.
+class FastOnWholePhotograph : public ::testing::TestWithParam<Settings> {};
+
+TEST_P(FastOnWholePhotograph, SameBytesWhateverTheThreadCount) {
+    const FastAndReference v = registry_versions(GetParam().filter, GetParam().options);
+    ASSERT_TRUE(v.fast) << v.name;
+    static const PixbufPtr photo = load_test_photo("coffee.png");
+    ASSERT_TRUE(photo);
+    TracesCoupees sans_traces;
+    const int threads_before = omp_get_max_threads();
+    PixbufPtr all = make_noise(600, 400, 21);
+    v.fast(photo.get(), all.get());
+    for (int threads : {1, 3}) {
+        omp_set_num_threads(threads);
+        PixbufPtr some = make_noise(600, 400, 21);
+        v.fast(photo.get(), some.get());
+        EXPECT_TRUE(same_pixels(all.get(), some.get(), v.name + " on coffee.png, " + std::to_string(threads) +
+                                                            " thread(s) against " + std::to_string(threads_before)));
+    }
+    omp_set_num_threads(threads_before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Registry, FastOnWholePhotograph, ::testing::ValuesIn(every_setting()),
+                         [](const ::testing::TestParamInfo<Settings>& i) {
+                             std::string n = i.param.filter + "_" + std::to_string(i.param.row);
+                             for (char& c : n)
+                                 if (c == '-') c = '_';
+                             return n;
+                         });
+
+// And once per filter, at its first example, against the reference on a
+// whole photograph (451 x 300), so that a band or tile boundary that only a
+// picture of that size crosses is compared with the definition.
+class FastAgainstReferenceOnWholePhotograph : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(FastAgainstReferenceOnWholePhotograph, SameBytes) {
+    const FiltreRegistre* f = registre_trouver(GetParam());
+    ASSERT_NE(f, nullptr);
+    const FastAndReference v = registry_versions(f->nom, f->exemples.at(0));
+    ASSERT_TRUE(v.fast && v.reference) << v.name;
+    const PixbufPtr photo = load_test_photo("chelsea.png");
+    ASSERT_TRUE(photo);
+    TracesCoupees sans_traces;
+    PixbufPtr fast = make_noise(451, 300, 22), ref = copy_of(fast.get());
+    v.fast(photo.get(), fast.get());
+    v.reference(photo.get(), ref.get());
+    EXPECT_TRUE(same_pixels(ref.get(), fast.get(), v.name + " on chelsea.png"));
+}
+
+std::vector<std::string> filter_names() {
+    std::vector<std::string> n;
+    for (const FiltreRegistre& f : registre_filtres()) n.push_back(f.nom);
+    return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Registry, FastAgainstReferenceOnWholePhotograph, ::testing::ValuesIn(filter_names()),
+                         [](const ::testing::TestParamInfo<std::string>& i) {
+                             std::string n = i.param;
+                             for (char& c : n)
+                                 if (c == '-') c = '_';
+                             return n;
+                         });
 
 // Every filter of the registry has settings in the table above.
 TEST(FastAgainstReferenceTable, CoversEveryFilter) {
