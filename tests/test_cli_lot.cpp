@@ -565,3 +565,73 @@ INSTANTIATE_TEST_SUITE_P(Cli, FilterHelp, ::testing::ValuesIn([] {
                          });
 
 }  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Canny's stage pictures: only with --stages, whatever the working directory
+// holds.
+
+class CannyWithoutStages : public CliFiles, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CannyWithoutStages, WritesNothingButTheOutput) {
+    ASSERT_EQ(g_mkdir(at("tmp").c_str(), 0755), 0);
+    ASSERT_EQ(g_mkdir(at("in").c_str(), 0755), 0);
+    ASSERT_TRUE(g_file_set_contents(at("in/a.png").c_str(), file_bytes(at("in.png")).data(),
+                                    file_bytes(at("in.png")).size(), nullptr));
+    const CliResult r = run(GetParam());
+    ASSERT_EQ(r.status, 0) << GetParam() << ": " << r.err;
+    EXPECT_EQ(entries_of(at("tmp")), std::vector<std::string>{}) << GetParam();
+    std::vector<std::string> made;
+    for (const std::string& n : entries_of(folder_->path()))
+        if (n != "in.png" && n != "alpha.png" && n != "tmp" && n != "in") made.push_back(n);
+    EXPECT_EQ(made, std::vector<std::string>{"out"}) << GetParam();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, CannyWithoutStages,
+                         ::testing::Values("canny in.png out --format png", "canny --reference in.png out --format png",
+                                           "grey , canny , blur in.png out --format bmp",
+                                           "canny --output-dir out in"));
+
+TEST_F(CliFiles, StagesGoAsPngIntoTheFolderAsked) {
+    ASSERT_EQ(g_mkdir(at("tmp").c_str(), 0755), 0);
+    const CliResult fast = run("canny --family sobel in.png out.png --stages st/fast");
+    ASSERT_EQ(fast.status, 0) << fast.err;
+    const CliResult ref = run("canny --family sobel in.png out-ref.png --stages st/ref --reference");
+    ASSERT_EQ(ref.status, 0) << ref.err;
+    const std::vector<std::string> names = {"canny_1_noise_reduction.png", "canny_2_edge_directions.png",
+                                            "canny_3_non_maxima_suppression.png"};
+    EXPECT_EQ(entries_of(at("st/fast")), names);
+    EXPECT_EQ(entries_of(at("tmp")), std::vector<std::string>{});
+    for (const std::string& n : names) {
+        PixbufPtr a = load("st/fast/" + n);
+        PixbufPtr b = load("st/ref/" + n);
+        ASSERT_TRUE(a && b) << n;
+        EXPECT_EQ(gdk_pixbuf_get_width(a.get()), 64) << n;
+        EXPECT_TRUE(same_pixels(b.get(), a.get(), n + ": fast against reference"));
+    }
+    EXPECT_TRUE(same_bytes(file_bytes(at("out-ref.png")), file_bytes(at("out.png")), "canny with --stages"));
+
+    // In a batch each picture's stages carry its name.
+    ASSERT_EQ(run("canny --output-dir lot in.png alpha.png --stages st/lot").status, 0);
+    std::vector<std::string> batch;
+    for (const char* picture : {"alpha.", "in."})
+        for (const std::string& n : names) batch.push_back(picture + n);
+    EXPECT_EQ(entries_of(at("st/lot")), batch);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CliStages, ChainErrors,
+    ::testing::Values(UsageCase{"grey in.png out.png --stages st",
+                                "--stages writes the stage pictures of canny, which is not in the chain"},
+                      UsageCase{"canny in.png out.png --stages", "Missing argument for --stages"}));
+
+TEST_F(CliFiles, StagesIntoAFileAreRefused) {
+    ASSERT_TRUE(g_file_set_contents(at("plain").c_str(), "x", -1, nullptr));
+    const CliResult r = run("canny in.png out.png --stages plain");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("--stages: 'plain' is not a folder"), std::string::npos) << r.err;
+    EXPECT_FALSE(g_file_test(at("out.png").c_str(), G_FILE_TEST_EXISTS));
+}
+
+}  // namespace

@@ -1,5 +1,9 @@
 #include "cli/chaine.h"
 
+#include <glib.h>
+#include <glib/gstdio.h>
+
+#include <cerrno>
 #include <cstdio>
 
 #include "cli/commun.h"
@@ -30,4 +34,16 @@ PixbufPtr appliquer_chaine(const std::vector<Appel>& appels, GdkPixbuf* source, 
     // The filters' traces come before anything the caller prints.
     std::fflush(stdout);
     return precedent;
+}
+
+int preparer_dossier_etapes(const Commande& c) {
+    if (!c.etapes_canny) return 0;
+    const char* dossier = c.etapes_canny->c_str();
+    if (g_file_test(dossier, G_FILE_TEST_IS_DIR)) return 0;
+    if (g_file_test(dossier, G_FILE_TEST_EXISTS))
+        return erreur(SORTIE_FICHIER, "--stages: " + entre_guillemets(*c.etapes_canny) + " is not a folder");
+    if (g_mkdir_with_parents(dossier, 0777) != 0)
+        return erreur(SORTIE_FICHIER, "--stages: cannot create folder " + entre_guillemets(*c.etapes_canny) + ": " +
+                                          g_strerror(errno));
+    return 0;
 }

@@ -18,3 +18,7 @@ std::vector<Appel> preparer_chaine(const Commande& commande);
 // picture of the source's size (alpha is dropped, as every filter writes
 // RGB). Null with a message when a picture cannot be allocated.
 PixbufPtr appliquer_chaine(const std::vector<Appel>& appels, GdkPixbuf* source, std::string* message);
+
+// --stages DIR: the folder is created when missing. 0, or the exit status
+// after the message.
+int preparer_dossier_etapes(const Commande& commande);

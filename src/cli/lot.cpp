@@ -17,6 +17,7 @@
 #include "cli/chaine.h"
 #include "cli/commun.h"
 #include "cli/flux.h"
+#include "filtres/etapes_canny.h"
 #include "image/chargement.h"
 #include "image/ecriture.h"
 
@@ -206,11 +207,16 @@ Resultat traiter(const Lot& lot, std::size_t i) {
         r.avertissement = entre_guillemets(t.entree) + ": " + lu.explication() +
                           "; the part decoded is used (--strict refuses it)";
     std::string message;
+    // Stage pictures of the picture's own name, and only with --stages.
+    EtapesCannyVers etapes(c.etapes_canny ? c.etapes_canny->c_str() : nullptr,
+                           sans_extension(nom_de_base(t.sortie)) + ".");
     PixbufPtr resultat = appliquer_chaine(lot.appels, lu.image.get(), &message);
     if (!resultat) {
         r.message = message + " for " + entre_guillemets(t.entree);
         return r;
     }
+    if (!etapes.echec().empty())
+        r.avertissement += std::string(r.avertissement.empty() ? "" : "; ") + "stage picture not written: " + etapes.echec();
     // Checked again: another program may have made it meanwhile.
     if (!c.remplacer && g_file_test(t.sortie.c_str(), G_FILE_TEST_EXISTS)) {
         r.message = entre_guillemets(t.sortie) + " exists already; kept (--overwrite replaces it)";
@@ -334,6 +340,7 @@ int executer_lot(const Commande& c) {
     std::string message;
     if (!planifier_lot(c, &travaux, &message)) return erreur(SORTIE_USAGE, message);
     if (int s = preparer_dossier(*c.dossier_sortie)) return s;
+    if (int s = preparer_dossier_etapes(c)) return s;
 
     Progres progres(travaux.size());
     std::vector<std::size_t> a_lancer;

@@ -24,6 +24,7 @@
 #include "cli/formats.h"
 #include "cli/lot.h"
 #include "cli/options.h"
+#include "filtres/etapes_canny.h"
 #include "image/chargement.h"
 #include "image/ecriture.h"
 #include "image/pixbuf_owner.h"
@@ -144,11 +145,17 @@ int executer_un(const Commande& c) {
     const Format* format = nullptr;
     if (int s = choisir_format(c, sortie, &format)) return s;
     if (int s = verifier_sortie(sortie)) return s;
+    if (int s = preparer_dossier_etapes(c)) return s;
     PixbufPtr source;
     if (int s = charger(c, entree, &source)) return s;
     PixbufPtr resultat;
     std::vector<double> durees;
+    // Canny's stage pictures only where --stages says, whatever folders the
+    // working directory holds.
+    EtapesCannyVers etapes(c.etapes_canny ? c.etapes_canny->c_str() : nullptr);
     if (int s = filtrer(c, source.get(), entree, &resultat, &durees)) return s;
+    if (!etapes.echec().empty())
+        std::fprintf(stderr, "%s: warning: stage picture not written: %s\n", PROGRAMME, etapes.echec().c_str());
     std::string message;
     const bool ecrit = est_flux(sortie) ? ecrire_sortie_standard(resultat.get(), *format, c.encodage, &message)
                                         : ecrire_fichier(resultat.get(), sortie, *format, c.encodage, &message);

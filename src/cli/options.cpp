@@ -277,6 +277,14 @@ bool lire_commande(int argc, char** argv, Commande* commande, std::string* messa
     }
     for (int i = fin_options + 1; i < argc; ++i) c.fichiers.push_back(argv[i]);
     if (!regler_communes(communes, &c, message)) return false;
+    if (c.etapes_canny) {
+        bool canny = false;
+        for (const Etape& e : c.etapes) canny = canny || std::string(e.filtre->nom) == "canny";
+        if (!canny) {
+            *message = "--stages writes the stage pictures of canny, which is not in the chain";
+            return false;
+        }
+    }
     *commande = std::move(c);
     return true;
 }

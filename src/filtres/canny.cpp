@@ -38,6 +38,7 @@
 #include "filtres/algorithmes.h"
 #include "filtres/canal.h"
 #include "filtres/canny_etapes.h"
+#include "filtres/etapes_canny.h"
 #include "filtres/lissage_entier.h"
 #include "filtres/reference.h"
 #include "image/pixbuf_io.h"
@@ -445,7 +446,8 @@ void peindre_ligne(const Plan& p, const unsigned char* etat, const PixView& d, i
     }
 }
 
-// Writes a debug picture while the caller goes on; a picture that cannot be
+// Writes stage picture i while the caller goes on; its file is chosen on
+// the caller's thread (filtres/etapes_canny.h). A picture that cannot be
 // written is skipped, as the folder may well not exist.
 class EcritureDeFond {
 public:
@@ -453,12 +455,14 @@ public:
     EcritureDeFond(const EcritureDeFond&) = delete;
     EcritureDeFond& operator=(const EcritureDeFond&) = delete;
     ~EcritureDeFond() { attendre(); }
-    void lancer(GdkPixbuf* image, const char* nom) {
+    void lancer(GdkPixbuf* image, int i) {
         attendre();
+        FichierEtape f;
+        if (!canny_fichier_etape(i, &f)) return;
         try {
-            fil_ = std::thread([image, nom] { gdkpixbuf_ecrire_fichier_jpeg(image, nom); });
+            fil_ = std::thread([image, f] { canny_ecrire_etape(image, f); });
         } catch (const std::system_error&) {
-            gdkpixbuf_ecrire_fichier_jpeg(image, nom);  // no thread to spare: write it now
+            canny_ecrire_etape(image, f);  // no thread to spare: write it now
         }
     }
     void attendre() {
@@ -512,7 +516,7 @@ void algorithme_canny(GdkPixbuf* src, GdkPixbuf* dst, const FiltreFlou* noyau_fl
     }
     Images im;
     // Stage pictures belong to commands (traces on) and need their folder.
-    if (filtres_traces_actives() && g_file_test("tmp", G_FILE_TEST_IS_DIR)) {
+    if (canny_etapes_voulues()) {
         im.lisse = pixbuf_rgb_new(w, h);
         im.directions = pixbuf_rgb_new(w, h);
         im.maxima = pixbuf_rgb_new(w, h);
@@ -549,9 +553,9 @@ void algorithme_canny(GdkPixbuf* src, GdkPixbuf* dst, const FiltreFlou* noyau_fl
         // The stage pictures are encoded while the edges are traced.
 #pragma omp master
         if (im.actives()) {
-            fichiers[0].lancer(im.lisse.get(), CANNY_FICHIER_LISSAGE);
-            fichiers[1].lancer(im.directions.get(), CANNY_FICHIER_DIRECTIONS);
-            fichiers[2].lancer(im.maxima.get(), CANNY_FICHIER_MAXIMA);
+            fichiers[0].lancer(im.lisse.get(), 0);
+            fichiers[1].lancer(im.directions.get(), 1);
+            fichiers[2].lancer(im.maxima.get(), 2);
         }
 #pragma omp for schedule(dynamic, 16)
         for (int y = 0; y < h; ++y) {

@@ -7,6 +7,7 @@
 
 #include "filtres/canal.h"
 #include "filtres/canny_etapes.h"
+#include "filtres/etapes_canny.h"
 #include "image/gdkpixbuf_accessors.h"
 #include "image/pixbuf_io.h"
 #include "image/pixbuf_owner.h"
@@ -124,7 +125,7 @@ void algorithme_canny(GdkPixbuf* src, GdkPixbuf* dst, const FiltreFlou* noyau_fl
 
     // 3. Smoothing.
     canny_lisser(src, lisse.get(), noyau_flou, facteur);
-    if (filtres_traces_actives()) gdkpixbuf_ecrire_fichier_jpeg(lisse.get(), CANNY_FICHIER_LISSAGE);
+    canny_ecrire_etape(lisse.get(), 0);
 
     // 4. Gradient and direction of the grey level.
     const Filtre& f = *filtre;
@@ -148,7 +149,7 @@ void algorithme_canny(GdkPixbuf* src, GdkPixbuf* dst, const FiltreFlou* noyau_fl
             gdkpixbuf_set_pixel_color(directions.get(), x, y, cr, cg, cb);
         }
     }
-    if (filtres_traces_actives()) gdkpixbuf_ecrire_fichier_jpeg(directions.get(), CANNY_FICHIER_DIRECTIONS);
+    canny_ecrire_etape(directions.get(), 1);
 
     // 5. Non-maximum suppression across the direction.
     for (int x = 0; x < w; ++x) {
@@ -169,7 +170,7 @@ void algorithme_canny(GdkPixbuf* src, GdkPixbuf* dst, const FiltreFlou* noyau_fl
             if (maximum == 0) gdkpixbuf_set_pixel_color(directions.get(), x, y, 0, 0, 0);
         }
     }
-    if (filtres_traces_actives()) gdkpixbuf_ecrire_fichier_jpeg(directions.get(), CANNY_FICHIER_MAXIMA);
+    canny_ecrire_etape(directions.get(), 2);
 
     // 6. Clearing.
     for (int x = 0; x < w; ++x)
