@@ -628,3 +628,58 @@ INSTANTIATE_TEST_SUITE_P(Names, DialogPatterns,
                                            MotifCase{"photo.jpg", true, false}, MotifCase{"photo.jpeg", true, false},
                                            MotifCase{"SCAN.PNG", false, true}, MotifCase{"scan.png", false, true},
                                            MotifCase{"notes.txt", false, false}));
+
+// Ctrl+S saves picture 1 as its save item does (silently to the file saved
+// before), and counts it as saved; Ctrl+Q asks before quitting with unsaved
+// results, from either window.
+TEST_F(Workbench, SaveAndQuitShortcuts) {
+    show(test_photo_path("chelsea.png"));
+    ASSERT_FALSE(HasFatalFailure());
+    gtk_widget_show(GTK_WIDGET(p_->commandwindow));
+    settle();
+    gchar* dir = g_dir_make_tmp("atelier-gui-XXXXXX", nullptr);
+    const std::string file = std::string(dir) + "/un.png";  // written as JPEG whatever the name
+    c_->fichier_sortie1 = file;
+    run_blur_into(1);
+    ASSERT_TRUE(historique_non_enregistree(p_->historique, 1));
+    EXPECT_TRUE(shortcut(p_->commandwindow, GDK_s, CTRL));
+    EXPECT_TRUE(g_file_test(file.c_str(), G_FILE_TEST_IS_REGULAR)) << file;
+    GdkPixbufFormat* f = gdk_pixbuf_get_file_info(file.c_str(), nullptr, nullptr);
+    ASSERT_NE(f, nullptr);
+    gchar* nom = gdk_pixbuf_format_get_name(f);
+    EXPECT_STREQ(nom, "jpeg");
+    g_free(nom);
+    EXPECT_FALSE(historique_non_enregistree(p_->historique, 1));
+    EXPECT_EQ(statut_texte_message(p_->statut), "Image 1 enregistrée dans " + file);
+    g_unlink(file.c_str());
+    g_rmdir(dir);
+    g_free(dir);
+
+    run_blur_into(2);
+    answer() = false;
+    for (GtkWindow* where : {p_->mainwindow, p_->commandwindow}) {
+        questions().clear();
+        EXPECT_TRUE(shortcut(where, GDK_q, CTRL));
+        ASSERT_EQ(questions().size(), 1u) << gtk_window_get_title(where);
+        EXPECT_TRUE(contains(questions()[0], "L'image 2 contient")) << questions()[0];
+        EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(p_->mainwindow)));
+    }
+}
+
+// Open shows the new picture fitted, whatever zoom was chosen before.
+TEST_F(Workbench, OpenShowsThePictureFitted) {
+    show(test_photo_path("chelsea.png"));
+    ASSERT_FALSE(HasFatalFailure());
+    vue_zoom_fixer(p_->vue, 4.0);
+    settle();
+    ASSERT_TRUE(controle_ouvrir_fichier(c_, "images/ovra.jpg", "images"));
+    settle();
+    EXPECT_TRUE(vue_ajustee(p_->vue));
+    for (int i = 0; i < 3; ++i) {
+        GdkRectangle z;
+        ASSERT_TRUE(presentation_zone_visible(i, &z)) << "pane " << i;
+        EXPECT_EQ(z.width, 600) << "pane " << i;
+        EXPECT_EQ(z.height, 400) << "pane " << i;
+    }
+    EXPECT_EQ(statut_texte_taille(p_->statut), "600 × 400");
+}

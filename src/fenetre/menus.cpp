@@ -200,8 +200,7 @@ bool menus_deposer(Presentation* p, const char* const* uris) {
     GError* e = nullptr;
     gchar* fichier = g_filename_from_uri(uris[0], nullptr, &e);
     if (fichier == nullptr) {
-        controle_rapporter(std::string("Impossible d'ouvrir « ") + uris[0] + " » : ce n'est pas un fichier local (" +
-                           (e ? e->message : "adresse non reconnue") + ")");
+        controle_rapporter(std::string("Impossible d'ouvrir « ") + uris[0] + " » : ce n'est pas un fichier local");
         g_clear_error(&e);
         return false;
     }

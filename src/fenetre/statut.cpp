@@ -58,9 +58,9 @@ Statut* statut_creer(Presentation* p) {
     if (!GTK_IS_BOX(contenu)) return s;
     s->boite = gtk_hbox_new(FALSE, 0);
     g_object_add_weak_pointer(G_OBJECT(s->boite), reinterpret_cast<gpointer*>(&s->boite));
-    s->taille = etiquette(s->boite, 13);
-    s->zoom = etiquette(s->boite, 20);
-    s->pixel = etiquette(s->boite, 40);
+    s->taille = etiquette(s->boite, 12);
+    s->zoom = etiquette(s->boite, 17);
+    s->pixel = etiquette(s->boite, 37);
     GtkWidget* barre = gtk_statusbar_new();
     s->barre = GTK_STATUSBAR(barre);
     s->contexte = gtk_statusbar_get_context_id(s->barre, "atelier");

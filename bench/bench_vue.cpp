@@ -1,0 +1,147 @@
+// Timings of the zoomed view on a 12-megapixel photograph:
+//   echelle/ZOOM        the display scaling of one pane's area (430 x 690
+//                       screen pixels) at that zoom, no display needed
+//   redraw/zoom         the real main window (three panes, 1366 x 768
+//                       screen) stepping its zoom out and in around the
+//                       fitted zoom, each step repainted and drawn by the X
+//                       server
+//   redraw/scroll-100   the three linked panes at 100 % scrolled by 40
+//                       pixels, repainted and drawn
+//   redraw/scroll-25    the same at 25 %
+// The window timings need a display (run under xvfb-run); without one they
+// are skipped. The picture is ATELIER_BENCH_PICTURE, or
+// shared/photos/bench-12mp.jpg beside the source tree.
+
+#include <benchmark/benchmark.h>
+#include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "fenetre/controle.h"
+#include "fenetre/echelle.h"
+#include "fenetre/presentation.h"
+#include "fenetre/vue.h"
+#include "image/pixbuf_owner.h"
+
+namespace {
+
+std::string chemin_image() {
+    const char* env = std::getenv("ATELIER_BENCH_PICTURE");
+    if (env && *env) return env;
+    return std::string(ATELIER_SOURCE_DIR) + "/../shared/photos/bench-12mp.jpg";
+}
+
+GdkPixbuf* photo() {
+    static PixbufPtr p(gdk_pixbuf_new_from_file(chemin_image().c_str(), nullptr));
+    return p.get();
+}
+
+void echelle(benchmark::State& state, double zoom) {
+    GdkPixbuf* src = photo();
+    if (src == nullptr) {
+        state.SkipWithError(("cannot read " + chemin_image()).c_str());
+        return;
+    }
+    const int w = 430, h = 690;
+    std::vector<std::uint8_t> dst(std::size_t(w) * h * 4);
+    // The middle of the zoomed picture.
+    const int x0 = std::max(0, taille_zoomee(gdk_pixbuf_get_width(src), zoom) / 2 - w / 2);
+    const int y0 = std::max(0, taille_zoomee(gdk_pixbuf_get_height(src), zoom) / 2 - h / 2);
+    for (auto _ : state) {
+        echelle_region(src, zoom, x0, y0, w, h, dst.data(), w * 4);
+        benchmark::DoNotOptimize(dst.data());
+    }
+}
+BENCHMARK_CAPTURE(echelle, fit 0.07, 0.07)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(echelle, 0.25, 0.25)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(echelle, 0.8, 0.8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(echelle, 2, 2.0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(echelle, 8, 8.0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The program's windows, built as at start-up, the photograph in them.
+struct Fenetre {
+    GtkBuilder* builder = nullptr;
+    Presentation* p = nullptr;
+    std::string erreur;
+};
+
+Fenetre& fenetre() {
+    static Fenetre f = [] {
+        Fenetre f;
+        if (!gtk_init_check(nullptr, nullptr)) {
+            f.erreur = "no display (run under xvfb-run)";
+            return f;
+        }
+        // The interface file and its icons are read from data/.
+        if (chdir((std::string(ATELIER_SOURCE_DIR) + "/data").c_str()) != 0) {
+            f.erreur = "no data/ folder";
+            return f;
+        }
+        f.builder = gtk_builder_new();
+        gtk_builder_add_from_file(f.builder, "gtk_image_example_2.24.glade", nullptr);
+        gtk_builder_connect_signals(f.builder, nullptr);
+        GError* e = nullptr;
+        f.p = presentation_create(f.builder, chemin_image().c_str(), &e);
+        if (f.p == nullptr) {
+            f.erreur = e ? e->message : "cannot build the window";
+            return f;
+        }
+        G_presentation = f.p;
+        G_controle = controle_create(f.p);
+        gtk_widget_show_all(GTK_WIDGET(f.p->mainwindow));
+        while (!gtk_widget_get_mapped(GTK_WIDGET(f.p->image2)) || gtk_events_pending()) gtk_main_iteration();
+        return f;
+    }();
+    return f;
+}
+
+// Paints everything pending and waits until the X server has drawn it.
+void peindre() {
+    while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+    gdk_window_process_all_updates();
+    gdk_display_sync(gdk_display_get_default());
+}
+
+void redraw_zoom(benchmark::State& state) {
+    Fenetre& f = fenetre();
+    if (f.p == nullptr) {
+        state.SkipWithError(f.erreur.c_str());
+        return;
+    }
+    vue_zoom_ajuster(f.p->vue);
+    peindre();
+    const double ajuste = vue_zoom(f.p->vue, 0);
+    int sens = -1;
+    for (auto _ : state) {
+        vue_zoom_fixer(f.p->vue, sens < 0 ? zoom_suivant(ajuste, -1) : ajuste);
+        peindre();
+        sens = -sens;
+    }
+}
+BENCHMARK(redraw_zoom)->Name("redraw/zoom")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void redraw_defilement(benchmark::State& state, double zoom) {
+    Fenetre& f = fenetre();
+    if (f.p == nullptr) {
+        state.SkipWithError(f.erreur.c_str());
+        return;
+    }
+    vue_zoom_fixer(f.p->vue, zoom);
+    peindre();
+    GtkAdjustment* h = gtk_scrolled_window_get_hadjustment(vue_defilement(f.p->vue, 0));
+    double pas = 40;
+    for (auto _ : state) {
+        // Linked: the three panes follow pane 0.
+        gtk_adjustment_set_value(h, gtk_adjustment_get_value(h) + pas);
+        peindre();
+        pas = -pas;
+    }
+}
+BENCHMARK_CAPTURE(redraw_defilement, scroll-100, 1.0)->Name("redraw/scroll-100")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(redraw_defilement, scroll-25, 0.25)->Name("redraw/scroll-25")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
