@@ -360,6 +360,59 @@ TEST_F(Apercu_, SuitLesImagesApresAppliquerEtAnnuler) {
     apercu_puis_bouton(1, "after the undos");
 }
 
+// Choosing another output moves the preview to that pane; another input
+// computes it again from that picture. The button commits what is shown.
+TEST_F(Apercu_, SuitLeChoixDeLEntreeEtDeLaSortie) {
+    montrer(test_photo_path("coffee.png"));
+    ASSERT_FALSE(HasFatalFailure());
+    choisir(0, 1);
+    const std::vector<PixbufPtr> avant = photos();
+    cocher(apercu_case(a_));
+    echelle(p_->hscale_pastel, 20);
+    ASSERT_TRUE(fini());
+    ASSERT_NE(apercu_montre(a_, 1), nullptr);
+    PixbufPtr depuis_0 = copy_of(apercu_montre(a_, 1));
+
+    set_active(p_->radiobutton_sortie2, true);
+    ASSERT_TRUE(fini());
+    EXPECT_EQ(apercu_montre(a_, 1), nullptr) << "pane 1 still paints the preview";
+    ASSERT_NE(apercu_montre(a_, 2), nullptr) << "pane 2 does not show the preview";
+    EXPECT_TRUE(same_pixels(depuis_0.get(), apercu_montre(a_, 2), "preview moved to pane 2"));
+
+    set_active(p_->radiobutton_entree1, true);
+    ASSERT_TRUE(fini());
+    ASSERT_NE(apercu_montre(a_, 2), nullptr);
+    EXPECT_FALSE(same_pixels(depuis_0.get(), apercu_montre(a_, 2), "")) << "the preview did not follow the input";
+    memes_photos(avant, "after changing the input and output");
+    PixbufPtr vu = copy_of(apercu_montre(a_, 2));
+    click("button_command_pastel");
+    EXPECT_TRUE(same_pixels(vu.get(), image(2), "picture 2 after the button vs the preview from picture 1"));
+}
+
+// Opening a file gives the panes their new pictures; the next change
+// previews from them.
+TEST_F(Apercu_, OuvrirUnFichierRemetLesVolets) {
+    montrer(test_photo_path("coffee.png"));
+    ASSERT_FALSE(HasFatalFailure());
+    choisir(0, 2);
+    cocher(apercu_case(a_));
+    echelle(p_->hscale_noir_blanc, 90);
+    ASSERT_TRUE(fini());
+    ASSERT_NE(apercu_montre(a_, 2), nullptr);
+
+    ASSERT_TRUE(controle_ouvrir_fichier(c_, test_photo_path("chelsea.png").c_str(), nullptr));
+    pump_events();
+    EXPECT_EQ(apercu_montre(a_, 2), nullptr) << "the preview of the old picture is still painted";
+    EXPECT_FALSE(apercu_en_attente(a_));
+    echelle(p_->hscale_noir_blanc, 100);
+    ASSERT_TRUE(fini());
+    ASSERT_NE(apercu_montre(a_, 2), nullptr);
+    EXPECT_EQ(gdk_pixbuf_get_width(apercu_montre(a_, 2)), 451) << "the preview comes from the old picture";
+    PixbufPtr vu = copy_of(apercu_montre(a_, 2));
+    click("button_command_noir_blanc");
+    EXPECT_TRUE(same_pixels(vu.get(), image(2), "picture 2 after the button vs the preview of the new picture"));
+}
+
 // ---------------------------------------------------------------------------
 // On a large picture, where the filters take a while.
 
