@@ -16,6 +16,7 @@
 
 #include "fenetre/controle.h"
 #include "fenetre/lecture.h"
+#include "fenetre/statut.h"
 #include "filtres/registre.h"
 #include "filtres/traces.h"
 #include "image/pixbuf_owner.h"
@@ -272,6 +273,15 @@ void volet_montrer(int numero, GdkPixbuf* image) { presentation_montrer_apercu(n
 // ---------------------------------------------------------------------------
 // Main loop side.
 
+// Tells the user why no preview comes: in the status bar, and on standard
+// error for a window without one.
+void signaler(Apercu* a, const std::string& message) {
+    if (a->p->statut != nullptr)
+        statut_message(a->p->statut, message);
+    else
+        std::fprintf(stderr, "%s\n", message.c_str());
+}
+
 // The pane of picture n paints its picture again.
 void rendre_volet(Apercu* a, int n) {
     if (!a->montre[n]) return;
@@ -376,7 +386,7 @@ gboolean lancer(gpointer data) {
     if (!actif(a->case_apercu) || filtre == nullptr || !lecture_reglages(a->p, *filtre, &reglages, &erreur)) {
         // The button would run nothing (nothing ticked, no choice active):
         // the output stays as it is.
-        if (!erreur.empty()) std::fprintf(stderr, "Aperçu de %s impossible : %s\n", nom, erreur.c_str());
+        if (!erreur.empty()) signaler(a, std::string("Aperçu de ") + nom + " impossible : " + erreur);
         retablir(a);
         a->commande = nom;
         return G_SOURCE_REMOVE;
@@ -388,8 +398,9 @@ gboolean lancer(gpointer data) {
     std::shared_ptr<const Instantanes> images = instantanes(a, src, dst, &manque);
     if (!images && !manque) return G_SOURCE_REMOVE;  // once the copies are made
     if (!images) {
-        std::fprintf(stderr, "Aperçu impossible : pas assez de mémoire pour copier une image de %dx%d pixels\n",
-                     gdk_pixbuf_get_width(src), gdk_pixbuf_get_height(src));
+        signaler(a, "Aperçu impossible : pas assez de mémoire pour copier une image de " +
+                        std::to_string(gdk_pixbuf_get_width(src)) + " x " + std::to_string(gdk_pixbuf_get_height(src)) +
+                        " pixels");
         retablir(a);
         return G_SOURCE_REMOVE;
     }
@@ -432,7 +443,7 @@ void recevoir(Apercu* a, Livraison& l) {
         return;
     }
     if (!l.image) {
-        std::fprintf(stderr, "Aperçu impossible : pas assez de mémoire pour l'image de sortie\n");
+        signaler(a, "Aperçu impossible : pas assez de mémoire pour l'image de l'aperçu");
         retablir(a);
         return;
     }
