@@ -10,6 +10,8 @@
 // enclosure all blend to the same pixel. The few windows left
 // get the second pass, the sum of (g - mean)^2 in the reference's own
 // order, eight neighbouring windows side by side where they can.
+#include <omp.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -90,16 +92,30 @@ namespace {
 
 constexpr int VOIES = 8;  // windows whose second pass runs side by side
 
-// Green channel of the edge picture, in rows, as exact floats.
-struct Verts {
-    int w = 0, h = 0;
-    std::unique_ptr<float[]> v;
-    float at(int x, int y) const { return v[static_cast<std::size_t>(y) * w + x]; }
-    const float* ligne(int y) const { return v.get() + static_cast<std::size_t>(y) * w; }
+// The green channel of the edge picture, read in place.
+struct Vert {
+    const guchar* p = nullptr;
+    int w = 0, h = 0, rowstride = 0, bpp = 3;
+    explicit Vert(const PixView& e) : p(e.pixels + 1), w(e.width), h(e.height), rowstride(e.rowstride), bpp(e.bpp) {}
+    int at(int x, int y) const { return p[static_cast<std::size_t>(y) * rowstride + static_cast<std::size_t>(x) * bpp]; }
+};
+
+// The window of output pixel (x, y), clipped to the edge picture: columns
+// [xa, xb), rows [ya, yb).
+struct Fenetre {
+    int size = 0, demi = 0, w = 0, h = 0;
+    void lignes(int y, int* ya, int* yb) const {
+        *ya = std::clamp(y - demi, 0, h);
+        *yb = std::clamp(static_cast<int>(std::min<long long>(static_cast<long long>(y) - demi + size, h)), *ya, h);
+    }
+    void colonnes(int x, int* xa, int* xb) const {
+        *xa = std::clamp(x - demi, 0, w);
+        *xb = std::clamp(static_cast<int>(std::min<long long>(static_cast<long long>(x) - demi + size, w)), *xa, w);
+    }
 };
 
 // Second pass of the reference, for one window: x outer, y inner.
-double carres_un(const Verts& g, int xa, int xb, int ya, int yb, double moyenne) {
+double carres_un(const Vert& g, int xa, int xb, int ya, int yb, double moyenne) {
     double carres = 0.0;
     for (int x = xa; x < xb; ++x)
         for (int y = ya; y < yb; ++y) {
@@ -111,20 +127,18 @@ double carres_un(const Verts& g, int xa, int xb, int ya, int yb, double moyenne)
 
 // The same for VOIES windows whose left columns are xa, xa + 1, ...: each
 // lane adds its own terms in the very order of carres_un.
-void carres_voies(const Verts& g, int xa, int largeur, int ya, int yb, const double* moyenne, double* carres) {
+void carres_voies(const Vert& g, int xa, int largeur, int ya, int yb, const double* moyenne, double* carres) {
     double acc[VOIES] = {};
     for (int i = 0; i < largeur; ++i)
-        for (int y = ya; y < yb; ++y) {
-            const float* p = g.ligne(y) + xa + i;
+        for (int y = ya; y < yb; ++y)
             for (int l = 0; l < VOIES; ++l) {
-                const double d = p[l] - moyenne[l];
+                const double d = g.at(xa + i + l, y) - moyenne[l];
                 acc[l] += d * d;
             }
-        }
     for (int l = 0; l < VOIES; ++l) carres[l] = acc[l];
 }
 
-// Where the blend of a window is decided without its second pass.
+// The margin of the enclosure below, for a window of n pixels.
 //
 // The exact deviation is sigma = sqrt(N) / n with the integer
 // N = n * sum(g^2) - sum(g)^2. The reference's first pass is exact (whole
@@ -142,20 +156,222 @@ void carres_voies(const Verts& g, int xa, int largeur, int ya, int yb, const dou
 //   channels every amount between them does too, the reference's included.
 // Anything else (a blend landing on a whole number, a deviation next to the
 // sensitivity, a negative or NaN sensitivity) needs the second pass.
-// Returns the amount to blend with, or a negative value for "undecided".
+double marge_de(double n) { return 1e-8 + n * 0x1p-50 + n * n * 0x1p-88; }
+
+// Whether amounts a and b blend e and s into the same three bytes.
+bool meme_melange(double a, double b, const guchar* e, const guchar* s) {
+    for (int c = 0; c < 3; ++c)
+        if (static_cast<guchar>(lerp(e[c], s[c], a)) != static_cast<guchar>(lerp(e[c], s[c], b))) return false;
+    return true;
+}
+
+// The amount of a window of n pixels with N as above, or a negative value
+// when its second pass must decide. Any n.
 double part_sans_second_passage(unsigned __int128 N, long long n, double sensibilite, const guchar* e,
                                 const guchar* s) {
     if (!(sensibilite >= 0.0)) return -1.0;
     const double taille = static_cast<double>(n);
-    const double marge = 1e-8 + taille * 0x1p-50 + taille * taille * 0x1p-88;
+    const double marge = marge_de(taille);
     const double sigma = std::sqrt(static_cast<double>(N)) / taille;
     const double lo = sigma * (1.0 - marge), hi = sigma * (1.0 + marge);
     if (lo > sensibilite) return 1.0;
     if (!(hi <= sensibilite)) return -1.0;
     const double a = lo / sensibilite, b = hi / sensibilite;
-    for (int c = 0; c < 3; ++c)
-        if (static_cast<guchar>(lerp(e[c], s[c], a)) != static_cast<guchar>(lerp(e[c], s[c], b))) return -1.0;
-    return a;
+    return meme_melange(a, b, e, s) ? a : -1.0;
+}
+
+// One thread's rows: the window's column sums of green and green^2 (kept
+// as the window moves down), their prefix sums along the row, and per
+// pixel the amount, or the mean for a window its second pass decides.
+struct Ligne {
+    std::vector<long long> col, col2;
+    std::vector<double> pre, pre2;  // exact: whole numbers below 2^53
+    std::vector<double> part, moyenne, carres;
+    std::vector<long long> compte;
+    std::vector<unsigned char> besoin;
+    struct {
+        int xa, xb, ya, yb;
+        double carres;
+    } deja = {0, -1, 0, -1, 0.0};  // the last second pass, by its rectangle
+
+    void preparer(int we, int w) {
+        col.assign(we, 0);
+        col2.assign(we, 0);
+        pre.assign(we + 1, 0.0);
+        pre2.assign(we + 1, 0.0);
+        part.assign(w, 0.0);
+        moyenne.assign(w + VOIES, 0.0);
+        carres.assign(w + VOIES, 0.0);
+        compte.assign(w, 0);
+        besoin.assign(w + VOIES, 0);
+    }
+};
+
+// Stage 1: column sums of rows [ya, yb) from scratch, or moved from the
+// previous row's window (windows only move down: the rows left behind go,
+// the new ones come).
+void ajouter_ligne(const Vert& g, int y, int signe, Ligne& l) {
+    for (int x = 0; x < g.w; ++x) {
+        const long long v = g.at(x, y);
+        l.col[x] += signe * v;
+        l.col2[x] += signe * v * v;
+    }
+}
+void sommes_des_colonnes(const Vert& g, int ya, int yb, int ancien_ya, int ancien_yb, bool depart, Ligne& l) {
+    if (depart) {
+        std::fill(l.col.begin(), l.col.end(), 0);
+        std::fill(l.col2.begin(), l.col2.end(), 0);
+        for (int y = ya; y < yb; ++y) ajouter_ligne(g, y, 1, l);
+        return;
+    }
+    for (int r = ancien_ya; r < std::min(ya, ancien_yb); ++r) ajouter_ligne(g, r, -1, l);
+    for (int r = std::max(ancien_yb, ya); r < yb; ++r) ajouter_ligne(g, r, 1, l);
+}
+
+// Stage 2: prefix sums along the row, so that a window's sums are two
+// differences.
+void prefixes(int we, Ligne& l) {
+    l.pre[0] = l.pre2[0] = 0.0;
+    long long a = 0, b = 0;
+    for (int x = 0; x < we; ++x) {
+        a += l.col[x];
+        b += l.col2[x];
+        l.pre[x + 1] = static_cast<double>(a);
+        l.pre2[x + 1] = static_cast<double>(b);
+    }
+}
+
+// The amounts of pixels x0..x1-1 whose windows have nd pixels and sums
+// S = s_fin[x] - s_debut[x], Q likewise; 2 in besoin marks those whose
+// amount lies between lo / s and hi / s, for the caller to check. Without
+// branches, so that it runs in vectors (this file is built without errno
+// for roots, which here are of exact variances, never negative).
+__attribute__((target_clones("avx2", "default"))) void parts_en_vecteurs(
+    const double* s_debut, const double* s_fin, const double* q_debut, const double* q_fin, int x0, int x1,
+    double nd, double marge, double sensibilite, double part_plate, double* __restrict part,
+    unsigned char* __restrict besoin) {
+    for (int x = x0; x < x1; ++x) {
+        const double S = s_fin[x] - s_debut[x], Q = q_fin[x] - q_debut[x];
+        const double N = nd * Q - S * S;
+        const double sigma = std::sqrt(N) / nd;
+        const double lo = sigma * (1.0 - marge), hi = sigma * (1.0 + marge);
+        const double t = lo / sensibilite;
+        const bool plat = N == 0.0, un = lo > sensibilite, entre = hi <= sensibilite;
+        const double p1 = un ? 1.0 : t;
+        part[x] = plat ? part_plate : p1;
+        const unsigned char b1 = entre ? 2 : 1;
+        besoin[x] = (plat | un) ? 0 : b1;
+    }
+}
+
+// Stage 3: the amount of every pixel of row y that its integer sums decide;
+// the others get besoin and their mean. Pixels whose window lies inside
+// horizontally share its size, and take the same computation in doubles
+// (exact while n x sum(g^2) stays below 2^53, so for n below 2^18).
+void parts_decidees(const Fenetre& f, const PixView& s, const PixView& e, int y, int ya, int yb, int w,
+                    double sensibilite, Ligne& l) {
+    const guchar noir[3] = {0, 0, 0};
+    const double part_plate = get_lerp_amount(0.0, sensibilite);
+    auto un_pixel = [&](int x) {
+        int xa, xb;
+        f.colonnes(x, &xa, &xb);
+        const long long n = static_cast<long long>(xb - xa) * (yb - ya);
+        l.besoin[x] = 0;
+        l.compte[x] = n;
+        if (n == 0) {
+            l.part[x] = part_plate;
+            return;
+        }
+        const long long S = static_cast<long long>(l.pre[xb] - l.pre[xa]);
+        const unsigned long long Q = static_cast<unsigned long long>(l.pre2[xb] - l.pre2[xa]);
+        const unsigned __int128 nQ = static_cast<unsigned __int128>(n) * Q;
+        const unsigned __int128 S2 = static_cast<unsigned __int128>(S) * static_cast<unsigned long long>(S);
+        if (nQ == S2) {
+            l.part[x] = part_plate;  // flat: deviation exactly 0
+            return;
+        }
+        const double t =
+            part_sans_second_passage(nQ - S2, n, sensibilite, e.inside(x, y) ? e.at(x, y) : noir, s.at(x, y));
+        if (t >= 0.0) {
+            l.part[x] = t;
+        } else {
+            l.besoin[x] = 1;
+            l.moyenne[x] = static_cast<double>(S) / static_cast<double>(n);
+        }
+    };
+    // Columns whose window lies inside horizontally: [x0, x1).
+    const int x0 = std::min(w, f.demi);
+    const int x1 = std::max(x0, std::min(w, f.w - f.size + f.demi + 1));
+    const long long n = static_cast<long long>(f.size) * (yb - ya);
+    const bool en_doubles = sensibilite > 0.0 && n > 0 && n < (1 << 18) && y < e.height && x1 <= e.width;
+    if (!en_doubles) {
+        for (int x = 0; x < w; ++x) un_pixel(x);
+        return;
+    }
+    for (int x = 0; x < x0; ++x) un_pixel(x);
+    for (int x = x1; x < w; ++x) un_pixel(x);
+    const double nd = static_cast<double>(n), marge = marge_de(nd);
+    const int gauche = -f.demi, droite = f.size - f.demi;
+    const double* pre = l.pre.data();
+    const double* pre2 = l.pre2.data();
+    double* part = l.part.data();
+    unsigned char* besoin = l.besoin.data();
+    parts_en_vecteurs(pre + gauche, pre + droite, pre2 + gauche, pre2 + droite, x0, x1, nd, marge, sensibilite,
+                      part_plate, part, besoin);
+    for (int x = x0; x < x1; ++x) {
+        l.compte[x] = n;
+        if (besoin[x] == 0) continue;
+        const double S = pre[x + droite] - pre[x + gauche];
+        l.moyenne[x] = S / nd;
+        if (besoin[x] == 2) {
+            const double sigma = std::sqrt(nd * (pre2[x + droite] - pre2[x + gauche]) - S * S) / nd;
+            const double b = sigma * (1.0 + marge) / sensibilite;
+            besoin[x] = !meme_melange(part[x], b, e.at(x, y), s.at(x, y));
+        }
+    }
+}
+
+// Stage 4: the second passes: eight windows at once where they all lie
+// fully inside horizontally, else one by one; then their amounts.
+void seconds_passages(const Fenetre& f, const Vert& g, int ya, int yb, int w, double sensibilite, Ligne& l) {
+    for (int x0 = 0; x0 < w; x0 += VOIES) {
+        const int x1 = std::min(w, x0 + VOIES);
+        int combien = 0;
+        for (int x = x0; x < x1; ++x) combien += l.besoin[x];
+        if (combien == 0) continue;
+        const bool dedans = x1 - x0 == VOIES && f.size > 0 && x0 - f.demi >= 0 &&
+                            static_cast<long long>(x1 - 1) - f.demi + f.size <= g.w;
+        if (dedans && combien > 2) {
+            carres_voies(g, x0 - f.demi, f.size, ya, yb, &l.moyenne[x0], &l.carres[x0]);
+        } else {
+            for (int x = x0; x < x1; ++x) {
+                if (!l.besoin[x]) continue;
+                int xa, xb;
+                f.colonnes(x, &xa, &xb);
+                // Windows clipped to the same rectangle (those wider than
+                // the picture) share one second pass.
+                if (xa != l.deja.xa || xb != l.deja.xb || ya != l.deja.ya || yb != l.deja.yb)
+                    l.deja = {xa, xb, ya, yb, carres_un(g, xa, xb, ya, yb, l.moyenne[x])};
+                l.carres[x] = l.deja.carres;
+            }
+        }
+        for (int x = x0; x < x1; ++x)
+            if (l.besoin[x])
+                l.part[x] = get_lerp_amount(std::sqrt(l.carres[x] / static_cast<double>(l.compte[x])), sensibilite);
+    }
+}
+
+// Stage 5: the blend of row y; an edge picture smaller than the source
+// gives black beyond it.
+void melanger_ligne(const PixView& s, const PixView& e, const PixView& d, int y, int w, const Ligne& l) {
+    const guchar* ps = s.at(0, y);
+    guchar* pd = d.at(0, y);
+    const int dedans = y < e.height ? std::min(w, e.width) : 0;
+    const guchar* pe = dedans > 0 ? e.at(0, y) : nullptr;
+    int x = 0;
+    for (; x < dedans; ++x, ps += s.bpp, pd += d.bpp, pe += e.bpp)
+        lerp_pixel(pe[0], pe[1], pe[2], ps[0], ps[1], ps[2], &pd[0], &pd[1], &pd[2], l.part[x]);
+    for (; x < w; ++x, ps += s.bpp, pd += d.bpp) lerp_pixel(0, 0, 0, ps[0], ps[1], ps[2], &pd[0], &pd[1], &pd[2], l.part[x]);
 }
 
 }  // namespace
@@ -172,147 +388,39 @@ void blur_image(GdkPixbuf* src, GdkPixbuf* edge, GdkPixbuf* dst, int size, doubl
     // Only the pixels the destination shares with the source are written.
     const int w = std::min(s.width, d.width), h = std::min(s.height, d.height);
     if (w <= 0 || h <= 0) return;
-    size = fenetre_bornee(size, s.width, s.height, e.width, e.height);
-    const int demi = static_cast<int>(size * 0.5);
-
-    Verts g;
-    g.w = e.width;
-    g.h = e.height;
-    try {
-        g.v = std::make_unique_for_overwrite<float[]>(static_cast<std::size_t>(g.w) * g.h);
-    } catch (const std::bad_alloc&) {
-        errno = ENOMEM;
-        std::perror("blur_image(): Erreur allocation memoire pour le canal vert");
-        return;
-    }
-#pragma omp parallel for schedule(static)
-    for (int y = 0; y < g.h; ++y)
-        for (int x = 0; x < g.w; ++x) g.v[static_cast<std::size_t>(y) * g.w + x] = e.at(x, y)[1];
+    Fenetre f;
+    f.size = fenetre_bornee(size, s.width, s.height, e.width, e.height);
+    f.demi = static_cast<int>(f.size * 0.5);
+    f.w = e.width;
+    f.h = e.height;
+    const Vert g(e);
 
     // Rows in bands; each band slides its column sums down from row to row.
     constexpr int BANDE = 16;
     const int bandes = (h + BANDE - 1) / BANDE;
-#pragma omp parallel
-    {
-        std::vector<long long> col(g.w), col2(g.w), pre(g.w + 1), pre2(g.w + 1);
-        std::vector<double> part(w), moyenne(w + VOIES), carres(w + VOIES);
-        std::vector<long long> compte(w);
-        std::vector<unsigned char> besoin(w + VOIES);
-        struct {
-            int xa, xb, ya, yb;
-            double carres;
-        } deja = {0, -1, 0, -1, 0.0};  // the last second pass, by its rectangle
-        // Rows [ya, yb) of the window of output row y, clipped to the edge picture.
-        auto lignes = [&](int y, int* ya, int* yb) {
-            *ya = std::clamp(y - demi, 0, g.h);
-            *yb = std::clamp(static_cast<int>(std::min<long long>(static_cast<long long>(y) - demi + size, g.h)), *ya,
-                             g.h);
-        };
-        auto colonnes = [&](int x, int* xa, int* xb) {
-            *xa = std::clamp(x - demi, 0, g.w);
-            *xb = std::clamp(static_cast<int>(std::min<long long>(static_cast<long long>(x) - demi + size, g.w)), *xa,
-                             g.w);
-        };
-        auto ajouter_ligne = [&](int y, int signe) {
-            const float* p = g.ligne(y);
-            for (int x = 0; x < g.w; ++x) {
-                const long long v = static_cast<long long>(p[x]);
-                col[x] += signe * v;
-                col2[x] += signe * v * v;
-            }
-        };
-#pragma omp for schedule(dynamic, 1)
-        for (int bande = 0; bande < bandes; ++bande) {
-            const int y_debut = bande * BANDE, y_fin = std::min(h, y_debut + BANDE);
-            int ya, yb;
-            lignes(y_debut, &ya, &yb);
-            std::fill(col.begin(), col.end(), 0);
-            std::fill(col2.begin(), col2.end(), 0);
-            for (int y = ya; y < yb; ++y) ajouter_ligne(y, 1);
-            for (int y = y_debut; y < y_fin; ++y) {
-                if (y > y_debut) {
-                    int na, nb;
-                    lignes(y, &na, &nb);
-                    // Windows only move down: drop the rows left behind, add the new ones.
-                    for (int r = ya; r < std::min(na, yb); ++r) ajouter_ligne(r, -1);
-                    for (int r = std::max(yb, na); r < nb; ++r) ajouter_ligne(r, 1);
-                    ya = na;
-                    yb = nb;
-                }
-                pre[0] = pre2[0] = 0;
-                for (int x = 0; x < g.w; ++x) {
-                    pre[x + 1] = pre[x] + col[x];
-                    pre2[x + 1] = pre2[x] + col2[x];
-                }
-                // Amount of every pixel the integer sums decide; the others
-                // wait for their second pass with their mean.
-                for (int x = 0; x < w; ++x) {
-                    int xa, xb;
-                    colonnes(x, &xa, &xb);
-                    const long long n = static_cast<long long>(xb - xa) * (yb - ya);
-                    besoin[x] = 0;
-                    compte[x] = n;
-                    if (n == 0) {
-                        part[x] = get_lerp_amount(0.0, sensitivity);
-                        continue;
-                    }
-                    const long long S = pre[xb] - pre[xa], Q = pre2[xb] - pre2[xa];
-                    const unsigned __int128 nQ = static_cast<unsigned __int128>(n) * static_cast<unsigned long long>(Q);
-                    const unsigned __int128 S2 = static_cast<unsigned __int128>(S) * static_cast<unsigned long long>(S);
-                    if (nQ == S2) {
-                        part[x] = get_lerp_amount(0.0, sensitivity);  // flat: deviation exactly 0
-                        continue;
-                    }
-                    const guchar noir[3] = {0, 0, 0};
-                    const double t = part_sans_second_passage(nQ - S2, n, sensitivity,
-                                                              e.inside(x, y) ? e.at(x, y) : noir, s.at(x, y));
-                    if (t >= 0.0) {
-                        part[x] = t;
-                    } else {
-                        besoin[x] = 1;
-                        moyenne[x] = static_cast<double>(S) / static_cast<double>(n);
-                    }
-                }
-                // Second passes: eight windows at once where they all lie
-                // fully inside horizontally, else one by one.
-                for (int x0 = 0; x0 < w; x0 += VOIES) {
-                    const int x1 = std::min(w, x0 + VOIES);
-                    int combien = 0;
-                    for (int x = x0; x < x1; ++x) combien += besoin[x];
-                    if (combien == 0) continue;
-                    const bool dedans = x1 - x0 == VOIES && size > 0 && x0 - demi >= 0 &&
-                                        static_cast<long long>(x1 - 1) - demi + size <= g.w;
-                    if (dedans && combien > 2) {
-                        carres_voies(g, x0 - demi, size, ya, yb, &moyenne[x0], &carres[x0]);
-                    } else {
-                        for (int x = x0; x < x1; ++x) {
-                            if (!besoin[x]) continue;
-                            int xa, xb;
-                            colonnes(x, &xa, &xb);
-                            // Windows clipped to the same rectangle (those
-                            // wider than the picture) share one second pass.
-                            if (xa != deja.xa || xb != deja.xb || ya != deja.ya || yb != deja.yb) {
-                                deja = {xa, xb, ya, yb, carres_un(g, xa, xb, ya, yb, moyenne[x])};
-                            }
-                            carres[x] = deja.carres;
-                        }
-                    }
-                    for (int x = x0; x < x1; ++x)
-                        if (besoin[x])
-                            part[x] = get_lerp_amount(std::sqrt(carres[x] / static_cast<double>(compte[x])),
-                                                      sensitivity);
-                }
-                const guchar* ps = s.at(0, y);
-                guchar* pd = d.at(0, y);
-                for (int x = 0; x < w; ++x, ps += s.bpp, pd += d.bpp) {
-                    guchar er = 0, eg = 0, eb = 0;
-                    if (e.inside(x, y)) {
-                        const guchar* pe = e.at(x, y);
-                        er = pe[0], eg = pe[1], eb = pe[2];
-                    }
-                    lerp_pixel(er, eg, eb, ps[0], ps[1], ps[2], &pd[0], &pd[1], &pd[2], part[x]);
-                }
-            }
+    std::vector<Ligne> lignes;
+    try {
+        lignes.resize(omp_get_max_threads());
+        for (Ligne& l : lignes) l.preparer(f.w, w);
+    } catch (const std::bad_alloc&) {
+        // Without memory the destination is left as it was.
+        errno = ENOMEM;
+        std::perror("blur_image(): Erreur allocation memoire pour les lignes de travail");
+        return;
+    }
+#pragma omp parallel for schedule(dynamic, 1) num_threads(static_cast<int>(lignes.size()))
+    for (int bande = 0; bande < bandes; ++bande) {
+        Ligne& l = lignes[omp_get_thread_num()];
+        const int y_debut = bande * BANDE, y_fin = std::min(h, y_debut + BANDE);
+        int ya = 0, yb = 0;
+        for (int y = y_debut; y < y_fin; ++y) {
+            const int ancien_ya = ya, ancien_yb = yb;
+            f.lignes(y, &ya, &yb);
+            sommes_des_colonnes(g, ya, yb, ancien_ya, ancien_yb, y == y_debut, l);
+            prefixes(f.w, l);
+            parts_decidees(f, s, e, y, ya, yb, w, sensitivity, l);
+            seconds_passages(f, g, ya, yb, w, sensitivity, l);
+            melanger_ligne(s, e, d, y, w, l);
         }
     }
 }
