@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -142,6 +143,67 @@ INSTANTIATE_TEST_SUITE_P(
                        ::testing::Range(0, static_cast<int>(noyaux_flou().size())), ::testing::ValuesIn(images)),
     [](const ::testing::TestParamInfo<FlouVectorise::ParamType>& i) {
         std::string n = std::string(nom_simd(std::get<0>(i.param))) + "_" + std::to_string(std::get<1>(i.param)) +
+                        "_" + image_nom(std::get<2>(i.param));
+        for (char& c : n)
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        return n;
+    });
+
+// ---- point filters and the copy --------------------------------------------
+
+struct Ponctuel {
+    const char* nom;
+    void (*rapide)(GdkPixbuf*, GdkPixbuf*);
+    void (*reference)(GdkPixbuf*, GdkPixbuf*);
+};
+
+// Every table shape: clamped at both ends, steps, masks, a threshold.
+const Ponctuel ponctuels[] = {
+    {"grey", niveau_de_gris, reference::niveau_de_gris},
+    {"bw 127", [](GdkPixbuf* s, GdkPixbuf* d) { noir_et_blanc(s, d, 127); },
+     [](GdkPixbuf* s, GdkPixbuf* d) { reference::noir_et_blanc(s, d, 127); }},
+    {"brightness -37.5", [](GdkPixbuf* s, GdkPixbuf* d) { luminosite(s, d, -37.5); },
+     [](GdkPixbuf* s, GdkPixbuf* d) { reference::luminosite(s, d, -37.5); }},
+    {"contrast 2.3", [](GdkPixbuf* s, GdkPixbuf* d) { contraste(s, d, 2.3); },
+     [](GdkPixbuf* s, GdkPixbuf* d) { reference::contraste(s, d, 2.3); }},
+    {"pastel round 40", [](GdkPixbuf* s, GdkPixbuf* d) { pastelliser_round(s, d, 40); },
+     [](GdkPixbuf* s, GdkPixbuf* d) { reference::pastelliser_round(s, d, 40); }},
+    {"pastel ceil 7", [](GdkPixbuf* s, GdkPixbuf* d) { pastelliser_ceil(s, d, 7); },
+     [](GdkPixbuf* s, GdkPixbuf* d) { reference::pastelliser_ceil(s, d, 7); }},
+    {"quantize 1", [](GdkPixbuf* s, GdkPixbuf* d) { color_quantization(s, d, 1); },
+     [](GdkPixbuf* s, GdkPixbuf* d) { reference::color_quantization(s, d, 1); }},
+    {"copy", copier_rgb, reference::copier_rgb},
+};
+
+class PonctuelVectorise : public ::testing::TestWithParam<std::tuple<Simd, int, Image>> {};
+
+TEST_P(PonctuelVectorise, MatchesReferenceTwoPicturesAndInPlace) {
+    const auto [simd, indice, image] = GetParam();
+    const Ponctuel& f = ponctuels[indice];
+    const AvecSimd avec(simd);
+    const std::string quoi = std::string(f.nom) + " (" + nom_simd(simd) + ") on " + image.nom;
+    // Noise covers every byte value; the mosaic the extremes.
+    PixbufPtr sources[] = {make_noise(image.w, image.h, 17, image.alpha_source),
+                           mosaique(image.w, image.h, image.alpha_source, 3)};
+    for (const PixbufPtr& source : sources) {
+        PixbufPtr rapide = make_noise(image.w, image.h, 8, image.alpha_destination);
+        PixbufPtr attendu = copy_of(rapide.get());
+        f.rapide(source.get(), rapide.get());
+        f.reference(source.get(), attendu.get());
+        EXPECT_TRUE(same_pixels(attendu.get(), rapide.get(), quoi));
+        PixbufPtr rapide_sur_place = copy_of(source.get()), attendu_sur_place = copy_of(source.get());
+        f.rapide(rapide_sur_place.get(), rapide_sur_place.get());
+        f.reference(attendu_sur_place.get(), attendu_sur_place.get());
+        EXPECT_TRUE(same_pixels(attendu_sur_place.get(), rapide_sur_place.get(), quoi + ", in place"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Filtres, PonctuelVectorise,
+    ::testing::Combine(::testing::Values(Simd::sse2, Simd::avx2),
+                       ::testing::Range(0, static_cast<int>(std::size(ponctuels))), ::testing::ValuesIn(images)),
+    [](const ::testing::TestParamInfo<PonctuelVectorise::ParamType>& i) {
+        std::string n = std::string(nom_simd(std::get<0>(i.param))) + "_" + ponctuels[std::get<1>(i.param)].nom +
                         "_" + image_nom(std::get<2>(i.param));
         for (char& c : n)
             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';

@@ -3,12 +3,14 @@
 // pixels (guarded) and interior runs (unguarded, vectorised).
 #pragma once
 
+#include <immintrin.h>
 #include <omp.h>
 
 #include <algorithm>
 #include <array>
 #include <vector>
 
+#include "filtres/simd.h"
 #include "image/pixbuf_owner.h"
 
 // Pictures below this many pixels stay on one thread: waking the other
@@ -20,14 +22,30 @@ constexpr long PIXELS_PAR_THREAD_MIN = 32768;
 inline bool en_parallele(long w, long h) { return w * h >= PIXELS_PAR_THREAD_MIN; }
 
 namespace detail {
-// The loop with constant strides, so that the compiler vectorises f.
+// One row with constant strides, so that the compiler vectorises f; the
+// row is compiled for AVX2 too (see simd.h).
 template <int BPP_S, int BPP_D, class F>
-void pixels_communs(const PixView& s, const PixView& d, int width, int height, F& f) {
+ATELIER_CORPS void ligne_commune(const guchar* ps, guchar* pd, int width, const F& f) {
+    for (int x = 0; x < width; ++x) f(ps + x * BPP_S, pd + x * BPP_D);
+}
+template <int BPP_S, int BPP_D, class F>
+ATELIER_CIBLE_AVX2 void ligne_commune_avx2(const guchar* ps, guchar* pd, int width, const F& f) {
+    ligne_commune<BPP_S, BPP_D>(ps, pd, width, f);
+}
+template <int BPP_S, int BPP_D, class F>
+void ligne_commune_sse2(const guchar* ps, guchar* pd, int width, const F& f) {
+    ligne_commune<BPP_S, BPP_D>(ps, pd, width, f);
+}
+
+template <int BPP_S, int BPP_D, class F>
+void pixels_communs(const PixView& s, const PixView& d, int width, int height, const F& f) {
+    const bool avx2 = simd_actif() == Simd::avx2;
 #pragma omp parallel for schedule(static) if (en_parallele(width, height))
     for (int y = 0; y < height; ++y) {
-        const guchar* ps = s.at(0, y);
-        guchar* pd = d.at(0, y);
-        for (int x = 0; x < width; ++x) f(ps + x * BPP_S, pd + x * BPP_D);
+        if (avx2)
+            ligne_commune_avx2<BPP_S, BPP_D>(s.at(0, y), d.at(0, y), width, f);
+        else
+            ligne_commune_sse2<BPP_S, BPP_D>(s.at(0, y), d.at(0, y), width, f);
     }
 }
 }  // namespace detail
@@ -55,8 +73,54 @@ void pour_chaque_pixel_commun(GdkPixbuf* src, GdkPixbuf* dst, F f) {
 
 using TableCanal = std::array<guchar, 256>;
 
-// Maps every channel through the same 256-entry table.
+namespace detail {
+// out[i] = table[in[i]] for n bytes. With AVX2 the table is held as sixteen
+// 16-byte pieces in registers: each byte is looked up in every piece by its
+// low four bits (vpshufb) and the piece its high four bits name is kept.
+ATELIER_CIBLE_AVX2 inline void table_octets_avx2(const guchar* in, guchar* out, std::size_t n,
+                                                 const std::array<guchar, 256>& table) {
+    __m256i morceaux[16];
+    for (int k = 0; k < 16; ++k)
+        morceaux[k] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&table[16 * k])));
+    const __m256i quatre_bits = _mm256_set1_epi8(0x0F);
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+        const __m256i bas = _mm256_and_si256(v, quatre_bits);
+        const __m256i haut = _mm256_and_si256(_mm256_srli_epi16(v, 4), quatre_bits);
+        __m256i r = _mm256_setzero_si256();
+        for (int k = 0; k < 16; ++k) {
+            const __m256i choisi = _mm256_cmpeq_epi8(haut, _mm256_set1_epi8(static_cast<char>(k)));
+            r = _mm256_or_si256(r, _mm256_and_si256(choisi, _mm256_shuffle_epi8(morceaux[k], bas)));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), r);
+    }
+    for (; i < n; ++i) out[i] = table[in[i]];
+}
+inline void table_octets_sse2(const guchar* in, guchar* out, std::size_t n, const std::array<guchar, 256>& table) {
+    for (std::size_t i = 0; i < n; ++i) out[i] = table[in[i]];
+}
+}  // namespace detail
+
+// Maps every channel through the same 256-entry table. Pictures of three
+// bytes per pixel on both sides are mapped as rows of bytes.
 inline void appliquer_table(GdkPixbuf* src, GdkPixbuf* dst, const TableCanal& table) {
+    const PixView s(src);
+    const PixView d(dst);
+    if (s.valid() && d.valid() && s.bpp == 3 && d.bpp == 3) {
+        const int width = std::min(s.width, d.width);
+        const int height = std::min(s.height, d.height);
+        const std::size_t octets = static_cast<std::size_t>(width) * 3;
+        const bool avx2 = simd_actif() == Simd::avx2;
+#pragma omp parallel for schedule(static) if (en_parallele(width, height))
+        for (int y = 0; y < height; ++y) {
+            if (avx2)
+                detail::table_octets_avx2(s.at(0, y), d.at(0, y), octets, table);
+            else
+                detail::table_octets_sse2(s.at(0, y), d.at(0, y), octets, table);
+        }
+        return;
+    }
     pour_chaque_pixel_commun(src, dst, [&table](const guchar* ps, guchar* pd) {
         pd[0] = table[ps[0]];
         pd[1] = table[ps[1]];
