@@ -389,6 +389,25 @@ TEST_F(Apercu_, SuitLeChoixDeLEntreeEtDeLaSortie) {
     EXPECT_TRUE(same_pixels(vu.get(), image(2), "picture 2 after the button vs the preview from picture 1"));
 }
 
+// A picture 0 with an alpha channel: the preview reads it as the button
+// does, into an output without alpha.
+TEST_F(Apercu_, EntreeAvecAlpha) {
+    montrer(test_photo_path("astronaut-small-alpha.png"));
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(gdk_pixbuf_get_has_alpha(image(0)));
+    choisir(0, 1);
+    const std::vector<PixbufPtr> avant = photos();
+    cocher(apercu_case(a_));
+    cocher(p_->checkbutton_filtre[20]);
+    ASSERT_TRUE(fini());
+    ASSERT_NE(apercu_montre(a_, 1), nullptr);
+    EXPECT_FALSE(gdk_pixbuf_get_has_alpha(apercu_montre(a_, 1)));
+    memes_photos(avant, "after the preview");
+    PixbufPtr vu = copy_of(apercu_montre(a_, 1));
+    click("button_command_contour");
+    EXPECT_TRUE(same_pixels(vu.get(), image(1), "picture 1 after the button vs the preview"));
+}
+
 // Opening a file gives the panes their new pictures; the next change
 // previews from them.
 TEST_F(Apercu_, OuvrirUnFichierRemetLesVolets) {
