@@ -218,8 +218,9 @@ TEST_P(ApercuFiltre, MontreSansAppliquerPuisAppliqueLesMemesOctets) {
 }
 
 // With the visible part computed first, that part is already the exact
-// result; the rest of the output shows the picture until the whole comes.
-// Filters whose pixels depend on far neighbours only come whole.
+// result; the rest of the output shows the picture until the whole comes,
+// in bands, with the bytes the button writes. Filters whose pixels depend on
+// far neighbours only come whole.
 TEST_P(ApercuFiltre, PartieVisibleDAbordExacte) {
     const CasApercu& c = GetParam();
     montrer(test_photo_path("coffee.png"));
@@ -265,6 +266,10 @@ TEST_P(ApercuFiltre, PartieVisibleDAbordExacte) {
     } else {
         EXPECT_EQ(parties, 0) << c.nom << ": a part alone is not the exact result here";
     }
+    // The whole picture, computed in bands where it can be, is what the
+    // button writes.
+    click(c.bouton);
+    EXPECT_TRUE(same_pixels(image(c.sortie), tout.image.get(), std::string(c.nom) + ": whole preview vs the button"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Filtres, ApercuFiltre, ::testing::ValuesIn(CAS), nom_cas);

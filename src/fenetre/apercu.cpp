@@ -123,6 +123,7 @@ struct Moteur {
     std::atomic<gint64> seuil_us{SEUIL_US};
     std::atomic<int> calculs{0};
     std::atomic<int> zones{0};
+    std::atomic<int> annules{0};
     std::atomic<gint64> derniere_duree_us{0};
     GAsyncQueue* file = nullptr;
     GThread* fil = nullptr;
@@ -159,14 +160,13 @@ PixbufPtr copie_partielle(GdkPixbuf* image, int x, int y, int w, int h) {
     return c;
 }
 
-// The filter on the visible part grown by its margin (cut at the picture's
-// edges, and out to whole blocks for the pixelation); the part's pixels
-// then see every neighbour they see in the whole picture. Returns the
-// output picture with that part replaced by the result.
-PixbufPtr calculer_zone(const Tache& t) {
+// The filter on part z of the picture grown by its margin (cut at the
+// picture's edges, and out to whole blocks for the pixelation); the part's
+// pixels then see every neighbour they see in the whole picture, and are
+// written into 'resultat'. False when memory lacks.
+bool calculer_partie(const Tache& t, const GdkRectangle& z, GdkPixbuf* resultat) {
     const Instantanes& im = *t.images;
     const int w = gdk_pixbuf_get_width(im.entree.get()), h = gdk_pixbuf_get_height(im.entree.get());
-    const GdkRectangle& z = t.zone;
     int x0 = std::max(0, z.x - t.marge), y0 = std::max(0, z.y - t.marge);
     int x1 = std::min(w, z.x + z.width + t.marge), y1 = std::min(h, z.y + z.height + t.marge);
     x0 -= x0 % t.pas;
@@ -175,13 +175,16 @@ PixbufPtr calculer_zone(const Tache& t) {
     y1 = std::min(h, (y1 + t.pas - 1) / t.pas * t.pas);
     PixbufPtr src = copie_partielle(im.entree.get(), x0, y0, x1 - x0, y1 - y0);
     PixbufPtr dst = im.sur_place() ? nullptr : copie_partielle(im.sortie.get(), x0, y0, x1 - x0, y1 - y0);
-    PixbufPtr resultat(gdk_pixbuf_copy(im.base()));
-    if (!src || (!im.sur_place() && !dst) || !resultat) return nullptr;
+    if (!src || (!im.sur_place() && !dst)) return false;
     GdkPixbuf* cible = im.sur_place() ? src.get() : dst.get();
     t.appel(src.get(), cible);
-    gdk_pixbuf_copy_area(cible, z.x - x0, z.y - y0, z.width, z.height, resultat.get(), z.x, z.y);
-    return resultat;
+    gdk_pixbuf_copy_area(cible, z.x - x0, z.y - y0, z.width, z.height, resultat, z.x, z.y);
+    return true;
 }
+
+// Time one band of a whole picture computed in bands should take: a newer
+// change waits at most about that long for the worker.
+constexpr double BANDE_US = 40000;
 
 void executer(const std::shared_ptr<Moteur>& m, const Tache& t) {
     const Instantanes& im = *t.images;
@@ -190,20 +193,40 @@ void executer(const std::shared_ptr<Moteur>& m, const Tache& t) {
     // A part alone gives the exact result only where each pixel depends on
     // a bounded neighbourhood, and in place only where it depends on itself
     // (later pixels read neighbours already replaced).
-    const bool decoupable = t.marge >= 0 && (!im.sur_place() || t.marge == 0) && t.zone_partielle;
-    if (decoupable) {
-        const gint64 seuil = m->seuil_us.load();
-        const auto connu = m->us_par_pixel.find(t.filtre);
-        if (seuil < 0 || (connu != m->us_par_pixel.end() && connu->second * pixels > static_cast<double>(seuil))) {
-            PixbufPtr partie = calculer_zone(t);
-            ++m->zones;
-            if (perimee(*m, t)) return;
-            if (partie) livrer(m, t, std::move(partie), false);
-        }
+    const bool decoupable = t.marge >= 0 && (!im.sur_place() || t.marge == 0);
+    const gint64 seuil = m->seuil_us.load();
+    const auto connu = m->us_par_pixel.find(t.filtre);
+    const bool lent =
+        seuil < 0 || (connu != m->us_par_pixel.end() && connu->second * pixels > static_cast<double>(seuil));
+    if (decoupable && lent && t.zone_partielle) {
+        PixbufPtr partie(gdk_pixbuf_copy(im.base()));
+        const bool fait = partie && calculer_partie(t, t.zone, partie.get());
+        ++m->zones;
+        if (perimee(*m, t)) return;
+        if (fait) livrer(m, t, std::move(partie), false);
     }
     const gint64 debut = g_get_monotonic_time();
     PixbufPtr resultat(gdk_pixbuf_copy(im.base()));
-    if (resultat) {
+    if (resultat && decoupable && lent) {
+        // In bands of rows, so that a newer change stops the run between
+        // two bands instead of waiting for the whole picture.
+        int lignes = connu != m->us_par_pixel.end() && connu->second > 0
+                         ? static_cast<int>(BANDE_US / (connu->second * w))
+                         : (h + 3) / 4;
+        lignes = std::max(lignes, std::max(16, 2 * t.marge));
+        lignes = (lignes + t.pas - 1) / t.pas * t.pas;
+        for (int y = 0; y < h; y += lignes) {
+            if (perimee(*m, t)) {
+                ++m->annules;
+                return;
+            }
+            const GdkRectangle bande{0, y, w, std::min(lignes, h - y)};
+            if (!calculer_partie(t, bande, resultat.get())) {
+                resultat.reset();
+                break;
+            }
+        }
+    } else if (resultat) {
         if (im.sur_place())
             t.appel(resultat.get(), resultat.get());
         else
@@ -620,6 +643,7 @@ ApercuCompteurs apercu_compteurs(const Apercu* a) {
     ApercuCompteurs c = a->compteurs;
     c.calculs = a->moteur->calculs.load();
     c.zones = a->moteur->zones.load();
+    c.annules = a->moteur->annules.load();
     c.derniere_duree_us = a->moteur->derniere_duree_us.load();
     return c;
 }

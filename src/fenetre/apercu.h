@@ -23,7 +23,10 @@
 // threshold (150 ms, measured on earlier runs of that filter), the visible
 // part of the pane is computed first, with the margin of neighbours the
 // filter reads, so that those pixels are already the exact result, and the
-// whole picture after it.
+// whole picture after it, in bands of rows computed the same way, so that a
+// newer change stops it between two bands. Filters whose pixels depend on
+// far ones (Canny's tracing, filters run in place that read their
+// neighbours) run whole.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -71,6 +74,7 @@ struct ApercuCompteurs {
     int demandes = 0;     // requests handed to the worker
     int calculs = 0;      // whole-picture filter runs finished by the worker
     int zones = 0;        // visible-part runs finished by the worker
+    int annules = 0;      // whole-picture runs stopped between two bands by a newer change
     int montres = 0;      // results shown
     int ecartes = 0;      // results dropped because a newer change came
     gint64 derniere_duree_us = 0;  // time of the last whole-picture run
