@@ -1,12 +1,17 @@
 // Responsiveness of the window while the live preview runs a slow filter.
 //
 // Run from data/ under a display (xvfb-run), with a photograph:
-//     OMP_NUM_THREADS=1 atelier_bench_apercu PHOTO [SECONDS]
+//     OMP_NUM_THREADS=1 atelier_bench_apercu PHOTO [SECONDS [FILTER [ZOOM]]]
 // The program shows the windows as the application does, ticks the preview
-// and, for SECONDS (default 5), drags Canny's high threshold one step every
-// 100 ms while key presses go through the X server every 10 ms. It reports
-// how long each key press waited before its handler ran, the longest gap
-// between two idle callbacks of the main loop, and the previews' times.
+// and, for SECONDS (default 5), drags a slider of FILTER (canny, the
+// default: its high threshold; smart-blur: its sensitivity; blur-free
+// brightness: "brightness") one step every 100 ms while key presses go
+// through the X server every 10 ms. ZOOM is "fit" (the default, the whole
+// picture in each pane) or a zoom such as 1 (the pane shows a part, which
+// the preview computes first when whole runs are slow). It reports how long
+// each key press waited before its handler ran, the longest gap between two
+// idle callbacks of the main loop, the time from each slider step to the
+// first result shown for it, and the previews' times.
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
 
@@ -14,6 +19,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "fenetre/apercu.h"
@@ -32,8 +38,13 @@ struct Mesure {
     int idles = 0;
     int pas = 0;
     gint64 fin = 0;
-    std::vector<double> durees_canny_ms;
+    std::vector<double> durees_ms;
     int montres_complets = 0;
+    int montres_partiels = 0;
+    GtkRange* curseur = nullptr;
+    double bas = 0, haut = 0, pas_valeur = 1;
+    gint64 dernier_pas = 0;  // time of the last slider step not yet answered
+    std::vector<double> reponses_ms;
 };
 
 Mesure M;
@@ -54,7 +65,9 @@ gboolean envoyer_touche(gpointer) {
 
 gboolean glisser(gpointer) {
     if (g_get_monotonic_time() > M.fin) return G_SOURCE_REMOVE;
-    gtk_range_set_value(GTK_RANGE(G_presentation->hscale_canny_high), 15 + (M.pas++ % 40));
+    const int etendue = static_cast<int>((M.haut - M.bas) / M.pas_valeur);
+    gtk_range_set_value(M.curseur, M.bas + M.pas_valeur * (M.pas++ % std::max(etendue, 1)));
+    M.dernier_pas = g_get_monotonic_time();
     return G_SOURCE_CONTINUE;
 }
 
@@ -88,6 +101,8 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     const double secondes = argc > 2 ? std::atof(argv[2]) : 5.0;
+    const std::string filtre = argc > 3 ? argv[3] : "canny";
+    const std::string zoom = argc > 4 ? argv[4] : "fit";
     GtkBuilder* builder = gtk_builder_new();
     GError* erreur = nullptr;
     if (gtk_builder_add_from_file(builder, "gtk_image_example_2.24.glade", &erreur) == 0) {
@@ -107,10 +122,33 @@ int main(int argc, char* argv[]) {
     while (!gtk_widget_get_mapped(GTK_WIDGET(G_presentation->image2))) gtk_main_iteration();
     while (gtk_events_pending()) gtk_main_iteration();
 
+    Presentation* p = G_presentation;
+    if (filtre == "canny") {
+        M.curseur = GTK_RANGE(p->hscale_canny_high), M.bas = 15, M.haut = 60;
+    } else if (filtre == "smart-blur") {
+        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(p->checkbutton_smart_E), TRUE);
+        M.curseur = GTK_RANGE(p->hscale_smart_sensitivity), M.bas = 5, M.haut = 60;
+    } else if (filtre == "brightness") {
+        M.curseur = GTK_RANGE(p->hscale_luminosite), M.bas = -100, M.haut = 100, M.pas_valeur = 5;
+    } else {
+        std::fprintf(stderr, "FILTER is canny, smart-blur or brightness, not '%s'\n", filtre.c_str());
+        return 2;
+    }
+    if (zoom != "fit") {
+        vue_zoom_fixer(p->vue, std::atof(zoom.c_str()));
+        while (gtk_events_pending()) gtk_main_iteration();
+    }
     apercu_set_observateur(G_apercu, [](GdkPixbuf*, bool complet, const GdkRectangle&) {
-        if (!complet) return;
+        if (M.dernier_pas != 0) {
+            M.reponses_ms.push_back((g_get_monotonic_time() - M.dernier_pas) / 1000.0);
+            M.dernier_pas = 0;
+        }
+        if (!complet) {
+            ++M.montres_partiels;
+            return;
+        }
         ++M.montres_complets;
-        M.durees_canny_ms.push_back(apercu_compteurs(G_apercu).derniere_duree_us / 1000.0);
+        M.durees_ms.push_back(apercu_compteurs(G_apercu).derniere_duree_us / 1000.0);
     });
     M.cible = gtk_widget_get_window(GTK_WIDGET(G_presentation->mainwindow));
     g_signal_connect(G_presentation->mainwindow, "key-press-event", G_CALLBACK(sur_touche), nullptr);
@@ -126,12 +164,16 @@ int main(int argc, char* argv[]) {
     const int w = gdk_pixbuf_get_width(G_presentation->pixbuf0.get());
     const int h = gdk_pixbuf_get_height(G_presentation->pixbuf0.get());
     const char* omp = g_getenv("OMP_NUM_THREADS");
-    std::printf("picture %dx%d, OMP_NUM_THREADS=%s, %.1f s of dragging Canny's high threshold\n", w, h,
-                omp ? omp : "(unset)", secondes);
-    std::printf("slider steps %d, preview requests %d, whole Canny runs %d, previews shown %d, dropped %d\n", M.pas,
-                n.demandes, n.calculs, n.montres, n.ecartes);
-    std::printf("Canny preview run: median %.0f ms, max %.0f ms\n", quantile(M.durees_canny_ms, 0.5),
-                quantile(M.durees_canny_ms, 1.0));
+    std::printf("picture %dx%d, zoom %s, OMP_NUM_THREADS=%s, %.1f s of dragging a slider of %s\n", w, h,
+                zoom.c_str(), omp ? omp : "(unset)", secondes, filtre.c_str());
+    std::printf("slider steps %d, preview requests %d, whole runs %d, visible-part runs %d, shown %d whole and %d "
+                "parts, dropped on arrival %d\n",
+                M.pas, n.demandes, n.calculs, n.zones, M.montres_complets, M.montres_partiels, n.ecartes);
+    std::printf("whole run (shown ones): median %.0f ms, max %.0f ms\n", quantile(M.durees_ms, 0.5),
+                quantile(M.durees_ms, 1.0));
+    std::printf("slider steps answered by a result before the next step: %zu, step to first result median %.0f ms, "
+                "max %.0f ms\n",
+                M.reponses_ms.size(), quantile(M.reponses_ms, 0.5), quantile(M.reponses_ms, 1.0));
     std::printf("key presses through the X server: %zu handled, wait median %.2f ms, p99 %.2f ms, max %.2f ms\n",
                 M.attentes_ms.size(), quantile(M.attentes_ms, 0.5), quantile(M.attentes_ms, 0.99),
                 quantile(M.attentes_ms, 1.0));
