@@ -166,3 +166,41 @@ TEST_F(Placement, EveryPageShowsItsButtons) {
         }
     }
 }
+
+// On any screen the two windows share the work area's width without
+// overlapping, frames included, and the main window takes what grows.
+struct CalculCase {
+    const char* label;
+    GdkRectangle zone;
+    int naturelle;  // the command window's natural width
+    CadreFenetre cadre;
+    int largeur_commandes;  // expected
+};
+
+class PlacementArithmetic : public ::testing::TestWithParam<CalculCase> {};
+
+TEST_P(PlacementArithmetic, SideBySideInTheWorkArea) {
+    const CalculCase& t = GetParam();
+    const Disposition d = placement_calculer(t.zone, t.naturelle, t.cadre);
+    // On screen each window takes its contents and its frame.
+    const GdkRectangle p = {d.principale.x, d.principale.y, d.principale.width + t.cadre.largeur,
+                            d.principale.height + t.cadre.hauteur};
+    const GdkRectangle c = {d.commandes.x, d.commandes.y, d.commandes.width + t.cadre.largeur,
+                            d.commandes.height + t.cadre.hauteur};
+    EXPECT_FALSE(overlap(p, c)) << t.label << ": main " << text(p) << ", commands " << text(c);
+    EXPECT_TRUE(inside(p, t.zone)) << t.label << ": main " << text(p) << " in " << text(t.zone);
+    EXPECT_TRUE(inside(c, t.zone)) << t.label << ": commands " << text(c) << " in " << text(t.zone);
+    EXPECT_EQ(p.width + c.width, t.zone.width) << t.label;
+    EXPECT_EQ(p.height, t.zone.height) << t.label;
+    EXPECT_EQ(d.commandes.width, t.largeur_commandes) << t.label;
+    EXPECT_EQ(c.x, p.x + p.width) << t.label << ": the command window at the main window's right";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, PlacementArithmetic,
+    ::testing::Values(CalculCase{"1366x768, no frames", {0, 0, 1366, 768}, 494, {0, 0}, 494},
+                      CalculCase{"1366x768 under a panel, framed", {0, 24, 1366, 744}, 494, {8, 30}, 494},
+                      CalculCase{"1920x1080: natural width above a quarter", {0, 0, 1920, 1080}, 494, {0, 0}, 494},
+                      CalculCase{"2560x1440: commands wider", {0, 0, 2560, 1440}, 494, {4, 28}, 600},
+                      CalculCase{"3840x2160: commands at most 600", {0, 0, 3840, 2160}, 494, {0, 0}, 600},
+                      CalculCase{"second monitor", {1920, 0, 1280, 1024}, 494, {6, 26}, 494}));

@@ -51,30 +51,24 @@ Cadre cadre_de(GtkWindow* f) {
     return c;
 }
 
-// Width of the command window: what it needs, and on wide screens a
-// quarter of the area (at most 600 pixels) so that its sliders grow.
-int largeur_commandes(Presentation* p, const GdkRectangle& zone) {
-    GtkRequisition r;
-    gtk_widget_size_request(GTK_WIDGET(p->commandwindow), &r);
-    return std::max(r.width, std::min(600, zone.width / 4));
-}
-
 void placer(Presentation* p, const Cadre& cadre) {
     const GdkRectangle zone = placement_zone_travail(GTK_WIDGET(p->mainwindow));
-    const int lc = largeur_commandes(p, zone);
-    // Both frames are alike: the same window manager draws them.
-    const int lp = std::max(200, zone.width - lc - 2 * cadre.largeur);
-    const int h = std::max(200, zone.height - cadre.hauteur);
+    GtkRequisition r;
+    gtk_widget_size_request(GTK_WIDGET(p->commandwindow), &r);
+    CadreFenetre c;
+    c.largeur = cadre.largeur;
+    c.hauteur = cadre.hauteur;
+    const Disposition d = placement_calculer(zone, r.width, c);
     gtk_window_set_position(p->mainwindow, GTK_WIN_POS_NONE);
     gtk_window_set_gravity(p->mainwindow, GDK_GRAVITY_NORTH_WEST);
     gtk_window_set_gravity(p->commandwindow, GDK_GRAVITY_NORTH_WEST);
-    gtk_window_set_default_size(p->mainwindow, lp, h);
-    gtk_window_resize(p->mainwindow, lp, h);
-    gtk_window_move(p->mainwindow, zone.x, zone.y);
+    gtk_window_set_default_size(p->mainwindow, d.principale.width, d.principale.height);
+    gtk_window_resize(p->mainwindow, d.principale.width, d.principale.height);
+    gtk_window_move(p->mainwindow, d.principale.x, d.principale.y);
     gtk_window_set_position(p->commandwindow, GTK_WIN_POS_NONE);
-    gtk_window_set_default_size(p->commandwindow, lc, h);
-    gtk_window_resize(p->commandwindow, lc, h);
-    gtk_window_move(p->commandwindow, zone.x + lp + cadre.largeur, zone.y);
+    gtk_window_set_default_size(p->commandwindow, d.commandes.width, d.commandes.height);
+    gtk_window_resize(p->commandwindow, d.commandes.width, d.commandes.height);
+    gtk_window_move(p->commandwindow, d.commandes.x, d.commandes.y);
 }
 
 // Once the main window is on screen, its frame is known: place again.
@@ -87,6 +81,17 @@ gboolean apres_affichage(GtkWidget* w, GdkEvent*, gpointer data) {
 }
 
 }  // namespace
+
+Disposition placement_calculer(const GdkRectangle& zone, int largeur_naturelle_commandes, const CadreFenetre& cadre) {
+    const int lc = std::max(largeur_naturelle_commandes, std::min(600, zone.width / 4));
+    // Both frames are alike: the same window manager draws them.
+    const int lp = std::max(200, zone.width - lc - 2 * cadre.largeur);
+    const int h = std::max(200, zone.height - cadre.hauteur);
+    Disposition d;
+    d.principale = GdkRectangle{zone.x, zone.y, lp, h};
+    d.commandes = GdkRectangle{zone.x + lp + cadre.largeur, zone.y, lc, h};
+    return d;
+}
 
 GdkRectangle placement_zone_travail(GtkWidget* w) {
     GdkScreen* ecran = gtk_widget_get_screen(w);
