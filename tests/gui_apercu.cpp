@@ -177,7 +177,7 @@ class ApercuFiltre : public Apercu_, public ::testing::WithParamInterface<CasApe
 // Changing a control shows the filter's result in the output's pane, painted
 // on the screen, while the three pictures stay as they were and nothing is
 // printed; the button then writes exactly the bytes shown, the same bytes
-// as the button gives without preview.
+// and the same traces as the button gives without preview.
 TEST_P(ApercuFiltre, MontreSansAppliquerPuisAppliqueLesMemesOctets) {
     const CasApercu& c = GetParam();
     montrer(test_photo_path("coffee.png"));
@@ -204,7 +204,10 @@ TEST_P(ApercuFiltre, MontreSansAppliquerPuisAppliqueLesMemesOctets) {
     EXPECT_EQ(ecran(c.sortie, x, y), pixel(montre, x, y)) << c.nom << ": pane " << c.sortie << " at " << x << ", " << y;
     PixbufPtr vu = copy_of(montre);
 
+    testing::internal::CaptureStdout();
     click(c.bouton);
+    std::fflush(stdout);
+    const std::string trace_avec = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(same_pixels(vu.get(), image(c.sortie), std::string(c.nom) + ": picture after the button vs preview"));
     EXPECT_EQ(apercu_montre(a_, c.sortie), nullptr) << c.nom << ": the pane still paints the preview";
     EXPECT_FALSE(apercu_en_attente(a_));
@@ -213,8 +216,12 @@ TEST_P(ApercuFiltre, MontreSansAppliquerPuisAppliqueLesMemesOctets) {
     gdk_pixbuf_copy_area(avant[c.sortie].get(), 0, 0, gdk_pixbuf_get_width(vu.get()), gdk_pixbuf_get_height(vu.get()),
                          image(c.sortie), 0, 0);
     cocher(apercu_case(a_), false);
+    testing::internal::CaptureStdout();
     click(c.bouton);
+    std::fflush(stdout);
+    const std::string trace_sans = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(same_pixels(vu.get(), image(c.sortie), std::string(c.nom) + ": button without preview vs preview"));
+    EXPECT_EQ(trace_avec, trace_sans) << c.nom << ": the button's traces differ with the preview on";
 }
 
 // With the visible part computed first, that part is already the exact
