@@ -222,6 +222,14 @@ const Fault FAULTS[] = {
          return r;
      },
      "File too large; the existing file is unchanged"},
+    {"read-only old file",
+     [](Scratch& s) {
+         if (geteuid() == 0) return Situation{"root may write any file: a read-only one is no obstacle to it"};
+         Situation r = old_file_in(s, "");
+         g_chmod(r.name.c_str(), 0444);
+         return r;
+     },
+     "the file is read-only (Permission denied)"},
     {"target is a folder",
      [](Scratch& s) {
          Situation r = old_file_in(s, "");

@@ -124,6 +124,15 @@ bool examiner(const std::string& nom, Cible* c, EchecEcriture* echec) {
         }
         c->existe = true;
         c->mode = s.st_mode & 07777;
+        // The rename would replace a file its owner made read-only: its
+        // permission is honoured as an in-place write would honour it.
+        // (A read-only file system is the folder's matter, said below.)
+        if (access(c->chemin.c_str(), W_OK) != 0 && errno == EACCES) {
+            const std::string r = g_strerror(EACCES);
+            echouer(echec, nom, "the file is read-only (" + r + ")" + c->via,
+                    "le fichier est en lecture seule (" + r + ")" + c->via_fr);
+            return false;
+        }
     }
     gchar* d = g_path_get_dirname(c->chemin.c_str());
     c->dossier = d;

@@ -22,7 +22,8 @@ struct EchecEcriture {
 //   link stays a link.
 // - A target with several hard links becomes a new file under this name;
 //   its other names keep the old content.
-// - An existing target keeps its permission bits.
+// - An existing target keeps its permission bits; one the user may not
+//   write (read-only) is refused.
 // - A folder, FIFO, device or socket as target, a missing folder, or a
 //   folder where no new file can be created is refused: nothing is written
 //   in place.
