@@ -62,12 +62,20 @@ std::string current_folder(GtkWidget* d) {
     return "";
 }
 
+// The chooser also settles its file name after its folder, later still on a
+// loaded machine: wait for it (at most 10 s).
 std::string chosen_file(GtkWidget* d) {
     current_folder(d);
-    gchar* f = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d));
-    std::string s = f ? f : "";
-    g_free(f);
-    return s;
+    for (int i = 0; i < 1000; ++i) {
+        pump_events();
+        if (gchar* f = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d))) {
+            std::string s = f;
+            g_free(f);
+            return s;
+        }
+        g_usleep(10000);
+    }
+    return "";
 }
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
