@@ -10,6 +10,8 @@
 //   parallel. When they are the same picture, the visiting order (x outer,
 //   y inner) decides what each pixel sees, and that is reproduced.
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -121,23 +123,29 @@ std::vector<Groupe8> grouper(const std::vector<std::vector<Prise>>& noyaux) {
     return g;
 }
 
-// The nine pixels of the centred window at (x, y), which lies inside.
-void charger16(const PixView& s, int x, int y, std::int16_t v[9][3]) {
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) {
-            const guchar* q = s.at(x + r - 1, y + c - 1);
-            for (int k = 0; k < 3; ++k) v[r * 3 + c][k] = q[k];
-        }
+// The same sums in vector registers, one per channel: lane j is kernel j.
+// The window at (x, y) lies inside. Used pixel by pixel in place.
+inline void sommes8_vecteurs(const Groupe8& g, const PixView& s, int x, int y, __m128i out[3]) {
+    __m128i r = _mm_setzero_si128(), v = _mm_setzero_si128(), b = _mm_setzero_si128();
+    for (int i = 0; i < 9; ++i) {
+        const guchar* q = s.at(x + i / 3 - 1, y + i % 3 - 1);
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g.w[i]));
+        r = _mm_add_epi16(r, _mm_mullo_epi16(_mm_set1_epi16(q[0]), w));
+        v = _mm_add_epi16(v, _mm_mullo_epi16(_mm_set1_epi16(q[1]), w));
+        b = _mm_add_epi16(b, _mm_mullo_epi16(_mm_set1_epi16(q[2]), w));
+    }
+    out[0] = r;
+    out[1] = v;
+    out[2] = b;
 }
 
-// sommes[k][j]: channel k of kernel j of the group.
-// (Local sums: the compiler keeps them in vector registers.)
-void sommes8(const Groupe8& g, const std::int16_t v[9][3], std::int16_t sommes[3][8]) {
-    std::int16_t s[3][8] = {};
-    for (int i = 0; i < 9; ++i)
-        for (int k = 0; k < 3; ++k)
-            for (int j = 0; j < 8; ++j) s[k][j] = static_cast<std::int16_t>(s[k][j] + v[i][k] * g.w[i][j]);
-    std::copy(&s[0][0], &s[0][0] + 24, &sommes[0][0]);
+// Sum of the squares of the eight lanes, each first cut to 0..255.
+inline std::int32_t carres_bornes(__m128i s) {
+    const __m128i b = _mm_min_epi16(_mm_max_epi16(s, _mm_setzero_si128()), _mm_set1_epi16(255));
+    __m128i c = _mm_madd_epi16(b, b);  // four sums of two squares
+    c = _mm_add_epi32(c, _mm_shuffle_epi32(c, _MM_SHUFFLE(1, 0, 3, 2)));
+    c = _mm_add_epi32(c, _mm_shuffle_epi32(c, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm_cvtsi128_si32(c);
 }
 
 // Sums for n pixels of row y starting at x0, every byte of a pixel (alpha
@@ -532,6 +540,26 @@ void norme_gradient(const T* a, const T* b, guchar out[3]) {
     }
 }
 
+// The squared gradient of every byte of an interior run: the kernel's and
+// its transpose's integer sums, squared and added. Once per target.
+ATELIER_CORPS void carres_gradient_corps(const PixView& s, int y, int x0, int n, const std::vector<Prise>& pa,
+                                         const std::vector<Prise>& pb, std::int16_t* __restrict a,
+                                         std::int16_t* __restrict b, std::int32_t* __restrict carres) {
+    somme_ligne(s, y, x0, n, pa, a);
+    somme_ligne(s, y, x0, n, pb, b);
+    const int len = n * s.bpp;
+    for (int i = 0; i < len; ++i) carres[i] = std::int32_t(a[i]) * a[i] + std::int32_t(b[i]) * b[i];
+}
+ATELIER_CIBLE_AVX2 void carres_gradient_avx2(const PixView& s, int y, int x0, int n, const std::vector<Prise>& pa,
+                                             const std::vector<Prise>& pb, std::int16_t* a, std::int16_t* b,
+                                             std::int32_t* carres) {
+    carres_gradient_corps(s, y, x0, n, pa, pb, a, b, carres);
+}
+void carres_gradient_sse2(const PixView& s, int y, int x0, int n, const std::vector<Prise>& pa,
+                          const std::vector<Prise>& pb, std::int16_t* a, std::int16_t* b, std::int32_t* carres) {
+    carres_gradient_corps(s, y, x0, n, pa, pb, a, b, carres);
+}
+
 struct Contour2 {
     std::vector<Prise> pa, pb;
     bool entier;
@@ -551,11 +579,14 @@ struct Contour2 {
             dedans ? pixel_en<float, false>(s, d, x, y) : pixel_en<float, true>(s, d, x, y);
     }
     void pixel_groupe(const PixView& s, const PixView& d, int x, int y) const {
-        std::int16_t v[9][3], sommes[3][8];
-        charger16(s, x, y, v);
-        sommes8(groupe[0], v, sommes);
-        const std::int16_t a[3] = {sommes[0][0], sommes[1][0], sommes[2][0]};
-        const std::int16_t b[3] = {sommes[0][1], sommes[1][1], sommes[2][1]};
+        __m128i sommes[3];
+        sommes8_vecteurs(groupe[0], s, x, y, sommes);
+        const std::int16_t a[3] = {static_cast<std::int16_t>(_mm_extract_epi16(sommes[0], 0)),
+                                   static_cast<std::int16_t>(_mm_extract_epi16(sommes[1], 0)),
+                                   static_cast<std::int16_t>(_mm_extract_epi16(sommes[2], 0))};
+        const std::int16_t b[3] = {static_cast<std::int16_t>(_mm_extract_epi16(sommes[0], 1)),
+                                   static_cast<std::int16_t>(_mm_extract_epi16(sommes[1], 1)),
+                                   static_cast<std::int16_t>(_mm_extract_epi16(sommes[2], 1))};
         guchar out[3];
         norme_gradient(a, b, out);
         ecrire(d, x, y, out[0], out[1], out[2]);
@@ -581,6 +612,26 @@ struct Contour2 {
         const std::size_t len = static_cast<std::size_t>(n) * s.bpp;
         T* a = tampon<T>(scratch, 2 * len);
         T* b = a + len;
+        if constexpr (std::is_same_v<T, std::int16_t>) {
+            // Sums and squares in vector lanes (|a|, |b| <= 32640: a^2 + b^2
+            // fits 31 bits), then one table lookup per byte.
+            std::int32_t* carres = tampon<std::int32_t>(scratch, 2 * len + (2 * len + 3) / 4);
+            std::int16_t* sa = reinterpret_cast<std::int16_t*>(carres + len);
+            std::int16_t* sb = sa + len;
+            if (simd_actif() == Simd::avx2)
+                carres_gradient_avx2(s, y, x0, n, pa, pb, sa, sb, carres);
+            else
+                carres_gradient_sse2(s, y, x0, n, pa, pb, sa, sb, carres);
+            const guchar* table = tables_normes().gradient;
+            guchar* q = d.at(x0, y);
+            for (int i = 0; i < n; ++i, q += d.bpp) {
+                const std::int32_t* c = carres + i * s.bpp;
+                q[0] = c[0] < CARRE_255 ? table[c[0]] : 255;
+                q[1] = c[1] < CARRE_255 ? table[c[1]] : 255;
+                q[2] = c[2] < CARRE_255 ? table[c[2]] : 255;
+            }
+            return;
+        }
         somme_ligne(s, y, x0, n, pa, a);
         somme_ligne(s, y, x0, n, pb, b);
         for (int i = 0; i < n; ++i) {
@@ -614,16 +665,11 @@ struct ContourN {
             dedans ? pixel_en<double, false>(s, d, x, y) : pixel_en<double, true>(s, d, x, y);
     }
     void pixel_groupes(const PixView& s, const PixView& d, int x, int y) const {
-        std::int16_t v[9][3], sommes[3][8];
-        charger16(s, x, y, v);
         std::int32_t cumul[3] = {0, 0, 0};
         for (const Groupe8& g : groupes) {
-            sommes8(g, v, sommes);
-            for (int k = 0; k < 3; ++k)
-                for (int j = 0; j < 8; ++j) {
-                    const std::int32_t b = borne_0_255<std::int16_t>(sommes[k][j]);
-                    cumul[k] += b * b;
-                }
+            __m128i sommes[3];
+            sommes8_vecteurs(g, s, x, y, sommes);
+            for (int k = 0; k < 3; ++k) cumul[k] += carres_bornes(sommes[k]);
         }
         ecrire(d, x, y, norme_n(cumul[0]), norme_n(cumul[1]), norme_n(cumul[2]));
     }
