@@ -138,11 +138,13 @@ struct Plan {
 void preparer_quotients(Plan& p, double facteur) {
     const int somme = p.noyau.somme;
     const bool exact = (somme & (somme - 1)) == 0;
-    p.quotient.resize(static_cast<std::size_t>(255) * somme + 1);
-    for (int s = 0; s <= 255 * somme; ++s)
-        p.quotient[s] = static_cast<std::int16_t>((s % somme != 0 || exact || s == 0) ? s / somme : -1);
     p.exact = exact;
     p.division = division_par_produit(somme);
+    if (!p.division.valide) {
+        p.quotient.resize(static_cast<std::size_t>(255) * somme + 1);
+        for (int s = 0; s <= 255 * somme; ++s)
+            p.quotient[s] = static_cast<std::int16_t>((s % somme != 0 || exact || s == 0) ? s / somme : -1);
+    }
     p.terme.resize(25 * 256);
     for (int j = 0; j < 25; ++j)
         for (int v = 0; v < 256; ++v)
@@ -533,10 +535,10 @@ void algorithme_canny(GdkPixbuf* src, GdkPixbuf* dst, const FiltreFlou* noyau_fl
     filtres_trace("Normalisation du filtre blur : sum=%f\n", somme);
     preparer_quotients(p, 1.0 / somme);
 
-    // Bands of rows: a few per thread, so that a late thread finds work,
-    // each band smoothing four rows and differentiating two rows more than
-    // it keeps.
-    const int bandes = std::min(h, fils * 4);
+    // Bands of rows: one per thread at least, up to four so that a late
+    // thread finds work, and 64 rows or more where that allows, as each band
+    // smooths four rows and differentiates two rows more than it keeps.
+    const int bandes = std::min(h, std::max(fils, std::min(fils * 4, h / 64)));
     const PixView d(dst);
     const int lh = std::min(h, d.height);
     EcritureDeFond fichiers[3];

@@ -3,6 +3,7 @@
 #include "filtres/lissage_entier.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -122,7 +123,9 @@ void sommes_de_ligne(const NoyauEntier& n, const guchar* const lignes[5], int w,
                       v[n.colonne_de[4]] + 6, 3 * w, s);
 }
 
-DivisionParProduit division_par_produit(int somme) {
+namespace {
+
+DivisionParProduit chercher_division(int somme) {
     DivisionParProduit r;
     r.somme = somme;
     for (int d = 0; d <= 8; ++d) {
@@ -137,6 +140,27 @@ DivisionParProduit division_par_produit(int somme) {
             return r;
         }
     }
+    return r;
+}
+
+}  // namespace
+
+DivisionParProduit division_par_produit(int somme) {
+    // Each sum is searched once: small pictures should not pay the check.
+    static std::atomic<std::uint32_t> connues[258] = {};
+    if (somme < 1 || somme > 257) return chercher_division(somme);
+    std::uint32_t c = connues[somme].load(std::memory_order_relaxed);
+    if (c == 0) {
+        const DivisionParProduit r = chercher_division(somme);
+        c = r.valide ? (1u << 31) | (static_cast<std::uint32_t>(r.magique) << 8) | static_cast<std::uint32_t>(r.decalage)
+                     : 1u;
+        connues[somme].store(c, std::memory_order_relaxed);
+    }
+    DivisionParProduit r;
+    r.somme = somme;
+    r.valide = (c >> 31) != 0;
+    r.magique = static_cast<std::uint16_t>((c >> 8) & 0xffff);
+    r.decalage = static_cast<int>(c & 0xff);
     return r;
 }
 
