@@ -186,7 +186,7 @@ double part_sans_second_passage(unsigned __int128 N, long long n, double sensibi
 struct Ligne {
     std::vector<long long> col, col2;
     std::vector<double> pre, pre2;  // exact: whole numbers below 2^53
-    std::vector<double> part, moyenne, carres;
+    std::vector<double> part, haut, moyenne, carres;
     std::vector<long long> compte;
     std::vector<unsigned char> besoin;
     struct {
@@ -200,6 +200,7 @@ struct Ligne {
         pre.assign(we + 1, 0.0);
         pre2.assign(we + 1, 0.0);
         part.assign(w, 0.0);
+        haut.assign(w, 0.0);
         moyenne.assign(w + VOIES, 0.0);
         carres.assign(w + VOIES, 0.0);
         compte.assign(w, 0);
@@ -243,13 +244,14 @@ void prefixes(int we, Ligne& l) {
 
 // The amounts of pixels x0..x1-1 whose windows have nd pixels and sums
 // S = s_fin[x] - s_debut[x], Q likewise; 2 in besoin marks those whose
-// amount lies between lo / s and hi / s, for the caller to check. Without
+// amount lies between lo / s (in part) and hi / s (in haut), for the blend
+// to check. Without
 // branches, so that it runs in vectors (this file is built without errno
 // for roots, which here are of exact variances, never negative).
 __attribute__((target_clones("avx2", "default"))) void parts_en_vecteurs(
     const double* s_debut, const double* s_fin, const double* q_debut, const double* q_fin, int x0, int x1,
     double nd, double marge, double sensibilite, double part_plate, double* __restrict part,
-    unsigned char* __restrict besoin) {
+    double* __restrict haut, unsigned char* __restrict besoin) {
     for (int x = x0; x < x1; ++x) {
         const double S = s_fin[x] - s_debut[x], Q = q_fin[x] - q_debut[x];
         const double N = nd * Q - S * S;
@@ -259,6 +261,7 @@ __attribute__((target_clones("avx2", "default"))) void parts_en_vecteurs(
         const bool plat = N == 0.0, un = lo > sensibilite, entre = hi <= sensibilite;
         const double p1 = un ? 1.0 : t;
         part[x] = plat ? part_plate : p1;
+        haut[x] = hi / sensibilite;
         const unsigned char b1 = entre ? 2 : 1;
         besoin[x] = (plat | un) ? 0 : b1;
     }
@@ -317,27 +320,21 @@ void parts_decidees(const Fenetre& f, const PixView& s, const PixView& e, int y,
     double* part = l.part.data();
     unsigned char* besoin = l.besoin.data();
     parts_en_vecteurs(pre + gauche, pre + droite, pre2 + gauche, pre2 + droite, x0, x1, nd, marge, sensibilite,
-                      part_plate, part, besoin);
+                      part_plate, part, l.haut.data(), besoin);
     for (int x = x0; x < x1; ++x) {
-        l.compte[x] = n;
         if (besoin[x] == 0) continue;
-        const double S = pre[x + droite] - pre[x + gauche];
-        l.moyenne[x] = S / nd;
-        if (besoin[x] == 2) {
-            const double sigma = std::sqrt(nd * (pre2[x + droite] - pre2[x + gauche]) - S * S) / nd;
-            const double b = sigma * (1.0 + marge) / sensibilite;
-            besoin[x] = !meme_melange(part[x], b, e.at(x, y), s.at(x, y));
-        }
+        l.compte[x] = n;
+        l.moyenne[x] = (pre[x + droite] - pre[x + gauche]) / nd;
     }
 }
 
-// Stage 4: the second passes: eight windows at once where they all lie
+// Stage 5: the second passes: eight windows at once where they all lie
 // fully inside horizontally, else one by one; then their amounts.
 void seconds_passages(const Fenetre& f, const Vert& g, int ya, int yb, int w, double sensibilite, Ligne& l) {
     for (int x0 = 0; x0 < w; x0 += VOIES) {
         const int x1 = std::min(w, x0 + VOIES);
         int combien = 0;
-        for (int x = x0; x < x1; ++x) combien += l.besoin[x];
+        for (int x = x0; x < x1; ++x) combien += l.besoin[x] == 1;
         if (combien == 0) continue;
         const bool dedans = x1 - x0 == VOIES && f.size > 0 && x0 - f.demi >= 0 &&
                             static_cast<long long>(x1 - 1) - f.demi + f.size <= g.w;
@@ -345,7 +342,7 @@ void seconds_passages(const Fenetre& f, const Vert& g, int ya, int yb, int w, do
             carres_voies(g, x0 - f.demi, f.size, ya, yb, &l.moyenne[x0], &l.carres[x0]);
         } else {
             for (int x = x0; x < x1; ++x) {
-                if (!l.besoin[x]) continue;
+                if (l.besoin[x] != 1) continue;
                 int xa, xb;
                 f.colonnes(x, &xa, &xb);
                 // Windows clipped to the same rectangle (those wider than
@@ -356,22 +353,54 @@ void seconds_passages(const Fenetre& f, const Vert& g, int ya, int yb, int w, do
             }
         }
         for (int x = x0; x < x1; ++x)
-            if (l.besoin[x])
+            if (l.besoin[x] == 1)
                 l.part[x] = get_lerp_amount(std::sqrt(l.carres[x] / static_cast<double>(l.compte[x])), sensibilite);
     }
 }
 
-// Stage 5: the blend of row y; an edge picture smaller than the source
-// gives black beyond it.
-void melanger_ligne(const PixView& s, const PixView& e, const PixView& d, int y, int w, const Ligne& l) {
-    const guchar* ps = s.at(0, y);
-    guchar* pd = d.at(0, y);
+// The blend of one channel, truncated: lerp_pixel's.
+inline guchar melange(int e, int s, double t) { return static_cast<guchar>(lerp(e, s, t)); }
+
+// Stage 4: the blend of row y where its amount is known (besoin 0), or
+// bounded between part and haut (besoin 2): there, when both ends blend to
+// the same bytes, so does the reference's amount between them; otherwise
+// the pixel waits for its second pass (besoin becomes 1). An edge picture
+// smaller than the source gives black beyond it.
+void melanger_decides(const PixView& s, const PixView& e, const PixView& d, int y, int w, Ligne& l) {
+    const guchar noir[3] = {0, 0, 0};
     const int dedans = y < e.height ? std::min(w, e.width) : 0;
-    const guchar* pe = dedans > 0 ? e.at(0, y) : nullptr;
-    int x = 0;
-    for (; x < dedans; ++x, ps += s.bpp, pd += d.bpp, pe += e.bpp)
+    for (int x = 0; x < w; ++x) {
+        const unsigned char b = l.besoin[x];
+        if (b == 1) continue;
+        const guchar* pe = x < dedans ? e.at(x, y) : noir;
+        const guchar* ps = s.at(x, y);
+        const double t = l.part[x];
+        const guchar r = melange(pe[0], ps[0], t), g = melange(pe[1], ps[1], t), bl = melange(pe[2], ps[2], t);
+        if (b == 2) {
+            const double u = l.haut[x];
+            if (melange(pe[0], ps[0], u) != r || melange(pe[1], ps[1], u) != g || melange(pe[2], ps[2], u) != bl) {
+                l.besoin[x] = 1;
+                continue;
+            }
+        }
+        guchar* pd = d.at(x, y);
+        pd[0] = r;
+        pd[1] = g;
+        pd[2] = bl;
+    }
+}
+
+// Stage 6: the blend of the pixels their second pass decided.
+void melanger_seconds(const PixView& s, const PixView& e, const PixView& d, int y, int w, const Ligne& l) {
+    const guchar noir[3] = {0, 0, 0};
+    const int dedans = y < e.height ? std::min(w, e.width) : 0;
+    for (int x = 0; x < w; ++x) {
+        if (l.besoin[x] != 1) continue;
+        const guchar* pe = x < dedans ? e.at(x, y) : noir;
+        const guchar* ps = s.at(x, y);
+        guchar* pd = d.at(x, y);
         lerp_pixel(pe[0], pe[1], pe[2], ps[0], ps[1], ps[2], &pd[0], &pd[1], &pd[2], l.part[x]);
-    for (; x < w; ++x, ps += s.bpp, pd += d.bpp) lerp_pixel(0, 0, 0, ps[0], ps[1], ps[2], &pd[0], &pd[1], &pd[2], l.part[x]);
+    }
 }
 
 }  // namespace
@@ -419,8 +448,9 @@ void blur_image(GdkPixbuf* src, GdkPixbuf* edge, GdkPixbuf* dst, int size, doubl
             sommes_des_colonnes(g, ya, yb, ancien_ya, ancien_yb, y == y_debut, l);
             prefixes(f.w, l);
             parts_decidees(f, s, e, y, ya, yb, w, sensitivity, l);
+            melanger_decides(s, e, d, y, w, l);
             seconds_passages(f, g, ya, yb, w, sensitivity, l);
-            melanger_ligne(s, e, d, y, w, l);
+            melanger_seconds(s, e, d, y, w, l);
         }
     }
 }
