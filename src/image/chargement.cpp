@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -19,9 +20,24 @@ struct Descripteur {
     }
 };
 
-struct MappedUnref {
-    void operator()(GMappedFile* m) const { g_mapped_file_unref(m); }
-};
+// Reads the descriptor to its end (a size hint from fstat) into *contenu;
+// false with errno set on a read error.
+bool tout_lire(int fd, gsize prevu, std::vector<guchar>* contenu) {
+    // Blocking reads again: the descriptor was opened without waiting.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    contenu->resize(prevu + 1);  // one more byte sees a file that grew
+    gsize lu = 0;
+    for (;;) {
+        if (lu == contenu->size()) contenu->resize(contenu->size() * 2);
+        const ssize_t n = read(fd, contenu->data() + lu, contenu->size() - lu);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        lu += static_cast<gsize>(n);
+    }
+    contenu->resize(lu);
+    return true;
+}
 struct LoaderUnref {
     void operator()(GdkPixbufLoader* l) const { g_object_unref(l); }
 };
@@ -251,16 +267,16 @@ Chargement image_charger(const char* chemin, const OptionsChargement& options) {
         return c;
     }
 
-    GError* e = nullptr;
-    std::unique_ptr<GMappedFile, MappedUnref> carte(g_mapped_file_new_from_fd(fichier.fd, FALSE, &e));
-    if (!carte) {
+    // Read, not mapped: a file cut short by another program while it is
+    // decoded must give an error, not SIGBUS.
+    std::vector<guchar> contenu;
+    if (!tout_lire(fichier.fd, static_cast<gsize>(s.st_size), &contenu)) {
         c.refus = RefusChargement::Introuvable;
-        c.raison = e ? e->message : "cannot be read";
-        g_clear_error(&e);
+        c.raison = g_strerror(errno);
         return c;
     }
-    const auto* octets = reinterpret_cast<const guchar*>(g_mapped_file_get_contents(carte.get()));
-    const gsize taille = g_mapped_file_get_length(carte.get());
+    const guchar* octets = contenu.data();
+    const gsize taille = contenu.size();
     decoder(octets, taille, options, &c);
     return c;
 }
