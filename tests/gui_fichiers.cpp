@@ -5,7 +5,13 @@
 #include <fstream>
 #include <functional>
 
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <iterator>
 
 #include "fichiers_util.h"
 #include "gui_fixture.h"
@@ -274,6 +280,68 @@ TEST_F(Files, SaveFailureIsReportedAndNotRemembered) {
     controle_enregistrer(c_, 2);
     ASSERT_EQ(reports().size(), 1u);
     EXPECT_TRUE(contains(reports()[0], c_->fichier_sortie2)) << reports()[0];
+}
+
+// A save that fails midway (the file-size limit here, with SIGXFSZ ignored as
+// the program ignores it) or that finds the folder read-only leaves the old
+// file byte for byte and nothing beside it, and says so in French.
+TEST_F(Files, FailedSaveKeepsTheOldFile) {
+    start("images/ovra.jpg");
+    ASSERT_FALSE(HasFatalFailure());
+    TempDir dir;
+    const std::string old = "the previous picture\n";
+    const std::string target = dir.file("result.jpg");
+    write_text(target, old);
+
+    // File-size limit, lowered for this process only while it saves.
+    void (*before)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const rlimit low{4096, saved.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &low);
+    reports().clear();
+    const bool ok = controle_enregistrer_sous_fichier(c_, 1, target.c_str(), dir.path().c_str());
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, before);
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(reports().size(), 1u);
+    EXPECT_EQ(reports()[0].rfind("Impossible d'enregistrer l'image 1 dans « " + target + " » : ", 0), 0u)
+        << reports()[0];
+    EXPECT_TRUE(contains(reports()[0], "le fichier existant n'a pas changé")) << reports()[0];
+
+    // Read-only folder: a mode root ignores, so as root a read-only mount.
+    bool locked = false;
+    if (geteuid() == 0) {
+        locked = mount(dir.path().c_str(), dir.path().c_str(), nullptr, MS_BIND, nullptr) == 0;
+        if (locked && mount(nullptr, dir.path().c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+            umount2(dir.path().c_str(), MNT_DETACH);
+            locked = false;
+        }
+    } else {
+        locked = g_chmod(dir.path().c_str(), 0500) == 0;
+    }
+    if (locked) {
+        reports().clear();
+        c_->fichier_sortie2 = target;
+        controle_enregistrer(c_, 2);
+        ASSERT_EQ(reports().size(), 1u);
+        EXPECT_EQ(reports()[0].rfind("Impossible d'enregistrer l'image 2 dans « " + target + " » : aucun fichier ne peut "
+                                     "être créé dans le dossier « " + dir.path() + " »",
+                                     0),
+                  0u)
+            << reports()[0];
+        if (geteuid() == 0) umount2(dir.path().c_str(), MNT_DETACH);
+        else g_chmod(dir.path().c_str(), 0700);
+    }
+    std::ifstream in(target, std::ios::binary);
+    const std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(now, old) << "the old file changed";
+    GDir* d = g_dir_open(dir.path().c_str(), 0, nullptr);
+    ASSERT_NE(d, nullptr);
+    std::vector<std::string> names;
+    while (const char* n = g_dir_read_name(d)) names.push_back(n);
+    g_dir_close(d);
+    EXPECT_EQ(names, std::vector<std::string>{"result.jpg"}) << "a temporary file was left";
 }
 
 // The dialogs as the menu commands run them.
