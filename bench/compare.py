@@ -158,9 +158,9 @@ def ours_ms(build, picture, prefix, case, threads):
 
 
 def peak_rss_mb(build, picture, case, workdir):
-    """Maximum resident set of one whole atelier-cli run (decode, filter, write)."""
-    out = os.path.join(workdir, "rss.bmp")
-    args = case.split()
+    """Maximum resident set of one whole atelier-cli run (decode, filter, write a PNG at level 1)."""
+    out = os.path.join(workdir, "rss.png")
+    args = case.split() + ["--compression", "1"]
     r = subprocess.run(["/usr/bin/time", "-f", "%M", os.path.join(build, "atelier-cli")] + args + [picture, out],
                        capture_output=True, text=True)
     if r.returncode != 0:
@@ -292,6 +292,9 @@ def main():
             f.write("## Same picture as source and destination\n\n")
             f.write("\n".join(md2) + "\n\n")
             f.write("## Peak memory of a whole atelier-cli run\n\n")
+            f.write("Maximum resident set (`/usr/bin/time -f %M`) of `atelier-cli FILTER PICTURE out.png "
+                    "--compression 1`, all cores: the decoded picture and the result (two pictures) are held by "
+                    "the tool; the rest is the filter's work memory and the libraries.\n\n")
             f.write("\n".join(md3) + "\n\n")
             f.write("## Blur to PNG\n\n" + png + ".\n")
 
