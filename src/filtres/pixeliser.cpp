@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "filtres/algorithmes.h"
+#include "filtres/parcours_pixels.h"
 #include "image/pixbuf_owner.h"
 
 // Every block is independent (read completely, then written, and blocks never
@@ -18,7 +19,9 @@ void pixeliser(GdkPixbuf* src, GdkPixbuf* dst, unsigned int bloc) {
     const std::int64_t rangees = (s.height + b - 1) / b;
     const int largeur_ecrite = std::min(s.width, d.width);
     const int hauteur_ecrite = std::min(s.height, d.height);
-#pragma omp parallel for collapse(2) schedule(dynamic, 16)
+    // One block row per iteration: threads write whole rows of pixels, so
+    // no cache line is shared between two of them.
+#pragma omp parallel for schedule(dynamic, 1) if (en_parallele(s.width, s.height))
     for (std::int64_t rangee = 0; rangee < rangees; ++rangee) {
         for (std::int64_t colonne = 0; colonne < colonnes; ++colonne) {
             const int x0 = static_cast<int>(colonne * b);
