@@ -349,14 +349,52 @@ void flou_deux_images_entier(const PixView& s, const PixView& d, const NoyauPrep
 constexpr int LARGEUR_BANDE = 32;  // columns per band
 constexpr int TRANCHE = 64;        // rows a column advances at most per turn
 
-// Buffers of one column stretch in place, per thread: the five columns of
-// the window down the stretch and two rows above and below it, channel by
-// channel (column-major, so that sums down y are contiguous), and the part
-// of each sum that does not depend on the stretch's own new pixels.
-struct TamponsColonne {
-    std::uint16_t g[5][(TRANCHE + 4) * 3];
+// A band's columns in place, per thread: columns x0 - 2 .. x1 + 1 of every
+// row, column by column, channel by channel (so that sums down a column
+// read contiguous bytes). The band's own columns and the two on its right
+// are copied when the band starts, still original (nothing but this band
+// writes its columns, and the band on the right waits for it); each pixel
+// the band blurs is written here as well as into the picture. The two
+// columns on the left, blurred by the band before, are copied as far down
+// as each stretch of the band's first column needs them.
+struct TamponBande {
+    std::vector<guchar> colonnes;
     std::uint16_t base[TRANCHE * 3];
+    int x0 = 0, hauteur = 0;
+    std::size_t pas = 0;  // bytes per column
+    guchar* colonne(int x) { return colonnes.data() + static_cast<std::size_t>(x - (x0 - 2)) * pas; }
 };
+
+// Sets up the buffer of the band [x0, x1).
+void commencer_bande(const PixView& p, int x0, int x1, TamponBande& t) {
+    t.x0 = x0;
+    t.hauteur = p.height;
+    t.pas = static_cast<std::size_t>(p.height) * 3;
+    t.colonnes.resize(static_cast<std::size_t>(LARGEUR_BANDE + 4) * t.pas);
+    const int fin = std::min(x1 + 2, p.width);
+    for (int y = 0; y < p.height; ++y) {
+        const guchar* q = p.at(x0, y);
+        for (int x = x0; x < fin; ++x, q += p.bpp) {
+            guchar* c = t.colonne(x) + static_cast<std::size_t>(y) * 3;
+            c[0] = q[0];
+            c[1] = q[1];
+            c[2] = q[2];
+        }
+    }
+}
+
+// Copies rows [a, b) of picture column x into the band's buffer.
+void copier_colonne(const PixView& p, int x, int a, int b, TamponBande& t) {
+    a = std::max(a, 0);
+    b = std::min(b, p.height);
+    guchar* c = t.colonne(x) + static_cast<std::size_t>(a) * 3;
+    const guchar* q = p.at(x, a);
+    for (int y = a; y < b; ++y, q += p.rowstride, c += 3) {
+        c[0] = q[0];
+        c[1] = q[1];
+        c[2] = q[2];
+    }
+}
 
 // In place, integer kernel: column x, rows [debut, fin), whose windows lie
 // inside the picture. Columns x - 2 and x - 1 hold blurred pixels down to
@@ -368,17 +406,10 @@ struct TamponsColonne {
 // double sum over the same window.
 template <int H>
 ATELIER_CORPS void colonne_entiere_corps(const PixView& p, const NoyauPrepare& n, const NoyauEntier& e, int x,
-                                         int debut, int fin, TamponsColonne& t) {
+                                         int debut, int fin, TamponBande& t) {
     const int R = fin - debut;
-    for (int i = 0; i < 5; ++i) {
-        std::uint16_t* g = t.g[i];
-        const guchar* q = p.at(x + i - 2, debut - 2);
-        for (int r = 0; r < R + 4; ++r, q += p.rowstride) {
-            g[r * 3] = q[0];
-            g[r * 3 + 1] = q[1];
-            g[r * 3 + 2] = q[2];
-        }
-    }
+    const guchar* g[5];
+    for (int i = 0; i < 5; ++i) g[i] = t.colonne(x + i - 2) + static_cast<std::size_t>(debut - 2) * 3;
     // Weights by [i][j]; the two terms above the pixel in its column wait.
     std::uint16_t w[5][5];
     for (int i = 0; i < 5; ++i)
@@ -390,13 +421,12 @@ ATELIER_CORPS void colonne_entiere_corps(const PixView& p, const NoyauPrepare& n
     for (int m = 0; m < R * 3; ++m) {
         std::uint16_t somme = 0;
         for (int i = 2 - H; i <= 2 + H; ++i)
-            for (int j = 2 - H; j <= 2 + H; ++j)
-                somme = static_cast<std::uint16_t>(somme + w[i][j] * t.g[i][m + 3 * j]);
+            for (int j = 2 - H; j <= 2 + H; ++j) somme = static_cast<std::uint16_t>(somme + w[i][j] * g[i][m + 3 * j]);
         base[m] = somme;
     }
     const std::uint32_t magique = e.magique, total = e.total;
     const int decalage = 16 + e.decalage;
-    std::uint16_t* g2 = t.g[2];
+    guchar* g2 = t.colonne(x) + static_cast<std::size_t>(debut - 2) * 3;
     // The two pixels above, per channel, kept in registers: the walk down
     // the column is one chain of dependent steps per channel.
     auto pas = [&](int r, int c, std::uint32_t& avant2, std::uint32_t& avant1) {
@@ -404,10 +434,10 @@ ATELIER_CORPS void colonne_entiere_corps(const PixView& p, const NoyauPrepare& n
         std::uint32_t v = (somme * magique) >> decalage;
         if (__builtin_expect(somme == v * total, 0)) {
             double d = 0.0;
-            for (const Terme& terme : n.termes) d += terme.table[t.g[terme.di + 2][(r + terme.dj + 2) * 3 + c]];
+            for (const Terme& terme : n.termes) d += terme.table[g[terme.di + 2][(r + terme.dj + 2) * 3 + c]];
             v = vers_canal(d);
         }
-        g2[(r + 2) * 3 + c] = static_cast<std::uint16_t>(v);
+        g2[(r + 2) * 3 + c] = static_cast<guchar>(v);
         avant2 = avant1;
         avant1 = v;
         return static_cast<guchar>(v);
@@ -423,38 +453,42 @@ ATELIER_CORPS void colonne_entiere_corps(const PixView& p, const NoyauPrepare& n
 
 template <int H>
 ATELIER_CIBLE_AVX2 void colonne_entiere_avx2(const PixView& p, const NoyauPrepare& n, const NoyauEntier& e, int x,
-                                             int debut, int fin, TamponsColonne& t) {
+                                             int debut, int fin, TamponBande& t) {
     colonne_entiere_corps<H>(p, n, e, x, debut, fin, t);
 }
 template <int H>
 void colonne_entiere_sse2(const PixView& p, const NoyauPrepare& n, const NoyauEntier& e, int x, int debut, int fin,
-                          TamponsColonne& t) {
+                          TamponBande& t) {
     colonne_entiere_corps<H>(p, n, e, x, debut, fin, t);
 }
 
 // Rows [debut, fin) of column x in place, pixel by pixel (double terms) or,
 // where the window lies inside and the kernel is an integer one, as a stretch.
 void colonne_sur_place(const PixView& p, const NoyauPrepare& n, const NoyauEntier& e, int x, int debut, int fin,
-                       TamponsColonne& t) {
-    int a = debut, b = fin;
+                       TamponBande& t) {
+    int a = fin, b = fin;
     if (e.valide && x >= 2 && x < p.width - 2) {
         a = std::max(debut, std::min(fin, 2));
         b = std::max(a, std::min(fin, p.height - 2));
-    } else {
-        a = b = fin;
     }
     guchar resultat[3];
     auto pixels = [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             pixel(p, n, x, y, resultat);
             guchar* q = p.at(x, y);
-            q[0] = resultat[0];
-            q[1] = resultat[1];
-            q[2] = resultat[2];
+            for (int k = 0; k < 3; ++k) q[k] = resultat[k];
+            if (e.valide) {
+                guchar* c = t.colonne(x) + static_cast<std::size_t>(y) * 3;
+                for (int k = 0; k < 3; ++k) c[k] = resultat[k];
+            }
         }
     };
     pixels(debut, a);
     if (a < b) {
+        if (x == t.x0) {
+            copier_colonne(p, x - 2, a - 2, b + 2, t);
+            copier_colonne(p, x - 1, a - 2, b + 2, t);
+        }
         const bool avx2 = simd_actif() == Simd::avx2;
         if (e.rayon == 1)
             avx2 ? colonne_entiere_avx2<1>(p, n, e, x, a, b, t) : colonne_entiere_sse2<1>(p, n, e, x, a, b, t);
@@ -472,10 +506,11 @@ void flou_sur_place(const PixView& p, const NoyauPrepare& n, const NoyauEntier& 
 #pragma omp parallel if (en_parallele(width, height))
     {
         const int threads = omp_get_num_threads();
-        std::unique_ptr<TamponsColonne> t(new TamponsColonne);
+        std::unique_ptr<TamponBande> t(new TamponBande);
         for (int bande = omp_get_thread_num(); bande < bandes; bande += threads) {
             const int x0 = bande * LARGEUR_BANDE;
             const int x1 = x0 + LARGEUR_BANDE < width ? x0 + LARGEUR_BANDE : width;
+            if (e.valide) commencer_bande(p, x0, x1, *t);
             for (int attentes = 0; fait[x1 - 1].load(std::memory_order_relaxed) < height;) {
                 bool avance = false;
                 for (int x = x0; x < x1; ++x) {
