@@ -344,6 +344,10 @@ TEST_F(Workbench, UndoAndRedoTwoFiltersOnOneOutput) {
         PixbufPtr s2 = copy_of(buffer);
         ASSERT_FALSE(same_pixels(s1.get(), s2.get(), ""));
         EXPECT_TRUE(gtk_widget_get_sensitive(annuler));
+        // 451 x 300 RGB: 406 kB a step, two steps.
+        gchar* memoire = gtk_widget_get_tooltip_text(annuler);
+        EXPECT_STREQ(memoire, "Image 1 : 2 pas, image 2 : 0 pas ; 1 Mo gardés (au plus 4 pas par image, 512 Mo)");
+        g_free(memoire);
 
         EXPECT_TRUE(shortcut(where, GDK_z, CTRL));
         EXPECT_TRUE(same_pixels(s1.get(), buffer, "after one undo"));

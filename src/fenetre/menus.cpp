@@ -168,8 +168,24 @@ void menus_installer(Presentation* p, GtkBuilder* builder) {
     menus_actualiser(p);
 }
 
+std::string menus_texte_historique(const Presentation* p) {
+    if (p == nullptr || p->historique == nullptr) return "";
+    const Historique* h = p->historique;
+    const double mo = double(historique_octets(h)) / (1024.0 * 1024.0);
+    gchar* t = g_strdup_printf("Image 1 : %d pas, image 2 : %d pas ; %.0f Mo gardés (au plus %d pas par image, %d Mo)",
+                               historique_pas(h, 1), historique_pas(h, 2), mo, HISTORIQUE_PAS,
+                               int(HISTORIQUE_OCTETS >> 20));
+    std::string texte = t;
+    g_free(t);
+    return texte;
+}
+
 void menus_actualiser(Presentation* p) {
     if (p == nullptr || p->historique == nullptr) return;
+    // The memory the history holds is shown where undo is chosen.
+    const std::string memoire = menus_texte_historique(p);
+    for (const char* nom : {"annuler", "retablir"})
+        if (GtkWidget* item = menus_element(p, nom)) gtk_widget_set_tooltip_text(item, memoire.c_str());
     if (GtkWidget* a = menus_element(p, "annuler")) gtk_widget_set_sensitive(a, historique_peut_annuler(p->historique));
     if (GtkWidget* r = menus_element(p, "retablir"))
         gtk_widget_set_sensitive(r, historique_peut_retablir(p->historique));

@@ -16,8 +16,10 @@ struct Presentation;
 // too.
 void menus_installer(Presentation* p, GtkBuilder* builder);
 
-// Undo and redo items made sensitive as the history allows.
+// Undo and redo items made sensitive as the history allows, with the steps
+// and memory it holds as their tooltip.
 void menus_actualiser(Presentation* p);
+std::string menus_texte_historique(const Presentation* p);
 
 // An added menu item by its name: "annuler", "retablir", "quitter",
 // "ajuster", "zoom_reel", "zoom_plus", "zoom_moins", "vues_liees"; null when
