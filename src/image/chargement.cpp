@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <vector>
 
 namespace {
 
@@ -20,23 +19,33 @@ struct Descripteur {
     }
 };
 
+// The bytes of a file, in a buffer that is not cleared first (it is about
+// to be overwritten by the reads).
+struct Contenu {
+    std::unique_ptr<guchar[]> octets;
+    gsize taille = 0, capacite = 0;
+    void agrandir(gsize n) {
+        auto plus = std::make_unique_for_overwrite<guchar[]>(n);
+        if (taille) std::memcpy(plus.get(), octets.get(), taille);
+        octets = std::move(plus);
+        capacite = n;
+    }
+};
+
 // Reads the descriptor to its end (a size hint from fstat) into *contenu;
 // false with errno set on a read error.
-bool tout_lire(int fd, gsize prevu, std::vector<guchar>* contenu) {
+bool tout_lire(int fd, gsize prevu, Contenu* contenu) {
     // Blocking reads again: the descriptor was opened without waiting.
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    contenu->resize(prevu + 1);  // one more byte sees a file that grew
-    gsize lu = 0;
+    contenu->agrandir(prevu + 1);  // one more byte sees a file that grew
     for (;;) {
-        if (lu == contenu->size()) contenu->resize(contenu->size() * 2);
-        const ssize_t n = read(fd, contenu->data() + lu, contenu->size() - lu);
+        if (contenu->taille == contenu->capacite) contenu->agrandir(contenu->capacite * 2);
+        const ssize_t n = read(fd, contenu->octets.get() + contenu->taille, contenu->capacite - contenu->taille);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
-        if (n == 0) break;
-        lu += static_cast<gsize>(n);
+        if (n == 0) return true;
+        contenu->taille += static_cast<gsize>(n);
     }
-    contenu->resize(lu);
-    return true;
 }
 struct LoaderUnref {
     void operator()(GdkPixbufLoader* l) const { g_object_unref(l); }
@@ -137,8 +146,15 @@ bool chargement_jpeg_complet(const guchar* d, gsize n) {
         if (marqueur == 0xDA) {
             // Entropy-coded data: runs to the next marker other than a
             // stuffed zero or a restart marker.
-            while (i + 1 < n && !(d[i] == 0xFF && d[i + 1] != 0x00 && !(d[i + 1] >= 0xD0 && d[i + 1] <= 0xD7))) ++i;
-            if (i + 1 >= n) return false;
+            for (;;) {
+                const void* ff = i < n ? std::memchr(d + i, 0xFF, n - i) : nullptr;  // markers start with 0xFF
+                if (ff == nullptr) return false;
+                i = static_cast<gsize>(static_cast<const guchar*>(ff) - d);
+                if (i + 1 >= n) return false;
+                const guchar suivant = d[i + 1];
+                if (suivant != 0x00 && !(suivant >= 0xD0 && suivant <= 0xD7)) break;
+                i += 2;
+            }
         }
     }
     return false;
@@ -269,14 +285,14 @@ Chargement image_charger(const char* chemin, const OptionsChargement& options) {
 
     // Read, not mapped: a file cut short by another program while it is
     // decoded must give an error, not SIGBUS.
-    std::vector<guchar> contenu;
+    Contenu contenu;
     if (!tout_lire(fichier.fd, static_cast<gsize>(s.st_size), &contenu)) {
         c.refus = RefusChargement::Introuvable;
         c.raison = g_strerror(errno);
         return c;
     }
-    const guchar* octets = contenu.data();
-    const gsize taille = contenu.size();
+    const guchar* octets = contenu.octets.get();
+    const gsize taille = contenu.taille;
     decoder(octets, taille, options, &c);
     return c;
 }
