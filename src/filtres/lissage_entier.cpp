@@ -181,3 +181,13 @@ __attribute__((target_clones("avx2", "default"))) int quotients_de_ligne(const D
     }
     return restes_nuls;
 }
+
+__attribute__((target_clones("avx2", "default"))) void quotients_seuls(const DivisionParProduit& d,
+                                                                     const std::uint16_t* __restrict s, int n,
+                                                                     guchar* __restrict q) {
+    const std::uint16_t magique = d.magique;
+    const int decalage = d.decalage;
+    for (int j = 0; j < n; ++j)
+        q[j] = static_cast<guchar>(
+            static_cast<std::uint16_t>((static_cast<std::uint32_t>(s[j]) * magique) >> 16) >> decalage);
+}

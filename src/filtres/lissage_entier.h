@@ -59,3 +59,6 @@ DivisionParProduit division_par_produit(int somme);
 // q[j] = s[j] / somme for j in 0..n-1; besoin[j] = 1 where the remainder is
 // 0 and s[j] is not, else 0. Returns how many besoin are 1.
 int quotients_de_ligne(const DivisionParProduit& d, const std::uint16_t* s, int n, guchar* q, guchar* besoin);
+
+// q[j] = s[j] / somme for j in 0..n-1, when no remainder needs a look.
+void quotients_seuls(const DivisionParProduit& d, const std::uint16_t* s, int n, guchar* q);

@@ -30,7 +30,7 @@ namespace {
 struct Fil {
     LigneDeSommes colonnes;
     std::vector<std::uint16_t> sommes;
-    std::vector<guchar> rgb, besoin;
+    std::vector<guchar> rgb;
 };
 
 // Pictures below this many pixels stay on one thread: waking the others
@@ -73,7 +73,6 @@ void noise_reduction(GdkPixbuf* src, GdkPixbuf* dst) {
             f.colonnes.preparer(n, w);
             f.sommes.assign(3 * static_cast<std::size_t>(w), 0);
             f.rgb.assign(3 * static_cast<std::size_t>(w), 0);
-            f.besoin.assign(3 * static_cast<std::size_t>(w), 0);
         }
     } catch (const std::bad_alloc&) {
         // Without memory the destination is left as it was.
@@ -95,7 +94,7 @@ void noise_reduction(GdkPixbuf* src, GdkPixbuf* dst) {
         guchar* v = direct ? q : f.rgb.data();
         const int m = 3 * lw;
         if (en_vecteurs) {
-            quotients_de_ligne(division, f.sommes.data(), m, v, f.besoin.data());
+            quotients_seuls(division, f.sommes.data(), m, v);
         } else {
             for (int j = 0; j < m; ++j) v[j] = table[f.sommes[j]];
         }

@@ -358,35 +358,44 @@ void seconds_passages(const Fenetre& f, const Vert& g, int ya, int yb, int w, do
     }
 }
 
-// The blend of one channel, truncated: lerp_pixel's.
-inline guchar melange(int e, int s, double t) { return static_cast<guchar>(lerp(e, s, t)); }
-
 // Stage 4: the blend of row y where its amount is known (besoin 0), or
 // bounded between part and haut (besoin 2): there, when both ends blend to
 // the same bytes, so does the reference's amount between them; otherwise
 // the pixel waits for its second pass (besoin becomes 1). An edge picture
 // smaller than the source gives black beyond it.
 void melanger_decides(const PixView& s, const PixView& e, const PixView& d, int y, int w, Ligne& l) {
-    const guchar noir[3] = {0, 0, 0};
+    const guchar noir[4] = {0, 0, 0, 0};
     const int dedans = y < e.height ? std::min(w, e.width) : 0;
-    for (int x = 0; x < w; ++x) {
-        const unsigned char b = l.besoin[x];
+    const guchar* ps = s.at(0, y);
+    const guchar* pe = dedans > 0 ? e.at(0, y) : noir;
+    int pas_e = dedans > 0 ? e.bpp : 0;
+    guchar* pd = d.at(0, y);
+    const double* part = l.part.data();
+    const double* haut = l.haut.data();
+    unsigned char* besoin = l.besoin.data();
+    for (int x = 0; x < w; ++x, ps += s.bpp, pd += d.bpp) {
+        if (x == dedans) pe = noir, pas_e = 0;
+        const guchar* c = pe;
+        pe += pas_e;
+        const unsigned char b = besoin[x];
         if (b == 1) continue;
-        const guchar* pe = x < dedans ? e.at(x, y) : noir;
-        const guchar* ps = s.at(x, y);
-        const double t = l.part[x];
-        const guchar r = melange(pe[0], ps[0], t), g = melange(pe[1], ps[1], t), bl = melange(pe[2], ps[2], t);
+        // lerp(e, s, t) = (s - e) x t + e, the difference exact as an integer.
+        const double e0 = c[0], e1 = c[1], e2 = c[2];
+        const double d0 = ps[0] - c[0], d1 = ps[1] - c[1], d2 = ps[2] - c[2];
+        const double t = part[x];
+        const int r = static_cast<int>(d0 * t + e0), g = static_cast<int>(d1 * t + e1),
+                  bl = static_cast<int>(d2 * t + e2);
         if (b == 2) {
-            const double u = l.haut[x];
-            if (melange(pe[0], ps[0], u) != r || melange(pe[1], ps[1], u) != g || melange(pe[2], ps[2], u) != bl) {
-                l.besoin[x] = 1;
+            const double u = haut[x];
+            if (static_cast<int>(d0 * u + e0) != r || static_cast<int>(d1 * u + e1) != g ||
+                static_cast<int>(d2 * u + e2) != bl) {
+                besoin[x] = 1;
                 continue;
             }
         }
-        guchar* pd = d.at(x, y);
-        pd[0] = r;
-        pd[1] = g;
-        pd[2] = bl;
+        pd[0] = static_cast<guchar>(r);
+        pd[1] = static_cast<guchar>(g);
+        pd[2] = static_cast<guchar>(bl);
     }
 }
 
