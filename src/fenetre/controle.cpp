@@ -191,11 +191,12 @@ bool controle_ouvrir_fichier(Controle* c, const char* fichier, const char* dossi
     const std::string incomplet = images.incomplet_fr;
     presentation_installer_images(c->presentation, std::move(images));
     statut_message(c->presentation->statut, std::string("Image 0 : ") + fichier);
-    // What decoded is shown; the user is told the rest is missing.
-    if (!incomplet.empty()) controle_rapporter(incomplet);
     c->fichier_ouvrir = fichier;
     if (dossier != nullptr) c->dossier_ouvrir = dossier;
     presentation_set_title(c->presentation, c->fichier_ouvrir.c_str());
+    // What decoded is shown, under its name; the user is told the rest is
+    // missing.
+    if (!incomplet.empty()) controle_rapporter(incomplet);
     return true;
 }
 
