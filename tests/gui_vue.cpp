@@ -2,6 +2,7 @@
 // region, fitting, linked scrolling, previews and the visible zone, driven
 // on the real widgets of a shown main window.
 #include <cairo.h>
+#include <glib/gstdio.h>
 
 #include <cmath>
 
@@ -34,7 +35,9 @@ INSTANTIATE_TEST_SUITE_P(
                       PasCase{0.3, 1, std::pow(1.25, -5)}, PasCase{0.3, -1, std::pow(1.25, -6)},
                       // Bounds: 1/16 and 8.
                       PasCase{ZOOM_MAX, 1, ZOOM_MAX}, PasCase{7.5, 1, ZOOM_MAX}, PasCase{ZOOM_MIN, -1, ZOOM_MIN},
-                      PasCase{0.07, -1, std::pow(1.25, -12)}, PasCase{0.065, -1, ZOOM_MIN}));
+                      PasCase{0.07, -1, std::pow(1.25, -12)}, PasCase{0.065, -1, ZOOM_MIN},
+                      // A very large picture fitted below the smallest step.
+                      PasCase{0.01, -1, 0.01}, PasCase{0.01, 1, ZOOM_MIN}, PasCase{9.0, 1, 9.0}));
 
 // Display scaling of a region ----------------------------------------------
 
@@ -298,4 +301,24 @@ TEST_F(View, VisibleZoneFollowsZoomAndScroll) {
     GdkRectangle rien;
     EXPECT_FALSE(presentation_zone_visible(3, &rien));
     EXPECT_FALSE(presentation_zone_visible(-1, &rien));
+}
+
+// A picture so wide that it fits only below the smallest zoom step is still
+// shown whole when fitted.
+TEST_F(View, VeryWidePictureFitsBelowTheSmallestStep) {
+    gchar* dir = g_dir_make_tmp("atelier-gui-XXXXXX", nullptr);
+    const std::string path = std::string(dir) + "/large.png";
+    PixbufPtr large = make_noise(9000, 200, 3);
+    ASSERT_TRUE(gdk_pixbuf_save(large.get(), path.c_str(), "png", nullptr, nullptr));
+    show(path, 900, 500);
+    g_unlink(path.c_str());
+    g_rmdir(dir);
+    g_free(dir);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_LT(vue_zoom(p_->vue, 0), ZOOM_MIN);
+    for (int i = 0; i < 3; ++i) {
+        const GdkRectangle z = zone(i);
+        EXPECT_EQ(z.width, 9000) << "pane " << i;
+        EXPECT_EQ(z.height, 200) << "pane " << i;
+    }
 }

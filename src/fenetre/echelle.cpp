@@ -16,7 +16,10 @@ double zoom_suivant(double zoom, int sens) {
     // a step already (up to rounding) moves to the next one.
     const double k = std::log(zoom) / std::log(ZOOM_PAS);
     const double suivant = sens > 0 ? std::floor(k + 1e-6) + 1 : std::ceil(k - 1e-6) - 1;
-    return std::clamp(std::pow(ZOOM_PAS, suivant), ZOOM_MIN, ZOOM_MAX);
+    const double z = std::clamp(std::pow(ZOOM_PAS, suivant), ZOOM_MIN, ZOOM_MAX);
+    // A fitted zoom may lie outside the steps: a step never goes backwards.
+    if ((sens > 0 && z < zoom) || (sens < 0 && z > zoom)) return zoom;
+    return z;
 }
 
 namespace {

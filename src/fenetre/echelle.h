@@ -17,7 +17,8 @@ int taille_zoomee(int taille, double zoom);
 
 // Next zoom step above (sens > 0) or below (sens < 0) 'zoom': the steps
 // are the powers of ZOOM_PAS, so that 100 % is one of them, bounded by
-// ZOOM_MIN and ZOOM_MAX.
+// ZOOM_MIN and ZOOM_MAX. A zoom beyond a bound (a very large picture fitted)
+// stays where it is in that direction.
 double zoom_suivant(double zoom, int sens);
 
 // Fills 'dst' (w x h pixels of cairo's ARGB32, premultiplied, 'stride'

@@ -30,35 +30,24 @@ bool zone_publiee(GdkScreen* ecran, const GdkRectangle& moniteur, GdkRectangle* 
     return ok;
 }
 
-// Frame sizes around a window's contents: left + right, top + bottom.
-struct Cadre {
-    int largeur = 0, hauteur = 0, gauche = 0, haut = 0;
-};
-
-// Measured on a shown window; 0 when there is no window manager frame.
-Cadre cadre_de(GtkWindow* f) {
-    Cadre c;
+// The frame around a shown window's contents; 0 when no window manager
+// draws one.
+CadreFenetre cadre_de(GtkWindow* f) {
+    CadreFenetre c;
     GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(f));
     if (w == nullptr || !gdk_window_is_visible(w)) return c;
     GdkRectangle exterieur;
     gdk_window_get_frame_extents(w, &exterieur);
-    gint x = 0, y = 0;
-    gdk_window_get_origin(w, &x, &y);
     c.largeur = std::max(0, exterieur.width - gdk_window_get_width(w));
     c.hauteur = std::max(0, exterieur.height - gdk_window_get_height(w));
-    c.gauche = std::max(0, x - exterieur.x);
-    c.haut = std::max(0, y - exterieur.y);
     return c;
 }
 
-void placer(Presentation* p, const Cadre& cadre) {
+void placer(Presentation* p, const CadreFenetre& cadre) {
     const GdkRectangle zone = placement_zone_travail(GTK_WIDGET(p->mainwindow));
     GtkRequisition r;
     gtk_widget_size_request(GTK_WIDGET(p->commandwindow), &r);
-    CadreFenetre c;
-    c.largeur = cadre.largeur;
-    c.hauteur = cadre.hauteur;
-    const Disposition d = placement_calculer(zone, r.width, c);
+    const Disposition d = placement_calculer(zone, r.width, cadre);
     gtk_window_set_position(p->mainwindow, GTK_WIN_POS_NONE);
     gtk_window_set_gravity(p->mainwindow, GDK_GRAVITY_NORTH_WEST);
     gtk_window_set_gravity(p->commandwindow, GDK_GRAVITY_NORTH_WEST);
@@ -75,7 +64,7 @@ void placer(Presentation* p, const Cadre& cadre) {
 gboolean apres_affichage(GtkWidget* w, GdkEvent*, gpointer data) {
     auto* p = static_cast<Presentation*>(data);
     g_signal_handlers_disconnect_by_func(w, reinterpret_cast<gpointer>(apres_affichage), data);
-    const Cadre c = cadre_de(p->mainwindow);
+    const CadreFenetre c = cadre_de(p->mainwindow);
     if (c.largeur > 0 || c.hauteur > 0) placer(p, c);
     return FALSE;
 }
@@ -108,7 +97,7 @@ void placement_fenetres(Presentation* p) {
     // Before the frame is known, room is kept for a title bar: a window
     // manager that starts later, or one that publishes no frame sizes,
     // still leaves both windows on screen.
-    Cadre titre;
+    CadreFenetre titre;
     titre.hauteur = 28;
     placer(p, titre);
     g_signal_connect(p->mainwindow, "map-event", G_CALLBACK(apres_affichage), p);

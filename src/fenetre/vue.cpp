@@ -207,8 +207,12 @@ void centre(const Panneau& pn, double* vx, double* vy) {
 
 // Lays the panes out now, so that the anchors apply before the next paint.
 void disposer(Vue* v) {
-    GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(v->panneaux[0].image));
-    if (GTK_IS_WINDOW(top) && gtk_widget_get_visible(top)) gtk_container_check_resize(GTK_CONTAINER(top));
+    for (const Panneau& pn : v->panneaux) {
+        if (pn.image == nullptr) continue;
+        GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(pn.image));
+        if (GTK_IS_WINDOW(top) && gtk_widget_get_visible(top)) gtk_container_check_resize(GTK_CONTAINER(top));
+        break;
+    }
     for (Panneau& pn : v->panneaux) appliquer_ancre(v, pn);
     notifier(v);
 }
@@ -217,8 +221,6 @@ void disposer(Vue* v) {
 double zoom_ajuste(const Panneau& pn) {
     GdkPixbuf* img = image_de(pn);
     if (img == nullptr) return 1.0;
-    GtkAllocation a;
-    gtk_widget_get_allocation(GTK_WIDGET(pn.viewport), &a);
     const int bord = 2 * static_cast<int>(gtk_container_get_border_width(GTK_CONTAINER(pn.viewport)));
     gint xpad = 0, ypad = 0;
     gtk_misc_get_padding(GTK_MISC(pn.image), &xpad, &ypad);
@@ -231,9 +233,9 @@ double zoom_ajuste(const Panneau& pn) {
                                                     (gtk_scrolled_window_get_shadow_type(pn.defilement) != GTK_SHADOW_NONE);
     const int w = gdk_pixbuf_get_width(img), h = gdk_pixbuf_get_height(img);
     if (lw <= 1 || lh <= 1) return 1.0;
+    // Not bounded by the smallest step: a very large picture fits all the same.
     double z = std::min({1.0, double(lw) / w, double(lh) / h});
-    z = std::max(z, ZOOM_MIN);
-    while (z > ZOOM_MIN && (taille_zoomee(w, z) > lw || taille_zoomee(h, z) > lh)) z *= 0.999;
+    while (taille_zoomee(w, z) > lw || taille_zoomee(h, z) > lh) z *= 0.999;
     return z;
 }
 
