@@ -267,6 +267,11 @@ TEST_F(Workbench, PixelUnderThePointerIsReadOut) {
     }
     EXPECT_EQ(statut_texte_taille(p_->statut), "451 × 300");
     EXPECT_EQ(statut_texte_zoom(p_->statut), "Zoom 50 %");
+    vue_zoom_fixer(p_->vue, 0.07);
+    EXPECT_EQ(statut_texte_zoom(p_->statut), "Zoom 7,0 %");
+    vue_zoom_ajuster(p_->vue);
+    const std::string ajuste = statut_texte_zoom(p_->statut);
+    EXPECT_EQ(ajuste.substr(ajuste.size() - 9), "(ajusté)") << ajuste;
 }
 
 // After each filter the status bar names it with its duration; a save says
@@ -687,3 +692,15 @@ TEST_F(Workbench, OpenShowsThePictureFitted) {
     }
     EXPECT_EQ(statut_texte_taille(p_->statut), "600 × 400");
 }
+
+// Durations in the status bar: a decimal comma below 10 ms, whole
+// milliseconds above.
+struct DureeCase {
+    double ms;
+    const char* texte;
+};
+class DurationText : public ::testing::TestWithParam<DureeCase> {};
+TEST_P(DurationText, AsTheStatusBarWritesIt) { EXPECT_EQ(texte_duree(GetParam().ms), GetParam().texte); }
+INSTANTIATE_TEST_SUITE_P(Durations, DurationText,
+                         ::testing::Values(DureeCase{0.04, "0,0 ms"}, DureeCase{3.26, "3,3 ms"},
+                                           DureeCase{12.4, "12 ms"}, DureeCase{1299.6, "1300 ms"}));

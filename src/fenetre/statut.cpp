@@ -41,6 +41,14 @@ std::string format(const char* f, ...) {
     return s;
 }
 
+// Decimals as the window's language writes them: 6,9 %, not 6.9 % (the
+// program keeps the C numeric locale for its traces).
+std::string virgule(std::string s) {
+    for (char& c : s)
+        if (c == '.') c = ',';
+    return s;
+}
+
 void fixer_curseur(Presentation* p, GdkCursor* c) {
     GtkWindow* fenetres[2] = {p->mainwindow, p->commandwindow};
     for (GtkWindow* f : fenetres) {
@@ -94,7 +102,7 @@ void statut_actualiser(Statut* s) {
                                         : "");
     if (p->vue != nullptr) {
         const double z = vue_zoom(p->vue, 0);
-        std::string texte = z * 100 >= 10 ? format("Zoom %.0f %%", z * 100) : format("Zoom %.1f %%", z * 100);
+        std::string texte = z * 100 >= 10 ? format("Zoom %.0f %%", z * 100) : virgule(format("Zoom %.1f %%", z * 100));
         if (vue_ajustee(p->vue)) texte += " (ajusté)";
         gtk_label_set_text(s->zoom, texte.c_str());
     }
@@ -142,6 +150,6 @@ Occupation::~Occupation() {
 double Occupation::ms() const { return double(g_get_monotonic_time() - debut_) / 1000.0; }
 
 std::string texte_duree(double ms) {
-    if (ms < 10) return format("%.1f ms", ms);
+    if (ms < 10) return virgule(format("%.1f ms", ms));
     return format("%.0f ms", std::round(ms));
 }
