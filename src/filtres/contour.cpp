@@ -125,7 +125,7 @@ std::vector<Groupe8> grouper(const std::vector<std::vector<Prise>>& noyaux) {
 
 // The same sums in vector registers, one per channel: lane j is kernel j.
 // The window at (x, y) lies inside. Used pixel by pixel in place.
-inline void sommes8_vecteurs(const Groupe8& g, const PixView& s, int x, int y, __m128i out[3]) {
+ATELIER_CORPS void sommes8_vecteurs(const Groupe8& g, const PixView& s, int x, int y, __m128i out[3]) {
     __m128i r = _mm_setzero_si128(), v = _mm_setzero_si128(), b = _mm_setzero_si128();
     for (int i = 0; i < 9; ++i) {
         const guchar* q = s.at(x + i / 3 - 1, y + i % 3 - 1);
@@ -140,7 +140,7 @@ inline void sommes8_vecteurs(const Groupe8& g, const PixView& s, int x, int y, _
 }
 
 // Sum of the squares of the eight lanes, each first cut to 0..255.
-inline std::int32_t carres_bornes(__m128i s) {
+ATELIER_CORPS std::int32_t carres_bornes(__m128i s) {
     const __m128i b = _mm_min_epi16(_mm_max_epi16(s, _mm_setzero_si128()), _mm_set1_epi16(255));
     __m128i c = _mm_madd_epi16(b, b);  // four sums of two squares
     c = _mm_add_epi32(c, _mm_shuffle_epi32(c, _MM_SHUFFLE(1, 0, 3, 2)));
@@ -571,25 +571,25 @@ struct Contour2 {
         if (entier) groupe = grouper({pa, pb});
     }
     // One pixel of d from s, wherever it lies.
-    void pixel(const PixView& s, const PixView& d, int x, int y) const {
+    ATELIER_CORPS void pixel(const PixView& s, const PixView& d, int x, int y) const {
         const bool dedans = x >= 1 && y >= 1 && x + 1 < s.width && y + 1 < s.height;
         if (entier)
             dedans ? pixel_groupe(s, d, x, y) : pixel_en<int, true>(s, d, x, y);
         else
             dedans ? pixel_en<float, false>(s, d, x, y) : pixel_en<float, true>(s, d, x, y);
     }
-    void pixel_groupe(const PixView& s, const PixView& d, int x, int y) const {
+    // Lanes 0 and 1 hold the kernel's and its transpose's sums: one
+    // multiply-add of the lanes by themselves gives a^2 + b^2 in lane 0
+    // (|a|, |b| <= 32640: no overflow).
+    ATELIER_CORPS void pixel_groupe(const PixView& s, const PixView& d, int x, int y) const {
         __m128i sommes[3];
         sommes8_vecteurs(groupe[0], s, x, y, sommes);
-        const std::int16_t a[3] = {static_cast<std::int16_t>(_mm_extract_epi16(sommes[0], 0)),
-                                   static_cast<std::int16_t>(_mm_extract_epi16(sommes[1], 0)),
-                                   static_cast<std::int16_t>(_mm_extract_epi16(sommes[2], 0))};
-        const std::int16_t b[3] = {static_cast<std::int16_t>(_mm_extract_epi16(sommes[0], 1)),
-                                   static_cast<std::int16_t>(_mm_extract_epi16(sommes[1], 1)),
-                                   static_cast<std::int16_t>(_mm_extract_epi16(sommes[2], 1))};
-        guchar out[3];
-        norme_gradient(a, b, out);
-        ecrire(d, x, y, out[0], out[1], out[2]);
+        const guchar* table = tables_normes().gradient;
+        guchar* q = d.at(x, y);
+        for (int k = 0; k < 3; ++k) {
+            const std::int32_t carre = _mm_cvtsi128_si32(_mm_madd_epi16(sommes[k], sommes[k]));
+            q[k] = carre < CARRE_255 ? table[carre] : 255;
+        }
     }
     template <typename T, bool bord>
     void pixel_en(const PixView& s, const PixView& d, int x, int y) const {
@@ -657,14 +657,14 @@ struct ContourN {
     }
     std::vector<Groupe8> groupes;
     // One pixel of d from s, wherever it lies.
-    void pixel(const PixView& s, const PixView& d, int x, int y) const {
+    ATELIER_CORPS void pixel(const PixView& s, const PixView& d, int x, int y) const {
         const bool dedans = x >= 1 && y >= 1 && x + 1 < s.width && y + 1 < s.height;
         if (entier)
             dedans ? pixel_groupes(s, d, x, y) : pixel_en<int, true>(s, d, x, y);
         else
             dedans ? pixel_en<double, false>(s, d, x, y) : pixel_en<double, true>(s, d, x, y);
     }
-    void pixel_groupes(const PixView& s, const PixView& d, int x, int y) const {
+    ATELIER_CORPS void pixel_groupes(const PixView& s, const PixView& d, int x, int y) const {
         std::int32_t cumul[3] = {0, 0, 0};
         for (const Groupe8& g : groupes) {
             __m128i sommes[3];
@@ -724,6 +724,26 @@ void centre_deux_images(const Cadre& k, const Operation& op) {
         [&](int x, int y, guchar*) { op.pixel(k.s, k.d, x, y); });
 }
 
+// One tile of the in-place order: columns [x_min, x_fin), t = 2x + y in
+// [t0, t1), t outer: consecutive pixels do not depend on each other, so the
+// processor overlaps them. Compiled once per target.
+template <typename Operation>
+ATELIER_CORPS void tuile_corps(const PixView& p, const Operation& op, int x_min, int x_fin, int t0, int t1) {
+    for (int t = t0; t < t1; ++t) {
+        const int x_debut = std::max(x_min, (t - (p.height - 1) + 1) / 2);
+        const int x_dernier = std::min(x_fin - 1, t / 2);
+        for (int x = x_debut; x <= x_dernier; ++x) op.pixel(p, p, x, t - 2 * x);
+    }
+}
+template <typename Operation>
+ATELIER_CIBLE_AVX2 void tuile_avx2(const PixView& p, const Operation& op, int x_min, int x_fin, int t0, int t1) {
+    tuile_corps(p, op, x_min, x_fin, t0, t1);
+}
+template <typename Operation>
+void tuile_sse2(const PixView& p, const Operation& op, int x_min, int x_fin, int t0, int t1) {
+    tuile_corps(p, op, x_min, x_fin, t0, t1);
+}
+
 // Centred window on one picture, replaced as it is read. In visiting order
 // (x outer, y inner) pixel (x, y) sees the new values of column x - 1 and of
 // (x, y - 1), the old ones of (x, y), (x, y + 1) and column x + 1. With
@@ -739,19 +759,17 @@ void centre_sur_place(const PixView& p, const Operation& op) {
     const int nx = (p.width + LARGEUR - 1) / LARGEUR;
     const int nt = (2 * (p.width - 1) + (p.height - 1)) / PAS_T + 1;
     std::vector<std::atomic<int>> faites(nx);  // tiles done per strip
+    const bool avx2 = simd_actif() == Simd::avx2;
 #pragma omp parallel for schedule(dynamic, 1) if (en_parallele(p.width, p.height))
     for (int i = 0; i < nx; ++i) {
         const int x_fin = std::min(p.width, (i + 1) * LARGEUR);
         for (int j = 0; j < nt; ++j) {
             if (i > 0)
                 while (faites[i - 1].load(std::memory_order_acquire) <= j) std::this_thread::yield();
-            // t outer: consecutive pixels do not depend on each other, so
-            // the processor overlaps them.
-            for (int t = j * PAS_T; t < (j + 1) * PAS_T; ++t) {
-                const int x_debut = std::max(i * LARGEUR, (t - (p.height - 1) + 1) / 2);
-                const int x_dernier = std::min(x_fin - 1, t / 2);
-                for (int x = x_debut; x <= x_dernier; ++x) op.pixel(p, p, x, t - 2 * x);
-            }
+            if (avx2)
+                tuile_avx2(p, op, i * LARGEUR, x_fin, j * PAS_T, (j + 1) * PAS_T);
+            else
+                tuile_sse2(p, op, i * LARGEUR, x_fin, j * PAS_T, (j + 1) * PAS_T);
             faites[i].store(j + 1, std::memory_order_release);
         }
     }
