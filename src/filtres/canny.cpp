@@ -569,7 +569,7 @@ void algorithme_canny(GdkPixbuf* src, GdkPixbuf* dst, const FiltreFlou* noyau_fl
             }
         }
         if (!sans_memoire.load()) {
-#pragma omp for schedule(static)
+#pragma omp for schedule(static) nowait  // the end of the region waits anyway
             for (int y = 0; y < lh; ++y) peindre_ligne(p, etat.get(), d, y);
         }
     }
