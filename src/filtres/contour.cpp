@@ -152,9 +152,40 @@ ATELIER_CORPS std::int32_t carres_bornes(__m128i s) {
 // included, ignored later) at flat index (x - x0) * bpp + channel. Every
 // tap must lie inside the source for these pixels. T is the precision of
 // the sums, or int16_t for small integer weights (see entiers_exacts).
+// The same with the N taps in one pass: each sum is built in a register,
+// tap after tap in the same order as one tap per pass would.
+template <int N, typename T>
+ATELIER_CORPS void somme_ligne_n(const guchar* const* q, const T* w, int len, T* __restrict out) {
+    for (int i = 0; i < len; ++i) {
+        T acc = T(0);
+        for (int t = 0; t < N; ++t) acc = static_cast<T>(acc + static_cast<T>(q[t][i]) * w[t]);
+        out[i] = acc;
+    }
+}
+
 template <typename T>
-void somme_ligne(const PixView& s, int y, int x0, int n, const std::vector<Prise>& p, T* out) {
+ATELIER_CORPS void somme_ligne(const PixView& s, int y, int x0, int n, const std::vector<Prise>& p, T* out) {
     const int len = n * s.bpp;
+    if (p.size() <= 9) {
+        const guchar* q[9];
+        T w[9];
+        for (std::size_t t = 0; t < p.size(); ++t) {
+            q[t] = s.at(x0 + p[t].dx, y + p[t].dy);
+            w[t] = static_cast<T>(p[t].poids);
+        }
+        switch (p.size()) {
+            case 0: std::fill(out, out + len, T(0)); return;
+            case 1: somme_ligne_n<1>(q, w, len, out); return;
+            case 2: somme_ligne_n<2>(q, w, len, out); return;
+            case 3: somme_ligne_n<3>(q, w, len, out); return;
+            case 4: somme_ligne_n<4>(q, w, len, out); return;
+            case 5: somme_ligne_n<5>(q, w, len, out); return;
+            case 6: somme_ligne_n<6>(q, w, len, out); return;
+            case 7: somme_ligne_n<7>(q, w, len, out); return;
+            case 8: somme_ligne_n<8>(q, w, len, out); return;
+            default: somme_ligne_n<9>(q, w, len, out); return;
+        }
+    }
     std::fill(out, out + len, T(0));
     for (const Prise& t : p) {
         const guchar* q = s.at(x0 + t.dx, y + t.dy);
