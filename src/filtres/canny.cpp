@@ -17,7 +17,7 @@
 //   seeds, whatever the order, and each pixel is claimed once by an atomic
 //   mark.
 // - Everything runs in one parallel region; the debug pictures are only
-//   made when they are wanted and the tmp folder they go to exists.
+//   made when the calling thread wants them (filtres/etapes_canny.h).
 // Kernels with weights outside these integer ranges take the reference.
 #include <omp.h>
 
