@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "filtres/algorithmes.h"
+#include "filtres/simd.h"
 #include "filtres/canal.h"
 #include "filtres/canny_etapes.h"
 #include "filtres/etapes_canny.h"
@@ -208,7 +209,7 @@ struct Fil {
 };
 
 // Grey level of each smoothed pixel: the integer mean of its channels.
-__attribute__((target_clones("avx2", "default"))) void gris_de_ligne(const guchar* v, int w, guchar* g) {
+ATELIER_CLONES_AVX2 void gris_de_ligne(const guchar* v, int w, guchar* g) {
     for (int x = 0; x < w; ++x)
         g[x] = static_cast<guchar>(static_cast<std::uint16_t>(v[3 * x] + v[3 * x + 1] + v[3 * x + 2]) / 3);
 }
@@ -256,7 +257,7 @@ void lisser_ligne(const Plan& p, const PixView& s, int y, Fil& f, const Images& 
 
 // S1 and S2 of a row from the three padded grey rows around it:
 // grey(x + r - 1, y + c - 1) is g[c][x + r]. The sums fit 16 bits.
-__attribute__((target_clones("avx2", "default"))) void sommes_gradient(const guchar* const g[3],
+ATELIER_CLONES_AVX2 void sommes_gradient(const guchar* const g[3],
                                                                      const GradientEntier& k, int w,
                                                                      std::int16_t* s1, std::int16_t* s2) {
     for (int x = 0; x < w; ++x) {
@@ -273,7 +274,7 @@ __attribute__((target_clones("avx2", "default"))) void sommes_gradient(const guc
 
 // Squared magnitudes and class codes of a row; returns how many codes are
 // left undecided.
-__attribute__((target_clones("avx2", "default"))) int normes_et_codes(const std::int16_t* s1,
+ATELIER_CLONES_AVX2 int normes_et_codes(const std::int16_t* s1,
                                                                     const std::int16_t* s2, int w,
                                                                     std::int32_t* m, unsigned char* code) {
     int indecis = 0;
@@ -311,7 +312,7 @@ void gradient_ligne(const Plan& p, int y, Fil& f, const Images& im, bool a_moi) 
 
 // State bytes of a row from its magnitudes (ici), those of the rows above
 // and below, and its codes.
-__attribute__((target_clones("avx2", "default"))) void maxima_de_ligne(const std::int32_t* haut,
+ATELIER_CLONES_AVX2 void maxima_de_ligne(const std::int32_t* haut,
                                                                      const std::int32_t* ici,
                                                                      const std::int32_t* bas,
                                                                      const unsigned char* code, int w,

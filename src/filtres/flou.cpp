@@ -251,7 +251,7 @@ constexpr int SEGMENT = 512;  // pixels per segment
 // Adds (c * poids) * norme for each byte c to its accumulator: the same two
 // roundings as one term of a pixel. Built for AVX2 as well, chosen at run
 // time; vector lanes round exactly as scalar doubles do.
-__attribute__((target_clones("avx2", "default"))) void ajouter_terme(double* a, const guchar* p, int octets,
+ATELIER_CLONES_AVX2 void ajouter_terme(double* a, const guchar* p, int octets,
                                                                      double poids, double norme) {
     for (int m = 0; m < octets; ++m) a[m] += (p[m] * poids) * norme;
 }

@@ -1,6 +1,7 @@
 // 5x5 smoothing sums in integers. The loops are written over plain arrays of
 // 16-bit lanes so that the compiler turns them into vector code.
 #include "filtres/lissage_entier.h"
+#include "filtres/simd.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,7 +13,7 @@ constexpr int MARGE = 6;  // two pixels of three channels on each side
 
 // Column sums of one distinct column: v[j] = sum over l of c[l] x r_l[j],
 // every row packed as three bytes per pixel.
-__attribute__((target_clones("avx2", "default"))) void colonne_rgb(const int c[5], const guchar* const r[5], int n, std::uint16_t* v) {
+ATELIER_CLONES_AVX2 void colonne_rgb(const int c[5], const guchar* const r[5], int n, std::uint16_t* v) {
     const std::uint16_t c0 = static_cast<std::uint16_t>(c[0]), c1 = static_cast<std::uint16_t>(c[1]),
                         c2 = static_cast<std::uint16_t>(c[2]), c3 = static_cast<std::uint16_t>(c[3]),
                         c4 = static_cast<std::uint16_t>(c[4]);
@@ -37,7 +38,7 @@ void colonne_rgba(const int c[5], const guchar* const r[5], int w, std::uint16_t
 // c[3]: every kernel of the library), at most three of them: the row pairs
 // are added once and each column weighs them, all three in one pass (a
 // kernel with fewer columns fills spare rows).
-__attribute__((target_clones("avx2", "default"))) void colonnes_symetriques(
+ATELIER_CLONES_AVX2 void colonnes_symetriques(
     const int (*c)[5], const guchar* __restrict r0, const guchar* __restrict r1, const guchar* __restrict r2,
     const guchar* __restrict r3, const guchar* __restrict r4, int n, std::uint16_t* __restrict v0,
     std::uint16_t* __restrict v1, std::uint16_t* __restrict v2) {
@@ -57,7 +58,7 @@ __attribute__((target_clones("avx2", "default"))) void colonnes_symetriques(
     }
 }
 
-__attribute__((target_clones("avx2", "default"))) void somme_horizontale(
+ATELIER_CLONES_AVX2 void somme_horizontale(
     const std::uint16_t* __restrict a, const std::uint16_t* __restrict b, const std::uint16_t* __restrict c,
     const std::uint16_t* __restrict d, const std::uint16_t* __restrict e, int n, std::uint16_t* __restrict s) {
     for (int j = 0; j < n; ++j) s[j] = static_cast<std::uint16_t>(a[j] + b[j] + c[j] + d[j] + e[j]);
@@ -164,7 +165,7 @@ DivisionParProduit division_par_produit(int somme) {
     return r;
 }
 
-__attribute__((target_clones("avx2", "default"))) int quotients_de_ligne(const DivisionParProduit& d,
+ATELIER_CLONES_AVX2 int quotients_de_ligne(const DivisionParProduit& d,
                                                                         const std::uint16_t* __restrict s, int n,
                                                                         guchar* __restrict q,
                                                                         guchar* __restrict besoin) {
@@ -182,7 +183,7 @@ __attribute__((target_clones("avx2", "default"))) int quotients_de_ligne(const D
     return restes_nuls;
 }
 
-__attribute__((target_clones("avx2", "default"))) void quotients_seuls(const DivisionParProduit& d,
+ATELIER_CLONES_AVX2 void quotients_seuls(const DivisionParProduit& d,
                                                                      const std::uint16_t* __restrict s, int n,
                                                                      guchar* __restrict q) {
     const std::uint16_t magique = d.magique;

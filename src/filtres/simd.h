@@ -19,6 +19,15 @@ void simd_imposer(Simd s);
 
 // A function compiled for AVX2; it may only run when simd_actif() says so.
 #define ATELIER_CIBLE_AVX2 __attribute__((target("avx2")))
+// A function compiled for AVX2 and for any x86-64, the copy chosen when the
+// program loads. Only with GCC: clang 14 builds such functions without
+// their body being reached from other files, so there it is one plain copy
+// (the fuzzing build is the one built with clang).
+#if defined(__clang__)
+#define ATELIER_CLONES_AVX2
+#else
+#define ATELIER_CLONES_AVX2 __attribute__((target_clones("avx2", "default")))
+#endif
 // Bodies shared by both copies: inlined into each, so that each is compiled
 // for its own target.
 #define ATELIER_CORPS __attribute__((always_inline)) inline

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "filtres/algorithmes.h"
+#include "filtres/simd.h"
 #include "filtres/algorithmes2.h"
 #include "filtres/fenetre_bornee.h"
 #include "image/pixbuf_owner.h"
@@ -248,7 +249,7 @@ void prefixes(int we, Ligne& l) {
 // to check. Without
 // branches, so that it runs in vectors (this file is built without errno
 // for roots, which here are of exact variances, never negative).
-__attribute__((target_clones("avx2", "default"))) void parts_en_vecteurs(
+ATELIER_CLONES_AVX2 void parts_en_vecteurs(
     const double* s_debut, const double* s_fin, const double* q_debut, const double* q_fin, int x0, int x1,
     double nd, double marge, double sensibilite, double part_plate, double* __restrict part,
     double* __restrict haut, unsigned char* __restrict besoin) {
