@@ -177,12 +177,7 @@ TEST_P(ShellStart, CommandReadsTheRegistrysWindowStart) {
 INSTANTIATE_TEST_SUITE_P(Shell, ShellStart,
                          ::testing::Values("grey", "bw", "brightness", "contrast", "pastel", "quantize", "pixelate",
                                            "blur", "edges", "cartoon", "smart-blur", "canny"),
-                         [](const ::testing::TestParamInfo<const char*>& i) {
-                             std::string n = i.param;
-                             for (char& c : n)
-                                 if (c == '-') c = '_';
-                             return n;
-                         });
+                         [](const ::testing::TestParamInfo<const char*>& i) { return test_name(i.param); });
 
 // The family choices and direction buttons the commands read carry the
 // registry's names, in the registry's order.

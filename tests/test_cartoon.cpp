@@ -27,19 +27,6 @@ const VersionN versions_n[] = {{"reference::effet_cartoon_n", reference::effet_c
 const Version1 versions_1[] = {{"reference::effet_cartoon", reference::effet_cartoon},
                                {"effet_cartoon", effet_cartoon}};
 
-std::vector<Filtre> famille(int base) {
-    std::vector<Filtre> f(8);
-    for (int d = 0; d < 8; ++d) get_filtre(base + d, &f[d]);
-    return f;
-}
-
-// Runs f with standard output captured, and returns what it printed.
-std::string sortie_de(const std::function<void()>& f) {
-    testing::internal::CaptureStdout();
-    f();
-    return testing::internal::GetCapturedStdout();
-}
-
 // The posterised picture the effect keeps away from strong edges.
 PixbufPtr posterise(GdkPixbuf* src, guchar niveau) {
     PixbufPtr p = copy_of(src);

@@ -42,13 +42,6 @@ const Filtre& noyau(int id) {
     return table[id];
 }
 
-// The eight kernels of the family starting at base, in direction order.
-std::vector<Filtre> famille(int base) {
-    std::vector<Filtre> f(8);
-    for (int d = 0; d < 8; ++d) get_filtre(base + d, &f[d]);
-    return f;
-}
-
 // Expected picture given as a function of (x, y); names the pixel on failure.
 ::testing::AssertionResult pixels_are(GdkPixbuf* p, const std::function<Rgb(int, int)>& expected,
                                       const std::string& what) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "filtres/registre.h"
+#include "test_util.h"
 
 namespace {
 
@@ -114,10 +115,7 @@ INSTANTIATE_TEST_SUITE_P(Registry, WindowStart,
                                                            "gaussian_blur_canny"},
                                            DepartDifferent{"blur", "kernel", "normal_blur", "normal_blur"}),
                          [](const ::testing::TestParamInfo<DepartDifferent>& i) {
-                             std::string n = std::string(i.param.filtre) + "_" + i.param.option;
-                             for (char& c : n)
-                                 if (c == '-') c = '_';
-                             return n;
+                             return test_name(std::string(i.param.filtre) + "_" + i.param.option);
                          });
 
 TEST(Registry, OnlyQuantizeAndSmartBlurDirectionsStartElsewhereInTheWindow) {

@@ -40,13 +40,6 @@ void blur(bool fast, GdkPixbuf* src, GdkPixbuf* edge, GdkPixbuf* dst, int size, 
 
 const char* version(bool fast) { return fast ? "fast" : "reference"; }
 
-// The kernels of one family for the given directions.
-std::vector<Filtre> famille(int base, std::vector<int> directions) {
-    std::vector<Filtre> f(directions.size());
-    for (std::size_t i = 0; i < directions.size(); ++i) get_filtre(base + directions[i], &f[i]);
-    return f;
-}
-
 TEST(SmartBlurBlend, AmountAndLerpWorkedExamples) {
     struct Amount {
         double deviation, sensitivity, amount;

@@ -161,8 +161,16 @@ inline void cap_address_space_near_current_use() {
     setrlimit(RLIMIT_AS, &r);
 }
 
+// A text made fit for a parameterised test's name: every character that is
+// not a letter or a digit becomes '_'.
+inline std::string test_name(std::string text) {
+    for (char& c : text)
+        if (!g_ascii_isalnum(c)) c = '_';
+    return text;
+}
+
 // Runs f with standard output captured, and returns what it printed.
-inline std::string printed_by(const std::function<void()>& f) {
+inline std::string sortie_de(const std::function<void()>& f) {
     ::testing::internal::CaptureStdout();
     f();
     return ::testing::internal::GetCapturedStdout();
@@ -177,7 +185,7 @@ inline std::vector<Filtre> kernels_of(const std::vector<int>& ids) {
 
 // The kernels of the family starting at 'base' for the given directions,
 // all eight in direction order by default.
-inline std::vector<Filtre> family_kernels(int base, const std::vector<int>& directions = {0, 1, 2, 3, 4, 5, 6, 7}) {
+inline std::vector<Filtre> famille(int base, const std::vector<int>& directions = {0, 1, 2, 3, 4, 5, 6, 7}) {
     std::vector<int> ids;
     for (int d : directions) ids.push_back(base + d);
     return kernels_of(ids);

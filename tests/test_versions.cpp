@@ -144,11 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
                                          Kind::OneColumn, Kind::SmallerDestination, Kind::LargerDestination,
                                          Kind::InPlace)),
     [](const ::testing::TestParamInfo<std::tuple<Settings, Kind>>& i) {
-        std::string n = std::get<0>(i.param).filter + "_" + std::to_string(std::get<0>(i.param).row) + "_" +
-                        kind_name(std::get<1>(i.param));
-        for (char& c : n)
-            if (c == '-') c = '_';
-        return n;
+        return test_name(std::get<0>(i.param).filter + "_" + std::to_string(std::get<0>(i.param).row) + "_" +
+                         kind_name(std::get<1>(i.param)));
     });
 
 // Where size matters, on the largest photograph shipped with the tests (600 x
@@ -178,10 +175,7 @@ TEST_P(FastOnWholePhotograph, SameBytesWhateverTheThreadCount) {
 
 INSTANTIATE_TEST_SUITE_P(Registry, FastOnWholePhotograph, ::testing::ValuesIn(every_setting()),
                          [](const ::testing::TestParamInfo<Settings>& i) {
-                             std::string n = i.param.filter + "_" + std::to_string(i.param.row);
-                             for (char& c : n)
-                                 if (c == '-') c = '_';
-                             return n;
+                             return test_name(i.param.filter + "_" + std::to_string(i.param.row));
                          });
 
 // And once per filter, at its first example, against the reference on a
@@ -210,12 +204,7 @@ std::vector<std::string> filter_names() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Registry, FastAgainstReferenceOnWholePhotograph, ::testing::ValuesIn(filter_names()),
-                         [](const ::testing::TestParamInfo<std::string>& i) {
-                             std::string n = i.param;
-                             for (char& c : n)
-                                 if (c == '-') c = '_';
-                             return n;
-                         });
+                         [](const ::testing::TestParamInfo<std::string>& i) { return test_name(i.param); });
 
 // Every filter of the registry has settings in the table above.
 TEST(FastAgainstReferenceTable, CoversEveryFilter) {

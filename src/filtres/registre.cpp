@@ -533,16 +533,20 @@ const std::vector<FiltreRegistre>& registre_filtres() {
     return filtres;
 }
 
-const FiltreRegistre* registre_trouver(const std::string& nom) {
-    for (const FiltreRegistre& f : registre_filtres())
-        if (nom == f.nom) return &f;
+// The first entry of a table that 'convient' accepts, or nullptr.
+template <class T, class P>
+const T* premier(const std::vector<T>& table, P convient) {
+    for (const T& entree : table)
+        if (convient(entree)) return &entree;
     return nullptr;
 }
 
+const FiltreRegistre* registre_trouver(const std::string& nom) {
+    return premier(registre_filtres(), [&](const FiltreRegistre& f) { return nom == f.nom; });
+}
+
 const OptionFiltre* registre_option(const FiltreRegistre& filtre, const std::string& nom) {
-    for (const OptionFiltre& o : filtre.options)
-        if (nom == o.nom) return &o;
-    return nullptr;
+    return premier(filtre.options, [&](const OptionFiltre& o) { return nom == o.nom; });
 }
 
 const std::vector<FamilleNoyaux>& registre_familles() {
@@ -551,9 +555,7 @@ const std::vector<FamilleNoyaux>& registre_familles() {
 }
 
 const FamilleNoyaux* registre_famille(const std::string& nom) {
-    for (const FamilleNoyaux& f : registre_familles())
-        if (nom == f.nom) return &f;
-    return nullptr;
+    return premier(registre_familles(), [&](const FamilleNoyaux& f) { return nom == f.nom; });
 }
 
 const std::vector<const char*>& registre_directions() {
@@ -630,15 +632,12 @@ const std::vector<ReglageFenetre>& registre_reglages_fenetre() {
 }
 
 const ReglageFenetre* registre_reglage_fenetre(const std::string& widget) {
-    for (const ReglageFenetre& r : registre_reglages_fenetre())
-        if (widget == r.widget) return &r;
-    return nullptr;
+    return premier(registre_reglages_fenetre(), [&](const ReglageFenetre& r) { return widget == r.widget; });
 }
 
 const ReglageFenetre* registre_reglage_option(const std::string& filtre, const std::string& option) {
-    for (const ReglageFenetre& r : registre_reglages_fenetre())
-        if (filtre == r.filtre && option == r.option) return &r;
-    return nullptr;
+    return premier(registre_reglages_fenetre(),
+                   [&](const ReglageFenetre& r) { return filtre == r.filtre && option == r.option; });
 }
 
 const char* registre_texte_depart_fenetre(const OptionFiltre& option) {
