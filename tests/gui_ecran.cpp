@@ -12,7 +12,13 @@ bool shows_a_window(GPid pid) {
     if (pid_atom == None) return false;
     Window root = 0, parent = 0, *children = nullptr;
     unsigned int n = 0;
-    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) return false;
+    // A window of another process may go away between the listing and the
+    // questions about it: its errors are trapped, not fatal.
+    gdk_error_trap_push();
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) {
+        gdk_error_trap_pop();
+        return false;
+    }
     bool shown = false;
     for (unsigned int i = 0; i < n && !shown; ++i) {
         Atom type = None;
@@ -23,10 +29,11 @@ bool shows_a_window(GPid pid) {
                                &value) == Success &&
             value != nullptr && format == 32 && items == 1 && *reinterpret_cast<unsigned long*>(value) == gulong(pid)) {
             XWindowAttributes a;
-            shown = XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable;
+            shown = XGetWindowAttributes(d, children[i], &a) != 0 && a.map_state == IsViewable;
         }
         if (value != nullptr) XFree(value);
     }
     if (children != nullptr) XFree(children);
+    gdk_error_trap_pop();
     return shown;
 }
