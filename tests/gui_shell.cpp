@@ -32,58 +32,61 @@ using Shell = Atelier;
 
 // Pictures 1 and 2 take picture 0's size without alpha, show its grey
 // conversion, and the image widgets show exactly the three buffers.
-TEST_F(Shell, StartUpPicturesAndTitle) {
-    const StartCase cases[] = {
-        {"default picture", "images/ovra.jpg", 600, 400, false},
-        {"photograph", test_photo_path("chelsea.png"), 451, 300, false},
-        {"picture with alpha", test_photo_path("astronaut-small-alpha.png"), 160, 160, true},
-    };
-    for (const StartCase& t : cases) {
-        SCOPED_TRACE(t.label);
-        start(t.path);
-        ASSERT_FALSE(HasFatalFailure());
-        GdkPixbuf* pics[3] = {p_->pixbuf0.get(), p_->pixbuf1.get(), p_->pixbuf2.get()};
-        GtkImage* images[3] = {p_->image0, p_->image1, p_->image2};
-        for (int n = 0; n < 3; ++n) {
-            ASSERT_NE(pics[n], nullptr) << "picture " << n;
-            EXPECT_EQ(gdk_pixbuf_get_width(pics[n]), t.width) << "picture " << n;
-            EXPECT_EQ(gdk_pixbuf_get_height(pics[n]), t.height) << "picture " << n;
-            EXPECT_EQ(gtk_image_get_pixbuf(images[n]), pics[n]) << "image" << n << " shows another buffer";
-        }
-        EXPECT_EQ(bool(gdk_pixbuf_get_has_alpha(pics[0])), t.alpha);
-        for (int n = 1; n < 3; ++n) {
-            EXPECT_FALSE(gdk_pixbuf_get_has_alpha(pics[n])) << "picture " << n;
-            EXPECT_EQ(gdk_pixbuf_get_bits_per_sample(pics[n]), 8);
-            EXPECT_EQ(gdk_pixbuf_get_colorspace(pics[n]), GDK_COLORSPACE_RGB);
-        }
-        PixbufPtr g1 = grey_of(pics[0]);
-        EXPECT_TRUE(same_pixels(g1.get(), pics[1], "picture 1 = grey of picture 0"));
-        PixbufPtr g2 = grey_of(g1.get());
-        EXPECT_TRUE(same_pixels(g2.get(), pics[2], "picture 2 = grey of picture 1"));
-        EXPECT_STREQ(gtk_window_get_title(p_->mainwindow), "Untitled - ");
-        TearDown();
-        p_ = nullptr;
-        c_ = nullptr;
-        builder_ = nullptr;
+class ShellStartUp : public Atelier, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(ShellStartUp, PicturesAndTitle) {
+    const StartCase& t = GetParam();
+    start(t.path);
+    ASSERT_FALSE(HasFatalFailure());
+    GdkPixbuf* pics[3] = {p_->pixbuf0.get(), p_->pixbuf1.get(), p_->pixbuf2.get()};
+    GtkImage* images[3] = {p_->image0, p_->image1, p_->image2};
+    for (int n = 0; n < 3; ++n) {
+        ASSERT_NE(pics[n], nullptr) << t.label << ", picture " << n;
+        EXPECT_EQ(gdk_pixbuf_get_width(pics[n]), t.width) << t.label << ", picture " << n;
+        EXPECT_EQ(gdk_pixbuf_get_height(pics[n]), t.height) << t.label << ", picture " << n;
+        EXPECT_EQ(gtk_image_get_pixbuf(images[n]), pics[n]) << t.label << ": image" << n << " shows another buffer";
     }
+    EXPECT_EQ(bool(gdk_pixbuf_get_has_alpha(pics[0])), t.alpha) << t.label;
+    for (int n = 1; n < 3; ++n) {
+        EXPECT_FALSE(gdk_pixbuf_get_has_alpha(pics[n])) << t.label << ", picture " << n;
+        EXPECT_EQ(gdk_pixbuf_get_bits_per_sample(pics[n]), 8) << t.label;
+        EXPECT_EQ(gdk_pixbuf_get_colorspace(pics[n]), GDK_COLORSPACE_RGB) << t.label;
+    }
+    PixbufPtr g1 = grey_of(pics[0]);
+    EXPECT_TRUE(same_pixels(g1.get(), pics[1], std::string(t.label) + ": picture 1 = grey of picture 0"));
+    PixbufPtr g2 = grey_of(g1.get());
+    EXPECT_TRUE(same_pixels(g2.get(), pics[2], std::string(t.label) + ": picture 2 = grey of picture 1"));
+    EXPECT_STREQ(gtk_window_get_title(p_->mainwindow), "Untitled - ") << t.label;
 }
 
-TEST_F(Shell, StartUpWithUnreadablePictureFailsNamingIt) {
-    const std::string cases[] = {"images/no-such-picture.jpg", INTERFACE_FILE, "images"};
-    for (const std::string& path : cases) {
-        GtkBuilder* b = gtk_builder_new();
-        ASSERT_NE(gtk_builder_add_from_file(b, INTERFACE_FILE, nullptr), 0u);
-        GError* e = nullptr;
-        Presentation* p = presentation_create(b, path.c_str(), &e);
-        EXPECT_EQ(p, nullptr) << path;
-        ASSERT_NE(e, nullptr) << path;
-        EXPECT_NE(std::string(e->message).size(), 0u) << path;
-        g_error_free(e);
-        for (const char* w : {"mainwindow", "commandwindow", "informationwindow", "aboutdialog"})
-            gtk_widget_destroy(GTK_WIDGET(gtk_builder_get_object(b, w)));
-        g_object_unref(b);
-    }
+INSTANTIATE_TEST_SUITE_P(
+    Shell, ShellStartUp,
+    ::testing::Values(StartCase{"default picture", "images/ovra.jpg", 600, 400, false},
+                      StartCase{"photograph", test_photo_path("chelsea.png"), 451, 300, false},
+                      StartCase{"picture with alpha", test_photo_path("astronaut-small-alpha.png"), 160, 160, true}),
+    [](const ::testing::TestParamInfo<StartCase>& i) { return test_name(i.param.label); });
+
+// A start-up picture that is missing, not a picture, or a folder: no view,
+// and a message.
+class ShellUnreadable : public Atelier, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ShellUnreadable, StartUpFailsNamingIt) {
+    const std::string path = GetParam();
+    GtkBuilder* b = gtk_builder_new();
+    ASSERT_NE(gtk_builder_add_from_file(b, INTERFACE_FILE, nullptr), 0u);
+    GError* e = nullptr;
+    Presentation* p = presentation_create(b, path.c_str(), &e);
+    EXPECT_EQ(p, nullptr) << path;
+    ASSERT_NE(e, nullptr) << path;
+    EXPECT_NE(std::string(e->message).size(), 0u) << path;
+    g_error_free(e);
+    for (const char* w : {"mainwindow", "commandwindow", "informationwindow", "aboutdialog"})
+        gtk_widget_destroy(GTK_WIDGET(gtk_builder_get_object(b, w)));
+    g_object_unref(b);
 }
+
+INSTANTIATE_TEST_SUITE_P(Shell, ShellUnreadable, ::testing::Values("images/no-such-picture.jpg", INTERFACE_FILE, "images"),
+                         [](const ::testing::TestParamInfo<const char*>& i) { return test_name(i.param); });
 
 TEST_F(Shell, InterfaceLackingAnObjectIsReportedByName) {
     GtkBuilder* b = gtk_builder_new();
