@@ -303,7 +303,10 @@ TEST(SmartBlur, FastMatchesReferenceOnNoiseForAnySizeAndDestination) {
     PixbufPtr src = make_noise(61, 47, 12);
     for (const Reglage& r : reglages) {
         const std::vector<Filtre> f = famille(r.base, r.directions);
-        for (auto [dw, dh, alpha] : {std::tuple{61, 47, false}, {40, 30, true}, {70, 55, false}}) {
+        // The source's size (with and without alpha: the fast version keeps
+        // its edge picture in such a destination), smaller, larger.
+        for (auto [dw, dh, alpha] :
+             {std::tuple{61, 47, false}, {61, 47, true}, {40, 30, true}, {70, 55, false}}) {
             PixbufPtr ref = make_noise(dw, dh, 2, alpha), fast = copy_of(ref.get());
             smart_blur(false, src.get(), ref.get(), r.size, r.sensibilite, f);
             smart_blur(true, src.get(), fast.get(), r.size, r.sensibilite, f);
@@ -318,6 +321,11 @@ TEST(SmartBlur, FastMatchesReferenceOnNoiseForAnySizeAndDestination) {
         smart_blur(true, fast.get(), fast.get(), r.size, r.sensibilite, f);
         EXPECT_TRUE(same_pixels(two.get(), ref.get(), "reference in place " + nom(r)));
         EXPECT_TRUE(same_pixels(two.get(), fast.get(), "in place " + nom(r)));
+        // Another picture object over the source's own pixels is the same picture.
+        PixbufPtr par_vue = copy_of(src.get());
+        PixbufPtr vue(gdk_pixbuf_new_subpixbuf(par_vue.get(), 0, 0, 61, 47));
+        smart_blur(true, par_vue.get(), vue.get(), r.size, r.sensibilite, f);
+        EXPECT_TRUE(same_pixels(two.get(), vue.get(), "into a view of the source " + nom(r)));
     }
 }
 

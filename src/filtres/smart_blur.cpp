@@ -98,6 +98,7 @@ struct Vert {
     const guchar* p = nullptr;
     int w = 0, h = 0, rowstride = 0, bpp = 3;
     explicit Vert(const PixView& e) : p(e.pixels + 1), w(e.width), h(e.height), rowstride(e.rowstride), bpp(e.bpp) {}
+    Vert(const guchar* verts, int largeur, int hauteur) : p(verts), w(largeur), h(hauteur), rowstride(largeur), bpp(1) {}
     int at(int x, int y) const { return p[static_cast<std::size_t>(y) * rowstride + static_cast<std::size_t>(x) * bpp]; }
 };
 
@@ -415,38 +416,36 @@ void melanger_seconds(const PixView& s, const PixView& e, const PixView& d, int 
 
 }  // namespace
 
-void blur_image(GdkPixbuf* src, GdkPixbuf* edge, GdkPixbuf* dst, int size, double sensitivity) {
-    // Writing into the edge picture changes the windows of later pixels:
-    // that result is the reference's own.
-    if (dst == edge && dst != nullptr) {
-        reference::blur_image(src, edge, dst, size, sensitivity);
-        return;
+namespace {
+
+// Every thread's rows, or a message and false without memory.
+bool preparer_lignes(std::vector<Ligne>& lignes, int we, int w) {
+    try {
+        lignes.resize(omp_get_max_threads());
+        for (Ligne& l : lignes) l.preparer(we, w);
+        return true;
+    } catch (const std::bad_alloc&) {
+        errno = ENOMEM;
+        std::perror("blur_image(): Erreur allocation memoire pour les lignes de travail");
+        return false;
     }
-    const PixView s(src), e(edge), d(dst);
-    if (!s.valid()) return;
+}
+
+// The blend of blur_image, the green of the edge picture e read through g;
+// e may be d itself when g holds its green apart, as each edge pixel is
+// read before the blended pixel replaces it.
+void flouter_par_fenetres(const PixView& s, const PixView& e, const PixView& d, const Vert& g, int size,
+                          double sensitivity, std::vector<Ligne>& lignes) {
     // Only the pixels the destination shares with the source are written.
     const int w = std::min(s.width, d.width), h = std::min(s.height, d.height);
-    if (w <= 0 || h <= 0) return;
     Fenetre f;
     f.size = fenetre_bornee(size, s.width, s.height, e.width, e.height);
     f.demi = static_cast<int>(f.size * 0.5);
     f.w = e.width;
     f.h = e.height;
-    const Vert g(e);
-
     // Rows in bands; each band slides its column sums down from row to row.
     constexpr int BANDE = 16;
     const int bandes = (h + BANDE - 1) / BANDE;
-    std::vector<Ligne> lignes;
-    try {
-        lignes.resize(omp_get_max_threads());
-        for (Ligne& l : lignes) l.preparer(f.w, w);
-    } catch (const std::bad_alloc&) {
-        // Without memory the destination is left as it was.
-        errno = ENOMEM;
-        std::perror("blur_image(): Erreur allocation memoire pour les lignes de travail");
-        return;
-    }
 #pragma omp parallel for schedule(dynamic, 1) num_threads(static_cast<int>(lignes.size()))
     for (int bande = 0; bande < bandes; ++bande) {
         Ligne& l = lignes[omp_get_thread_num()];
@@ -465,23 +464,79 @@ void blur_image(GdkPixbuf* src, GdkPixbuf* edge, GdkPixbuf* dst, int size, doubl
     }
 }
 
+// Whether two views' pixel memory overlaps (a picture and a view into it).
+bool se_chevauchent(const PixView& a, const PixView& b) {
+    auto fin = [](const PixView& v) {
+        return v.pixels + static_cast<std::size_t>(v.height - 1) * v.rowstride + static_cast<std::size_t>(v.width) * v.bpp;
+    };
+    return a.pixels < fin(b) && b.pixels < fin(a);
+}
+
+}  // namespace
+
+void blur_image(GdkPixbuf* src, GdkPixbuf* edge, GdkPixbuf* dst, int size, double sensitivity) {
+    // Writing into the edge picture changes the windows of later pixels:
+    // that result is the reference's own.
+    if (dst == edge && dst != nullptr) {
+        reference::blur_image(src, edge, dst, size, sensitivity);
+        return;
+    }
+    const PixView s(src), e(edge), d(dst);
+    if (!s.valid()) return;
+    if (std::min(s.width, d.width) <= 0 || std::min(s.height, d.height) <= 0) return;
+    std::vector<Ligne> lignes;
+    if (!preparer_lignes(lignes, e.width, std::min(s.width, d.width))) return;  // the destination stays as it was
+    flouter_par_fenetres(s, e, d, Vert(e), size, sensitivity, lignes);
+}
+
 void filter_smart_edged_blur(GdkPixbuf* src, GdkPixbuf* dst, int size, double sensitivity, const Filtre* filtres,
                              int count) {
     const PixView s(src);
     if (!s.valid()) return;
     filtres_trace("filter_smart_edged_blur(): starting process...\n");
-    PixbufPtr bords = pixbuf_rgb_new(s.width, s.height);
-    if (!bords) {
-        // Without memory the destination is left as it was.
-        std::fprintf(stderr, "filter_smart_edged_blur(): cannot create the %dx%d edge picture\n", s.width, s.height);
-        return;
-    }
-    if (count == 1) {
-        contour(src, bords.get(), filtres);
+    auto contours_de = [&](GdkPixbuf* bords) {
+        if (count == 1) {
+            contour(src, bords, filtres);
+        } else {
+            contour_n(src, bords, filtres, count);
+        }
+        invert_image(bords, bords);
+    };
+    const PixView d(dst);
+    if (d.valid() && d.width == s.width && d.height == s.height && !se_chevauchent(s, d)) {
+        // Another picture of the source's size holds the edge picture
+        // itself, its green kept apart for the windows: a third of a picture
+        // of work memory instead of one.
+        std::vector<Ligne> lignes;
+        std::unique_ptr<guchar[]> verts;
+        try {
+            verts = std::make_unique_for_overwrite<guchar[]>(static_cast<std::size_t>(s.width) * s.height);
+        } catch (const std::bad_alloc&) {
+            // The same failure as the edge picture's: the destination stays as it was.
+            std::fprintf(stderr, "filter_smart_edged_blur(): cannot create the %dx%d edge picture\n", s.width,
+                         s.height);
+            return;
+        }
+        if (!preparer_lignes(lignes, s.width, s.width)) return;
+        contours_de(dst);
+        guchar* v = verts.get();
+#pragma omp parallel for schedule(static)
+        for (int y = 0; y < s.height; ++y) {
+            const guchar* p = d.at(0, y) + 1;
+            guchar* q = v + static_cast<std::size_t>(y) * s.width;
+            for (int x = 0; x < s.width; ++x) q[x] = p[static_cast<std::size_t>(x) * d.bpp];
+        }
+        flouter_par_fenetres(s, d, d, Vert(v, s.width, s.height), size, sensitivity, lignes);
     } else {
-        contour_n(src, bords.get(), filtres, count);
+        PixbufPtr bords = pixbuf_rgb_new(s.width, s.height);
+        if (!bords) {
+            // Without memory the destination is left as it was.
+            std::fprintf(stderr, "filter_smart_edged_blur(): cannot create the %dx%d edge picture\n", s.width,
+                         s.height);
+            return;
+        }
+        contours_de(bords.get());
+        blur_image(src, bords.get(), dst, size, sensitivity);
     }
-    invert_image(bords.get(), bords.get());
-    blur_image(src, bords.get(), dst, size, sensitivity);
     filtres_trace("filter_smart_edged_blur(): end.\n");
 }
