@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <deque>
+#include <iterator>
 #include <utility>
 
 #include "cli/commun.h"
@@ -22,13 +23,6 @@ OptionFiltre entier(const char* nom, long long min, long long max) {
     return o;
 }
 
-struct OptionCommune {
-    const char* nom;
-    const char* valeur;  // placeholder; nullptr for a flag
-    const char* aide;
-};
-
-// In the order of the help.
 const OptionCommune COMMUNES[] = {
     {"quality", "N", "JPEG quality, 0..100 (default 100); only for JPEG output"},
     {"compression", "N", "PNG compression level, 0 (none, fastest) .. 9 (smallest, slowest); default 3; only for PNG output"},
@@ -68,14 +62,6 @@ gboolean recevoir(const gchar* nom_option, const gchar* valeur, gpointer donnees
     return TRUE;
 }
 
-std::string description_option(const OptionFiltre& o) {
-    std::string d = o.aide;
-    if (o.genre != GenreOption::Drapeau) d += "; " + registre_domaine(o);
-    if (o.defaut) d += "; default " + std::string(o.defaut);
-    if (o.note) d += " (" + std::string(o.note) + ")";
-    return d;
-}
-
 GOptionEntry entree(const char* nom, bool sans_valeur, const char* description, const char* valeur) {
     GOptionEntry e = {};
     e.long_name = nom;
@@ -95,7 +81,7 @@ bool lire_segment(const FiltreRegistre& filtre, std::vector<char*> argv, Saisie*
     std::deque<std::string> textes;  // keeps the descriptions alive for the parser
     std::vector<GOptionEntry> entrees;
     for (const OptionFiltre& o : filtre.options) {
-        textes.push_back(description_option(o));
+        textes.push_back(registre_description_option(filtre, o));
         entrees.push_back(entree(o.nom, o.genre == GenreOption::Drapeau, textes.back().c_str(), o.valeur));
     }
     for (const OptionCommune& c : COMMUNES) entrees.push_back(entree(c.nom, c.valeur == nullptr, c.aide, c.valeur));
@@ -217,6 +203,11 @@ std::vector<std::vector<char*>> segments(int fin, char** argv) {
 }
 
 }  // namespace
+
+const std::vector<OptionCommune>& options_communes() {
+    static const std::vector<OptionCommune> liste(std::begin(COMMUNES), std::end(COMMUNES));
+    return liste;
+}
 
 std::string aide_options_communes() {
     std::string texte;

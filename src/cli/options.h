@@ -45,6 +45,15 @@ struct Commande {
     OptionsChargement lecture;        // --max-pixels, --strict
 };
 
+// An option every filter takes.
+struct OptionCommune {
+    const char* nom;
+    const char* valeur;  // placeholder; nullptr for a flag
+    const char* aide;
+};
+// In the order of the help.
+const std::vector<OptionCommune>& options_communes();
+
 // The options every filter takes, as "--name VALUE  what it does" lines for
 // the help.
 std::string aide_options_communes();

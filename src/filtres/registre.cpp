@@ -832,13 +832,17 @@ std::string registre_liste() {
         for (const OptionFiltre& o : f.options) {
             std::string ligne = std::string("    --") + o.nom;
             if (o.genre != GenreOption::Drapeau) ligne += std::string(" ") + o.valeur;
-            ligne += "  " + std::string(o.aide);
-            if (o.genre != GenreOption::Drapeau) ligne += "; " + registre_domaine(o);
-            if (o.defaut) ligne += "; default " + std::string(o.defaut);
-            const std::string note = note_option(f, o);
-            if (!note.empty()) ligne += " (" + note + ")";
-            texte += ligne + "\n";
+            texte += ligne + "  " + registre_description_option(f, o) + "\n";
         }
     }
     return texte;
+}
+
+std::string registre_description_option(const FiltreRegistre& f, const OptionFiltre& o) {
+    std::string d = o.aide;
+    if (o.genre != GenreOption::Drapeau) d += "; " + registre_domaine(o);
+    if (o.defaut) d += "; default " + std::string(o.defaut);
+    const std::string note = note_option(f, o);
+    if (!note.empty()) d += " (" + note + ")";
+    return d;
 }

@@ -102,6 +102,9 @@ bool registre_regler_texte(const FiltreRegistre& filtre, const std::string& text
 std::string registre_domaine(const OptionFiltre& option);
 // The whole listing: filters, options, ranges, defaults.
 std::string registre_liste();
+// What an option sets, its range, its default and what the window offers,
+// as the listing, the help and the manual page say it.
+std::string registre_description_option(const FiltreRegistre& filtre, const OptionFiltre& option);
 
 // ---------------------------------------------------------------------------
 // Kernel families and blur tables, in the orders the window offers them.

@@ -1,0 +1,247 @@
+#include "cli/manuel.h"
+
+#include <set>
+#include <vector>
+
+#include "cli/options.h"
+#include "filtres/noyaux.h"
+#include "filtres/registre.h"
+
+#ifndef ATELIER_VERSION
+#define ATELIER_VERSION "unknown"
+#endif
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// roff
+
+// Text as roff shows it literally: backslashes doubled, hyphens as minus
+// signs (so that options can be searched and copied), a leading dot or quote
+// kept from being read as a request.
+std::string roff(const std::string& texte) {
+    std::string r;
+    bool debut_ligne = true;
+    for (char c : texte) {
+        if (debut_ligne && (c == '.' || c == '\'')) r += "\\&";
+        if (c == '\\')
+            r += "\\\\";
+        else if (c == '-')
+            r += "\\-";
+        else
+            r += c;
+        debut_ligne = c == '\n';
+    }
+    return r;
+}
+
+std::string option_roff(const char* nom, const char* valeur) {
+    std::string r = ".TP\n\\fB\\-\\-" + roff(nom) + "\\fR";
+    if (valeur) r += " \\fI" + roff(valeur) + "\\fR";
+    return r + "\n";
+}
+
+const char* const DESCRIPTION =
+    "atelier-cli runs the image filters of Atelier, the photo filter workbench, without a display. "
+    "It reads any picture GdkPixbuf reads and writes PNG, JPEG, TIFF or BMP; the output's extension, "
+    "or --format, gives the format. JPEG is written at quality 100 unless --quality says otherwise, PNG "
+    "at compression level 3 unless --compression does. The filters compute exactly what the window's "
+    "commands compute; --reference runs their straightforward reference versions, which give the same "
+    "bytes.";
+
+const char* const CHAINES =
+    "A lone comma between filters makes a chain: each filter runs on the previous one's result, in memory, "
+    "as if each ran on its own and its result were saved losslessly and read back. Options may stand "
+    "anywhere in a filter's part of the chain; the files come after the last filter. A lone comma is never "
+    "an option value (lists refuse empty items); a file named \",\" is written \"./,\", or after \"--\", "
+    "which ends the options.";
+
+const char* const LOTS =
+    "With --output-dir DIR, every INPUT is filtered and written as DIR/NAME.EXT, NAME the input's name "
+    "without its extension and EXT that of --format or the input's own; DIR is created when missing. A "
+    "folder given as INPUT stands for the pictures in it (by their extensions; hidden files and subfolders "
+    "are left out). Pictures run in parallel: the cores are shared between the pictures running at once "
+    "and the filters' own threads, the largest pictures first. A picture that cannot be read, filtered or "
+    "written is reported with its reason and the others go on; two inputs of one name, and outputs that "
+    "exist already, are refused unless --overwrite replaces the latter. Progress goes to standard error: "
+    "a bar with the pictures done, the rate and the time left on a terminal, one line per picture "
+    "otherwise; a summary ends the batch. Every file is written to a temporary file beside it and renamed "
+    "into place once complete.";
+
+const char* const FLUX =
+    "An INPUT of \"-\" reads the picture from standard input; an OUTPUT of \"-\" writes it to standard "
+    "output, in the format --format names (required then). The filters' traces, which otherwise go to "
+    "standard output, go to standard error when the picture does.";
+
+const char* const STATUT =
+    "0 when every picture was written; 1 when a file could not be read or written, or any picture of a "
+    "batch failed; 2 for a usage error, found before any file is touched.";
+
+const char* const EXEMPLES[][2] = {
+    {"atelier-cli blur --kernel gaussian_blur , edges --kernels 11,13 photo.jpg edges.png",
+     "Blur, then edges on the blurred picture, in one run."},
+    {"atelier-cli cartoon --family kirsch --output-dir out/ shoot/ --format jpg --quality 92",
+     "Every picture of the folder shoot/ as a cartoon, into out/."},
+    {"atelier-cli grey - - --format png < photo.jpg | atelier-cli blur - blurred.png",
+     "In a pipeline."},
+    {"atelier-cli canny --family sobel photo.jpg edges.png --stages stages/",
+     "Canny, keeping its three stage pictures as PNG in stages/."},
+    {"atelier-cli --kernels sobel", "The eight Sobel kernels as tables."},
+};
+
+}  // namespace
+
+std::string page_manuel() {
+    std::string m;
+    m += ".TH ATELIER\\-CLI 1 \"\" \"atelier " + roff(ATELIER_VERSION) + "\" \"User Commands\"\n";
+    m += ".SH NAME\natelier\\-cli \\- Atelier's image filters on picture files, folders and pipes\n";
+    m += ".SH SYNOPSIS\n";
+    m += ".B atelier\\-cli\n\\fIFILTER\\fR [\\fIOPTIONS\\fR] [\\fB,\\fR \\fIFILTER\\fR [\\fIOPTIONS\\fR]]... "
+         "\\fIINPUT\\fR \\fIOUTPUT\\fR\n.br\n";
+    m += ".B atelier\\-cli\n\\fIFILTER\\fR [\\fIOPTIONS\\fR] [\\fB,\\fR \\fIFILTER\\fR [\\fIOPTIONS\\fR]]... "
+         "\\fB\\-\\-output\\-dir\\fR \\fIDIR\\fR \\fIINPUT\\fR...\n.br\n";
+    m += ".B atelier\\-cli\n\\fB\\-\\-list\\fR | \\fB\\-\\-kernels\\fR [\\fINAME\\fR...] | \\fB\\-\\-version\\fR | "
+         "\\fB\\-\\-help\\fR | \\fIFILTER\\fR \\fB\\-\\-help\\fR\n";
+    m += ".SH DESCRIPTION\n" + roff(DESCRIPTION) + "\n";
+    m += ".SS Chains\n" + roff(CHAINES) + "\n";
+    m += ".SS Batches\n" + roff(LOTS) + "\n";
+    m += ".SS Pipes\n" + roff(FLUX) + "\n";
+
+    m += ".SH OPTIONS OF EVERY FILTER\n";
+    for (const OptionCommune& c : options_communes()) m += option_roff(c.nom, c.valeur) + roff(c.aide) + "\n";
+    m += ".TP\n\\fB\\-\\-\\fR\nends the options: the words after it are files\n";
+    m += ".TP\n\\fB\\-\\-help\\fR\nwith a filter, its options; alone, the usage\n";
+
+    m += ".SH FILTERS\n";
+    for (const FiltreRegistre& f : registre_filtres()) {
+        m += ".SS " + roff(f.nom) + "\n" + roff(f.resume) + ".\n";
+        if (f.voir_aussi) m += "See also: " + roff(f.voir_aussi) + " in the filter library.\n";
+        for (const OptionFiltre& o : f.options)
+            m += option_roff(o.nom, o.genre == GenreOption::Drapeau ? nullptr : o.valeur) + roff(registre_description_option(f, o)) +
+                 "\n";
+    }
+
+    m += ".SH KERNELS\n";
+    m += roff("The options that take 3x3 kernels (edges --kernels, gradient --kernel, cartoon --kernel) take "
+              "their identifiers 0 to 50 or their names: a family (croix, sobel, scharr, prewitt_a, prewitt_b, "
+              "kirsch) alone for its eight directions, the family with a direction number 0 to 7 or name (N, "
+              "NO, O, SO, S, SE, E, NE), as sobel-3 or sobel-SO, and laplacien_carre, laplacien_octogonal, "
+              "quick. atelier-cli --kernels shows their tables. The names, with the window's:") +
+         "\n";
+    for (int id = 0; id < NB_FILTRES; ++id)
+        m += ".TP\n\\fB" + roff(registre_nom_court_noyau(id)) + "\\fR\n" + roff(registre_nom_noyau(id)) + "\n";
+
+    m += ".SH EXIT STATUS\n" + roff(STATUT) + "\n";
+    m += ".SH EXAMPLES\n";
+    for (const auto& e : EXEMPLES) m += ".TP\n.B " + roff(e[0]) + "\n" + roff(e[1]) + "\n";
+    m += ".PP\nA batch over several machines: see \\fBatelier\\-parallel\\fR in the source tree's tools/ and "
+         "\\fBparallel\\fR(1).\n";
+    m += ".SH SEE ALSO\n\\fBparallel\\fR(1)\n";
+    return m;
+}
+
+namespace {
+
+// A bash word list.
+std::string mots(const std::vector<std::string>& liste) {
+    std::string t;
+    for (const std::string& m : liste) t += (t.empty() ? "" : " ") + m;
+    return t;
+}
+
+}  // namespace
+
+std::string completion_bash() {
+    std::vector<std::string> filtres, noyaux, communes_valeur, communes_drapeau;
+    for (const FiltreRegistre& f : registre_filtres()) filtres.push_back(f.nom);
+    for (const FamilleNoyaux& f : registre_familles()) noyaux.push_back(f.nom);
+    for (int id = 0; id < NB_FILTRES; ++id) noyaux.push_back(registre_nom_court_noyau(id));
+    for (const FamilleNoyaux& f : registre_familles())
+        for (const char* d : registre_directions()) noyaux.push_back(std::string(f.nom) + "-" + d);
+    for (const OptionCommune& c : options_communes())
+        (c.valeur ? communes_valeur : communes_drapeau).push_back(std::string("--") + c.nom);
+
+    std::string s =
+        "# bash completion for atelier-cli, made from its registry at build time.\n"
+        "_atelier_cli_filter_options() {\n"
+        "    case $1 in\n";
+    for (const FiltreRegistre& f : registre_filtres()) {
+        std::vector<std::string> o;
+        for (const OptionFiltre& op : f.options) o.push_back(std::string("--") + op.nom);
+        s += "    " + std::string(f.nom) + ") echo \"" + mots(o) + "\" ;;\n";
+    }
+    s += "    esac\n}\n\n"
+         "# Values of option $2 of filter $1: words, or __kernels, __dirs, __files.\n"
+         "_atelier_cli_values() {\n"
+         "    case $1:$2 in\n";
+    for (const FiltreRegistre& f : registre_filtres())
+        for (const OptionFiltre& o : f.options) {
+            if (o.genre == GenreOption::Drapeau) continue;
+            std::string valeurs;
+            if (o.noyaux)
+                valeurs = "__kernels";
+            else if (o.genre == GenreOption::Choix || o.genre == GenreOption::ListeChoix) {
+                std::vector<std::string> n(o.noms.begin(), o.noms.end());
+                valeurs = mots(n);
+            } else
+                valeurs = "";
+            s += "    " + std::string(f.nom) + ":--" + o.nom + ") echo \"" + valeurs + "\" ;;\n";
+        }
+    s += "    *:--format) echo \"png jpg jpeg tiff bmp\" ;;\n"
+         "    *:--output-dir|*:--stages) echo __dirs ;;\n"
+         "    *:--quality|*:--compression|*:--repeat|*:--jobs|*:--max-pixels) echo \"\" ;;\n"
+         "    *) echo __files ;;\n"
+         "    esac\n}\n\n";
+    s += "_atelier_cli() {\n"
+         "    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}\n"
+         "    local filters=\"" + mots(filtres) + "\"\n"
+         "    local kernels=\"" + mots(noyaux) + "\"\n"
+         "    local common_value=\"" + mots(communes_valeur) + "\"\n"
+         "    local common_flag=\"" + mots(communes_drapeau) + "\"\n"
+         "    # The filter whose part of the chain the cursor is in.\n"
+         "    local i filter=\"\" start=1\n"
+         "    for ((i = 1; i < COMP_CWORD; i++)); do\n"
+         "        [[ ${COMP_WORDS[i]} == \",\" ]] && { filter=\"\"; start=$((i + 1)); continue; }\n"
+         "        [[ $i -eq $start ]] && filter=${COMP_WORDS[i]}\n"
+         "    done\n"
+         "    COMPREPLY=()\n"
+         "    if [[ $COMP_CWORD -eq 1 && $cur == -* ]]; then\n"
+         "        COMPREPLY=($(compgen -W \"--help --list --kernels --version\" -- \"$cur\"))\n"
+         "        return\n"
+         "    fi\n"
+         "    if [[ $COMP_CWORD -eq $start ]]; then\n"
+         "        COMPREPLY=($(compgen -W \"$filters\" -- \"$cur\"))\n"
+         "        return\n"
+         "    fi\n"
+         "    if [[ ${COMP_WORDS[1]} == --kernels ]]; then\n"
+         "        local head=\"\" last=$cur\n"
+         "        [[ $cur == *,* ]] && { head=${cur%,*},; last=${cur##*,}; }\n"
+         "        COMPREPLY=($(compgen -P \"$head\" -W \"$kernels\" -- \"$last\"))\n"
+         "        return\n"
+         "    fi\n"
+         "    if [[ $prev == --* ]]; then\n"
+         "        local takes=\"\" o\n"
+         "        for o in $common_value $(_atelier_cli_filter_options \"$filter\"); do [[ $o == \"$prev\" ]] && takes=1; done\n"
+         "        local values=$(_atelier_cli_values \"$filter\" \"$prev\")\n"
+         "        if [[ -n $takes && $values != __files ]]; then\n"
+         "            case $values in\n"
+         "            __dirs) COMPREPLY=($(compgen -d -- \"$cur\")) ;;\n"
+         "            __kernels|*)\n"
+         "                [[ $values == __kernels ]] && values=$kernels\n"
+         "                local head=\"\" last=$cur\n"
+         "                [[ $cur == *,* ]] && { head=${cur%,*},; last=${cur##*,}; }\n"
+         "                COMPREPLY=($(compgen -P \"$head\" -W \"$values\" -- \"$last\")) ;;\n"
+         "            esac\n"
+         "            [[ ${#COMPREPLY[@]} -eq 1 && $values != __dirs ]] && compopt -o nospace 2>/dev/null\n"
+         "            return\n"
+         "        fi\n"
+         "    fi\n"
+         "    if [[ $cur == -* ]]; then\n"
+         "        COMPREPLY=($(compgen -W \"$(_atelier_cli_filter_options \"$filter\") $common_value $common_flag --help\" -- \"$cur\"))\n"
+         "        return\n"
+         "    fi\n"
+         "    COMPREPLY=($(compgen -f -- \"$cur\") $(compgen -W \",\" -- \"$cur\"))\n"
+         "}\n"
+         "complete -o filenames -F _atelier_cli atelier-cli\n";
+    return s;
+}
