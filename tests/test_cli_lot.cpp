@@ -635,3 +635,129 @@ TEST_F(CliFiles, StagesIntoAFileAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Many machines: tools/atelier-parallel through GNU parallel, on this
+// machine (":"), through a stand-in for ssh that runs the "remote" side here
+// in a home folder of its own (so that --transferfile, --return and
+// --cleanup really copy and remove files), and both mixed. Every output is
+// the single-process batch's, byte for byte.
+
+bool on_path(const char* program) {
+    gchar* p = g_find_program_in_path(program);
+    const bool found = p != nullptr;
+    g_free(p);
+    return found;
+}
+
+struct Spread {
+    const char* name;
+    const char* machines;  // the wrapper's options for the machines
+    bool remote;           // needs rsync
+};
+
+void PrintTo(const Spread& s, std::ostream* os) { *os << s.name; }
+
+class ParallelRecipe : public Batches, public ::testing::WithParamInterface<Spread> {
+protected:
+    void SetUp() override {
+        Batches::SetUp();
+        if (!on_path("parallel")) GTEST_SKIP() << "GNU parallel is not installed (tools/install-deps.sh)";
+        if (GetParam().remote && !on_path("rsync")) GTEST_SKIP() << "rsync, which parallel copies with, is missing";
+        ASSERT_EQ(g_mkdir(at("home").c_str(), 0755), 0);
+    }
+    // The wrapper, with the test's home folder (parallel's own files, and
+    // the stand-in remote's login folder).
+    CliResult spread(const std::string& args) {
+        std::vector<std::string> words = {"HOME=" + at("home"), std::string(ATELIER_SOURCE_DIR) + "/tools/atelier-parallel"};
+        for (const std::string& w : cli_words(GetParam().machines)) {
+            std::string word = w;
+            if (word == "SSH") word = std::string(ATELIER_SOURCE_DIR) + "/tests/ssh_local.sh";
+            words.push_back(word);
+        }
+        words.push_back("--cli");
+        words.push_back(ATELIER_CLI_PATH);
+        for (const std::string& w : cli_words(args)) words.push_back(w);
+        return run_program(folder_->path(), "/usr/bin/env", words);
+    }
+    // What the remote side left in its login folder, apart from parallel's
+    // own files.
+    std::vector<std::string> left_in_home() {
+        std::vector<std::string> left;
+        for (const std::string& n : entries_of(at("home")))
+            if (n != ".parallel") left.push_back(n);
+        return left;
+    }
+};
+
+TEST_P(ParallelRecipe, WritesTheBatchsFilesByteForByte) {
+    for (const char* format : {"", " --format jpg --quality 90"}) {
+        const std::string chain = std::string("blur --kernel gaussian_blur , edges --kernels 11,13") + format;
+        const CliResult reference = run(chain + " --output-dir ref in");
+        EXPECT_EQ(reference.status, 1) << reference.err;  // in/broken.jpg
+        const CliResult spread_run = spread("-o par " + chain + " ::: in");
+        EXPECT_EQ(spread_run.status, 1) << GetParam().name << format << ": " << spread_run.err;
+        EXPECT_NE(spread_run.err.find("atelier-parallel: 1 of 3 pictures failed"), std::string::npos) << spread_run.err;
+        EXPECT_NE(spread_run.err.find("cannot read 'in/broken.jpg'"), std::string::npos) << spread_run.err;
+        const std::vector<std::string> names = entries_of(at("ref"));
+        EXPECT_EQ(names.size(), 2u) << format;
+        EXPECT_EQ(entries_of(at("par")), names) << GetParam().name << format;
+        for (const std::string& n : names)
+            EXPECT_TRUE(same_bytes(file_bytes(at("ref/" + n)), file_bytes(at("par/" + n)),
+                                   std::string(GetParam().name) + format + ": " + n));
+        EXPECT_EQ(left_in_home(), std::vector<std::string>{}) << GetParam().name << ": the remote side kept files";
+        EXPECT_EQ(entries_of(at("in")), (std::vector<std::string>{"a.png", "b.png", "broken.jpg", "notes.txt"}))
+            << "the inputs must stay";
+        remove_tree(at("ref"));
+        remove_tree(at("par"));
+    }
+}
+
+TEST_P(ParallelRecipe, AllGoodGivesStatusZeroAndKeepsExistingOutputs) {
+    const CliResult first = spread("-o par grey ::: in/a.png in/b.png");
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_NE(first.err.find("atelier-parallel: 2 pictures written to 'par'"), std::string::npos) << first.err;
+    EXPECT_TRUE(same_bytes(single("grey", "in/a.png"), file_bytes(at("par/a.png")), "a.png"));
+    ASSERT_TRUE(g_file_set_contents(at("par/a.png").c_str(), "previous", -1, nullptr));
+    const CliResult again = spread("-o par grey ::: in/a.png in/b.png");
+    EXPECT_EQ(again.status, 1) << again.err;
+    EXPECT_TRUE(file_bytes(at("par/a.png")) == "previous") << GetParam().name << ": an existing output was replaced";
+    EXPECT_NE(again.err.find("'par/a.png' exists already; kept (--overwrite replaces it)"), std::string::npos)
+        << again.err;
+    EXPECT_NE(again.err.find("atelier-parallel: 2 of 2 pictures failed"), std::string::npos) << again.err;
+    EXPECT_EQ(spread("-o par grey --overwrite ::: in/a.png").status, 0);
+    EXPECT_TRUE(same_bytes(single("grey", "in/a.png"), file_bytes(at("par/a.png")), "a.png with --overwrite"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, ParallelRecipe,
+                         ::testing::Values(Spread{"this_machine", "-S :", false},
+                                           Spread{"stand_in_remote", "-S 2/localhost --ssh SSH", true},
+                                           Spread{"mixed", "-S 1/: -S 2/localhost --ssh SSH", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class ParallelRecipeUsage : public Batches, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(ParallelRecipeUsage, IsRefusedWithTheReason) {
+    const FailureCase& c = GetParam();
+    std::vector<std::string> words = {std::string(ATELIER_SOURCE_DIR) + "/tools/atelier-parallel"};
+    for (const std::string& w : cli_words(c.args)) words.push_back(w);
+    const CliResult r = run_program(folder_->path(), "/bin/bash", words);
+    EXPECT_EQ(r.status, c.status) << c.args << ": " << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": got " << r.err;
+    EXPECT_FALSE(g_file_test(at("par").c_str(), G_FILE_TEST_EXISTS)) << c.args;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, ParallelRecipeUsage,
+    ::testing::Values(FailureCase{"grey ::: in", "", 2, "-o DIR is needed"},
+                      FailureCase{"-o par grey in", "", 2, "':::' must come between CHAIN and the inputs"},
+                      FailureCase{"-o par ::: in", "", 2, "CHAIN is missing"},
+                      FailureCase{"-o par grey :::", "", 2, "no INPUT after ':::'"},
+                      FailureCase{"-o par grey --output-dir x ::: in", "", 2, "-o DIR gives the output folder"},
+                      FailureCase{"-S host -o par grey ::: /tmp/x.png", "", 2,
+                                  "'/tmp/x.png': with other machines, inputs and DIR are relative to this folder"},
+                      FailureCase{"-S host -o ../par grey ::: in", "", 2, "'../par': with other machines"}));
+
+}  // namespace

@@ -5,7 +5,7 @@
 # failing.
 set -eu
 packages="g++ cmake ninja-build pkg-config libgtk2.0-dev libgtest-dev libbenchmark-dev xvfb xauth xdotool
-python3-numpy python3-opencv desktop-file-utils parallel man-db
+python3-numpy python3-opencv desktop-file-utils parallel rsync man-db
 clang libclang-rt-14-dev libomp-dev"
 missing=""
 for p in $packages; do
