@@ -325,7 +325,10 @@ int preparer_dossier(const std::string& dossier) {
 
 }  // namespace
 
-int executer_lot(const Commande& c) {
+namespace {
+
+// The options that a batch refuses: a usage error before any picture.
+int verifier_lot(const Commande& c) {
     if (c.fichiers.empty())
         return erreur(SORTIE_USAGE, "--output-dir needs at least one INPUT (a picture or a folder)");
     if (c.repetitions != 1 || c.temps)
@@ -336,33 +339,35 @@ int executer_lot(const Commande& c) {
     if (c.compression_donnee && c.format && !est_png(*c.format))
         return erreur(SORTIE_USAGE, "--compression applies to PNG output only, not to --format " +
                                         std::string(c.format->extension + 1));
-    std::vector<Travail> travaux;
-    std::string message;
-    if (!planifier_lot(c, &travaux, &message)) return erreur(SORTIE_USAGE, message);
-    if (int s = preparer_dossier(*c.dossier_sortie)) return s;
-    if (int s = preparer_dossier_etapes(c)) return s;
+    return 0;
+}
 
-    Progres progres(travaux.size());
+// The pictures to run, the largest first, so that the batch does not end on
+// one large picture running alone; the refused ones are reported.
+std::vector<std::size_t> ordonner(const std::vector<Travail>& travaux, Progres* progres) {
     std::vector<std::size_t> a_lancer;
     for (std::size_t i = 0; i < travaux.size(); ++i) {
         if (travaux[i].refus.empty())
             a_lancer.push_back(i);
         else
-            progres.refuse(travaux[i]);
+            progres->refuse(travaux[i]);
     }
-    // The largest first, so that the batch does not end on one large picture
-    // running alone.
     std::stable_sort(a_lancer.begin(), a_lancer.end(),
                      [&](std::size_t a, std::size_t b) { return travaux[a].pixels > travaux[b].pixels; });
+    return a_lancer;
+}
 
+// Runs the pictures on a pool of workers and reports each as it ends.
+void lancer(const Commande& c, std::vector<Travail>* travaux, const std::vector<std::size_t>& a_lancer,
+            Progres* progres) {
     Lot lot;
     lot.commande = &c;
     lot.appels = preparer_chaine(c);
-    lot.travaux = &travaux;
+    lot.travaux = travaux;
     lot.coeurs = omp_get_num_procs();
     lot.restants = static_cast<int>(a_lancer.size());
     lot.resultats = g_async_queue_new();
-    progres.depart();
+    progres->depart();
     if (!a_lancer.empty()) {
         const Partage p = partager_coeurs(lot.coeurs, c.travaux, static_cast<int>(a_lancer.size()));
         GThreadPool* pool = g_thread_pool_new(travailler, &lot, p.fichiers, FALSE, nullptr);
@@ -371,21 +376,39 @@ int executer_lot(const Commande& c) {
             std::unique_ptr<Resultat> r(
                 static_cast<Resultat*>(g_async_queue_timeout_pop(lot.resultats, 500 * G_TIME_SPAN_MILLISECOND)));
             if (!r) {
-                progres.dessiner();  // the rate and the time left move on
+                progres->dessiner();  // the rate and the time left move on
                 continue;
             }
             ++recus;
-            progres.fini(travaux[r->indice], *r);
+            progres->fini((*travaux)[r->indice], *r);
         }
         g_thread_pool_free(pool, FALSE, TRUE);
     }
     g_async_queue_unref(lot.resultats);
+}
 
-    progres.effacer_barre();
-    const double s = progres.secondes();
-    const std::size_t ecrits = progres.faits() - progres.echecs();
+// The summary line; the exit status.
+int resumer(const Commande& c, std::size_t total, Progres* progres) {
+    progres->effacer_barre();
+    const double s = progres->secondes();
+    const std::size_t ecrits = progres->faits() - progres->echecs();
+    const std::string echecs = progres->echecs() ? ", " + std::to_string(progres->echecs()) + " failed" : "";
     std::fprintf(stderr, "%s: %zu of %zu pictures written to %s in %.1f s (%.1f files/s)%s\n", PROGRAMME, ecrits,
-                 travaux.size(), entre_guillemets(*c.dossier_sortie).c_str(), s, s > 0 ? ecrits / s : 0.0,
-                 progres.echecs() ? (", " + std::to_string(progres.echecs()) + " failed").c_str() : "");
-    return progres.echecs() ? SORTIE_FICHIER : 0;
+                 total, entre_guillemets(*c.dossier_sortie).c_str(), s, s > 0 ? ecrits / s : 0.0, echecs.c_str());
+    return progres->echecs() ? SORTIE_FICHIER : 0;
+}
+
+}  // namespace
+
+int executer_lot(const Commande& c) {
+    if (int s = verifier_lot(c)) return s;
+    std::vector<Travail> travaux;
+    std::string message;
+    if (!planifier_lot(c, &travaux, &message)) return erreur(SORTIE_USAGE, message);
+    if (int s = preparer_dossier(*c.dossier_sortie)) return s;
+    if (int s = preparer_dossier_etapes(c)) return s;
+    Progres progres(travaux.size());
+    const std::vector<std::size_t> a_lancer = ordonner(travaux, &progres);
+    lancer(c, &travaux, a_lancer, &progres);
+    return resumer(c, travaux.size(), &progres);
 }
