@@ -761,3 +761,26 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"-S host -o ../par grey ::: in", "", 2, "'../par': with other machines"}));
 
 }  // namespace
+
+namespace {
+
+// On a terminal the batch draws a bar in place (done/total, files per
+// second, time left) instead of a line per picture; script(1) gives it one.
+TEST_F(Batches, ProgressIsABarOnATerminal) {
+    gchar* script = g_find_program_in_path("script");
+    const bool has_script = script != nullptr;
+    g_free(script);
+    if (!has_script) GTEST_SKIP() << "script (util-linux) is not installed";
+    const std::string command = std::string(ATELIER_CLI_PATH) + " grey --output-dir out in >/dev/null";
+    const CliResult r = run_program(folder_->path(), "script", {"-qec", command, "/dev/null"});
+    EXPECT_EQ(r.status, 1) << r.out;  // in/broken.jpg
+    EXPECT_TRUE(g_regex_match_simple("\\r\\x1b\\[K\\[#{30}\\] 3/3  [0-9.]+ files/s  [0-9:]+ left", r.out.c_str(),
+                                     G_REGEX_DEFAULT, G_REGEX_MATCH_DEFAULT))
+        << r.out;
+    EXPECT_EQ(r.out.find("-> out/a.png"), std::string::npos) << "a line per picture on a terminal: " << r.out;
+    EXPECT_NE(r.out.find("cannot read 'in/broken.jpg'"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("atelier-cli: 2 of 3 pictures written to 'out'"), std::string::npos) << r.out;
+    EXPECT_EQ(entries_of(at("out")), (std::vector<std::string>{"a.png", "b.png"}));
+}
+
+}  // namespace
