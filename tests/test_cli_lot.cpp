@@ -229,10 +229,13 @@ struct FailureCase {
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.args; }
 
-class PipeErrors : public CliFiles, public ::testing::WithParamInterface<FailureCase> {};
+// Runs refused with their reason: the exit status, the message, nothing on
+// standard output and no file made or changed.
+class RefusedRuns : public CliFiles, public ::testing::WithParamInterface<FailureCase> {};
 
-TEST_P(PipeErrors, AreReportedAndWriteNothing) {
+TEST_P(RefusedRuns, AreReportedAndWriteNothing) {
     const FailureCase& c = GetParam();
+    ASSERT_TRUE(g_file_set_contents(at("plain").c_str(), "x", -1, nullptr));
     const std::vector<std::string> before = entries_of(folder_->path());
     const CliResult r = run(c.args, c.input);
     EXPECT_EQ(r.status, c.status) << c.args << ": " << r.err;
@@ -242,7 +245,7 @@ TEST_P(PipeErrors, AreReportedAndWriteNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cli, PipeErrors,
+    Pipes, RefusedRuns,
     ::testing::Values(
         FailureCase{"grey in.png -", "", 2, "writing to standard output (-) needs --format png|jpg|jpeg|tiff|bmp"},
         FailureCase{"grey in.png out.jpg --format png", "", 2, "'out.jpg' names a jpg file, not --format png"},
@@ -338,21 +341,8 @@ TEST_F(Batches, TwoInputsOfOneNameAndUnwritableFormatsAreRefused) {
     EXPECT_EQ(entries_of(at("out2")), std::vector<std::string>{"c.png"});
 }
 
-class BatchUsage : public CliFiles, public ::testing::WithParamInterface<FailureCase> {};
-
-TEST_P(BatchUsage, IsRefusedBeforeAnyPicture) {
-    const FailureCase& c = GetParam();
-    ASSERT_TRUE(g_file_set_contents(at("plain").c_str(), "x", -1, nullptr));
-    const std::vector<std::string> before = entries_of(folder_->path());
-    const CliResult r = run(c.args, c.input);
-    EXPECT_EQ(r.status, c.status) << c.args << ": " << r.err;
-    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": got " << r.err;
-    EXPECT_EQ(r.out, "") << c.args;
-    EXPECT_EQ(entries_of(folder_->path()), before) << c.args;
-}
-
 INSTANTIATE_TEST_SUITE_P(
-    Cli, BatchUsage,
+    Batches, RefusedRuns,
     ::testing::Values(
         FailureCase{"grey --output-dir out", "", 2, "--output-dir needs at least one INPUT"},
         FailureCase{"grey --output-dir out - in.png", "", 2, "'-' (standard input) cannot be part of a batch"},
