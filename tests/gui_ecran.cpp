@@ -4,10 +4,10 @@
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
 
-// The toolkit marks its top-level windows with their process identifier
-// (_NET_WM_PID); without a window manager they are children of the root.
-bool shows_a_window(GPid pid) {
-    Display* d = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+namespace {
+
+// The search itself; X errors are the caller's to trap.
+bool shows_a_window_untrapped(Display* d, GPid pid) {
     const Atom pid_atom = XInternAtom(d, "_NET_WM_PID", True);
     if (pid_atom == None) return false;
     Window root = 0, parent = 0, *children = nullptr;
@@ -34,6 +34,25 @@ bool shows_a_window(GPid pid) {
         if (value != nullptr) XFree(value);
     }
     if (children != nullptr) XFree(children);
+    gdk_error_trap_pop();
+    return shown;
+}
+
+}  // namespace
+
+// The toolkit marks its top-level windows with their process identifier
+// (_NET_WM_PID); without a window manager they are children of the root.
+// Another program's window can be destroyed between the listing and the
+// reading of its properties (an instance that ended meanwhile): the X
+// errors are trapped, so such a window just does not count, instead of
+// the toolkit's handler ending the test with BadWindow.
+bool shows_a_window(GPid pid) {
+    Display* d = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    gdk_error_trap_push();
+    const bool shown = shows_a_window_untrapped(d, pid);
+    // Every call above waits for its reply; the sync makes sure that no
+    // error can arrive after the trap is gone.
+    XSync(d, False);
     gdk_error_trap_pop();
     return shown;
 }

@@ -65,7 +65,10 @@ std::string read_all(int fd) {
 }  // namespace
 
 // Started normally, the program prints its trace and keeps running (its
-// window open) until it is ended.
+// window open) until it is ended. One instance at a time: a GTK+ 2 program
+// that maps its windows while another client's window under the pointer is
+// being destroyed can get a BadWindow from the toolkit's own pointer query
+// and end, which says nothing of this program's start-up.
 TEST(Program, StartsAndRunsWithTheRightPicture) {
     const struct {
         std::vector<std::string> args;
@@ -76,43 +79,41 @@ TEST(Program, StartsAndRunsWithTheRightPicture) {
         {{"images/ovra.jpg", "second"}, "Opening file: 'images/ovra.jpg'\n"},
         {{"--name=atelier-test"}, "Opening file: 'images/ovra.jpg'\n"},
     };
-    struct Started {
-        GPid pid;
-        int out, err;
-    };
-    std::vector<Started> started;
     for (const auto& t : cases) {
+        std::string label = "atelier";
+        for (const std::string& a : t.args) label += " " + a;
+        SCOPED_TRACE(label);
         std::vector<const char*> argv = command(t.args);
-        Started s{};
+        GPid pid = 0;
+        int out_fd = -1, err_fd = -1;
         GError* e = nullptr;
         ASSERT_TRUE(g_spawn_async_with_pipes(nullptr, const_cast<gchar**>(argv.data()), nullptr,
-                                             G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &s.pid, nullptr, &s.out,
-                                             &s.err, &e))
+                                             G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid, nullptr, &out_fd,
+                                             &err_fd, &e))
             << (e ? e->message : "");
-        started.push_back(s);
-    }
-    for (std::size_t k = 0; k < started.size(); ++k) {
-        SCOPED_TRACE(cases[k].trace);
         // Running means its main window is on the screen and it has not ended.
         int status = 0;
         pid_t ended = 0;
         EXPECT_TRUE(wait_until(
             [&] {
-                ended = waitpid(started[k].pid, &status, WNOHANG);
-                return ended != 0 || shows_a_window(started[k].pid);
+                ended = waitpid(pid, &status, WNOHANG);
+                return ended != 0 || shows_a_window(pid);
             },
             20000))
             << "no window after 20 s";
-        EXPECT_EQ(ended, 0) << "the program ended at start-up";
-        kill(started[k].pid, SIGTERM);
-        if (ended == 0) waitpid(started[k].pid, &status, 0);
-        const std::string out = read_all(started[k].out), err = read_all(started[k].err);
-        EXPECT_EQ(out, cases[k].trace);
+        kill(pid, SIGTERM);
+        if (ended == 0) waitpid(pid, &status, 0);
+        // The next instance starts once the server has let go of this one's
+        // windows (it does so all at once, when it sees the connection end).
+        EXPECT_TRUE(wait_until([&] { return !shows_a_window(pid); }, 20000)) << "its window stays after its end";
+        const std::string out = read_all(out_fd), err = read_all(err_fd);
+        EXPECT_EQ(ended, 0) << "the program ended at start-up, status " << status << ": " << err;
+        EXPECT_EQ(out, t.trace);
         EXPECT_FALSE(contains(err, "CRITICAL")) << err;
         EXPECT_FALSE(contains(err, "signal handler")) << "a handler is missing: " << err;
-        close(started[k].out);
-        close(started[k].err);
-        g_spawn_close_pid(started[k].pid);
+        close(out_fd);
+        close(err_fd);
+        g_spawn_close_pid(pid);
     }
 }
 

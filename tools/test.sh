@@ -9,4 +9,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 if [ -n "${DISPLAY:-}" ]; then
     exec ctest --output-on-failure -j "$jobs"
 fi
-exec xvfb-run -a -s "-screen 0 1366x768x24" ctest --output-on-failure -j "$jobs"
+# -noreset: by default the server resets whenever its last client leaves,
+# and refuses the connections that come in meanwhile; the window tests start
+# and end many short clients (one test each, xdotool, the program itself).
+exec xvfb-run -a -s "-screen 0 1366x768x24 -noreset" ctest --output-on-failure -j "$jobs"
