@@ -651,6 +651,7 @@ void canny_sans_memoire(bool fast) {
 }
 
 TEST_F(Canny, WorkArraysThatCannotBeAllocatedLeaveTheDestinationUnchanged) {
+    SKIP_WITHOUT_ADDRESS_SPACE_CAP();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (bool fast : {false, true})
         EXPECT_EXIT(canny_sans_memoire(fast), ::testing::ExitedWithCode(0),

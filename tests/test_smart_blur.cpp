@@ -421,6 +421,7 @@ void smart_blur_sans_memoire(bool fast) {
 }
 
 TEST(SmartBlur, EdgePictureThatCannotBeCreatedLeavesTheDestinationUnchanged) {
+    SKIP_WITHOUT_ADDRESS_SPACE_CAP();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (bool fast : {false, true})
         EXPECT_EXIT(smart_blur_sans_memoire(fast), ::testing::ExitedWithCode(0),

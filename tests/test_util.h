@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -150,9 +151,31 @@ inline ::testing::AssertionResult same_pixels(GdkPixbuf* expected, GdkPixbuf* ac
     return ::testing::AssertionSuccess();
 }
 
+// AddressSanitizer reserves terabytes of address space and its allocator
+// aborts (or waits) instead of returning null under a cap: the tests that
+// cap the address space are skipped in that build.
+#if defined(__SANITIZE_ADDRESS__)
+#define ATELIER_AVEC_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ATELIER_AVEC_ASAN 1
+#endif
+#endif
+#ifdef ATELIER_AVEC_ASAN
+constexpr bool ESPACE_PLAFONNABLE = false;
+#else
+constexpr bool ESPACE_PLAFONNABLE = true;
+#endif
+#define SKIP_WITHOUT_ADDRESS_SPACE_CAP() \
+    if (!ESPACE_PLAFONNABLE) GTEST_SKIP() << "address space caps do not work under AddressSanitizer"
+
 // For tests of allocation failures, in a child process: caps the address
-// space at 1 MiB above what the process already uses.
+// space at 1 MiB above what the process already uses. Large allocations
+// are then always mapped afresh: they would otherwise find room, under the
+// cap, in heap memory freed earlier (glibc raises its mapping threshold as
+// large blocks are freed).
 inline void cap_address_space_near_current_use() {
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     std::ifstream statm("/proc/self/statm");
     long pages = 0;
     statm >> pages;

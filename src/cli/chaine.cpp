@@ -28,7 +28,13 @@ PixbufPtr appliquer_chaine(const std::vector<Appel>& appels, GdkPixbuf* source, 
         // Every filter writes the whole picture; black keeps the result
         // reproducible should one leave pixels alone.
         gdk_pixbuf_fill(resultat.get(), 0x000000ff);
-        appel(precedent ? precedent.get() : source, resultat.get());
+        // The filter has printed why; nothing is written.
+        if (!registre_appeler(appel, precedent ? precedent.get() : source, resultat.get())) {
+            *message = "not enough memory to run the filter on a " + std::to_string(largeur) + "x" +
+                       std::to_string(hauteur) + " picture (nothing written)";
+            std::fflush(stdout);
+            return PixbufPtr();
+        }
         precedent = std::move(resultat);
     }
     // The filters' traces come before anything the caller prints.

@@ -16,7 +16,8 @@ std::vector<Appel> preparer_chaine(const Commande& commande);
 
 // Runs the calls one after the other from 'source'; the result is a new RGB
 // picture of the source's size (alpha is dropped, as every filter writes
-// RGB). Null with a message when a picture cannot be allocated.
+// RGB). Null with a message when a picture cannot be allocated or a filter
+// runs out of memory.
 PixbufPtr appliquer_chaine(const std::vector<Appel>& appels, GdkPixbuf* source, std::string* message);
 
 // --stages DIR: the folder is created when missing. 0, or the exit status

@@ -59,10 +59,7 @@ const char* nom_affiche(const char* filtre) {
 bool executer(const char* filtre) {
     const Appel appel = lecture_appel(G_presentation, filtre);
     if (!appel) return false;
-    GdkPixbuf* dst = get_sortie();
-    Commande commande(nom_affiche(filtre), dst);
-    appel(get_entree(), dst);
-    refresh_sortie();
+    controle_appliquer(nom_affiche(filtre), appel);
     return true;
 }
 

@@ -255,8 +255,19 @@ void appliquer_cartoon(int first, int last) {
         g_warning("%s", erreur.c_str());
         return;
     }
-    GdkPixbuf* dst = get_sortie();
-    Commande commande("Cartoon", dst);
-    cartoon->preparer(r, Version::Rapide)(get_entree(), dst);
-    refresh_sortie();
+    controle_appliquer("Cartoon", cartoon->preparer(r, Version::Rapide));
+}
+
+bool controle_appliquer(const char* nom, const Appel& appel) {
+    bool reussi = false;
+    {
+        GdkPixbuf* dst = get_sortie();
+        Commande commande(nom, dst);
+        reussi = registre_appeler(appel, get_entree(), dst);
+        if (reussi) refresh_sortie();
+    }
+    if (!reussi)
+        controle_rapporter(std::string("Mémoire insuffisante pour le filtre « ") + nom +
+                           " » : l'image de sortie n'a pas été modifiée.");
+    return reussi;
 }

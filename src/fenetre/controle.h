@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fenetre/presentation.h"
+#include "filtres/registre.h"
 
 struct Controle {
     Presentation* presentation = nullptr;  // not owned
@@ -36,6 +37,13 @@ void refresh_sortie();
 using RapportErreur = void (*)(const std::string& message);
 void controle_set_rapport(RapportErreur rapport);
 void controle_rapporter(const std::string& message);
+
+// Runs a filter command: the call from the input into the output, as a
+// Commande named 'nom' (undo, busy cursor, status bar), then a redraw. When
+// the filter runs out of memory, reports "Mémoire insuffisante pour le
+// filtre « nom » ..." once the command has ended and returns false; the
+// filters' own allocation failures leave every picture as it was.
+bool controle_appliquer(const char* nom, const Appel& appel);
 
 // File commands behind the menus: each runs its dialog.
 void controle_ouvrir(Controle* c);

@@ -41,6 +41,7 @@
 #include "filtres/canny_etapes.h"
 #include "filtres/etapes_canny.h"
 #include "filtres/lissage_entier.h"
+#include "filtres/manque_memoire.h"
 #include "filtres/reference.h"
 #include "image/pixbuf_io.h"
 #include "image/pixbuf_owner.h"
@@ -484,6 +485,7 @@ constexpr long PETITE_IMAGE = 32768;
 
 void algorithme_canny(GdkPixbuf* src, GdkPixbuf* dst, const FiltreFlou* noyau_flou, const Filtre* filtre,
                       guchar seuil_bas, guchar seuil_haut) {
+    filtre_effacer_manque_memoire();
     const PixView s(src);
     if (!s.valid()) return;
     Plan p;
@@ -506,6 +508,7 @@ void algorithme_canny(GdkPixbuf* src, GdkPixbuf* dst, const FiltreFlou* noyau_fl
     } catch (const std::bad_alloc&) {
         errno = ENOMEM;
         std::perror("Erreur allocation memoire pout theta");
+        filtre_signaler_manque_memoire();
         return;
     }
     std::vector<Fil> travail;
@@ -515,6 +518,7 @@ void algorithme_canny(GdkPixbuf* src, GdkPixbuf* dst, const FiltreFlou* noyau_fl
     } catch (const std::bad_alloc&) {
         errno = ENOMEM;
         std::perror("Erreur allocation memoire pout gradient");
+        filtre_signaler_manque_memoire();
         return;
     }
     Images im;
@@ -525,6 +529,7 @@ void algorithme_canny(GdkPixbuf* src, GdkPixbuf* dst, const FiltreFlou* noyau_fl
         im.maxima = pixbuf_rgb_new(w, h);
         if (!im.lisse || !im.directions || !im.maxima) {
             std::fprintf(stderr, "Erreur allocation memoire pour les images de travail %dx%d\n", w, h);
+            filtre_signaler_manque_memoire();
             return;
         }
         im.l = PixView(im.lisse.get());
@@ -577,6 +582,7 @@ void algorithme_canny(GdkPixbuf* src, GdkPixbuf* dst, const FiltreFlou* noyau_fl
     if (sans_memoire) {
         errno = ENOMEM;
         std::perror("Erreur allocation memoire pout maxima");
+        filtre_signaler_manque_memoire();
     }
 }
 

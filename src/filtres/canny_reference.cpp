@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "filtres/canal.h"
+#include "filtres/manque_memoire.h"
 #include "filtres/canny_etapes.h"
 #include "filtres/etapes_canny.h"
 #include "image/gdkpixbuf_accessors.h"
@@ -36,6 +37,7 @@ struct Tableaux {
         } catch (const std::bad_alloc&) {
             errno = ENOMEM;
             std::perror(quoi);
+            filtre_signaler_manque_memoire();
             return false;
         }
     }
@@ -102,6 +104,7 @@ void canny_lisser(GdkPixbuf* src, GdkPixbuf* lisse, const FiltreFlou* noyau, dou
 
 void algorithme_canny(GdkPixbuf* src, GdkPixbuf* dst, const FiltreFlou* noyau_flou, const Filtre* filtre,
                       guchar seuil_bas, guchar seuil_haut) {
+    filtre_effacer_manque_memoire();
     if (!gdkpixbuf_est_image(src)) return;
     const int w = gdk_pixbuf_get_width(src);
     const int h = gdk_pixbuf_get_height(src);
@@ -114,6 +117,7 @@ void algorithme_canny(GdkPixbuf* src, GdkPixbuf* dst, const FiltreFlou* noyau_fl
     PixbufPtr directions = pixbuf_rgb_new(w, h);
     if (!lisse || !directions) {
         std::fprintf(stderr, "Erreur allocation memoire pour les images de travail %dx%d\n", w, h);
+        filtre_signaler_manque_memoire();
         return;
     }
     auto at = [h](int x, int y) { return static_cast<std::size_t>(x) * h + y; };

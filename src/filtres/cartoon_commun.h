@@ -4,10 +4,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "filtres/manque_memoire.h"
 #include "image/pixbuf_owner.h"
 
 // A missing source or destination is a programming error of the caller.
+// Run first by every cartoon call: it also starts the call's memory record.
 inline void cartoon_verifier_images(GdkPixbuf* src, GdkPixbuf* dst) {
+    filtre_effacer_manque_memoire();
     if (!gdkpixbuf_est_image(src)) {
         std::fprintf(stderr, "Erreur: pixbuf_src existe pas\n");
         std::exit(1);
@@ -22,7 +25,10 @@ inline void cartoon_verifier_images(GdkPixbuf* src, GdkPixbuf* dst) {
 // when it cannot be created; the caller then leaves the destination alone.
 inline PixbufPtr cartoon_image_de_travail(int width, int height) {
     PixbufPtr p = pixbuf_rgb_new(width, height);
-    if (!p) std::fprintf(stderr, "Erreur: impossible de creer une image de travail de %d x %d pixels\n", width, height);
+    if (!p) {
+        std::fprintf(stderr, "Erreur: impossible de creer une image de travail de %d x %d pixels\n", width, height);
+        filtre_signaler_manque_memoire();
+    }
     return p;
 }
 

@@ -10,9 +10,11 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <new>
 
 #include "filtres/algorithmes.h"
 #include "filtres/algorithmes2.h"
+#include "filtres/manque_memoire.h"
 #include "filtres/noyaux.h"
 #include "filtres/reference.h"
 
@@ -136,6 +138,20 @@ OptionFiltre depart(OptionFiltre o, const char* depart_fenetre) {
 OptionFiltre famille(const char* defaut) {
     return choix("family", "F", "kernel family", defaut, noms_familles());
 }
+
+}  // namespace
+
+bool registre_appeler(const Appel& appel, GdkPixbuf* src, GdkPixbuf* dst) {
+    filtre_effacer_manque_memoire();
+    try {
+        appel(src, dst);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return !filtre_manque_memoire();
+}
+
+namespace {
 
 // ---------------------------------------------------------------------------
 // The filters.

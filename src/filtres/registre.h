@@ -66,6 +66,13 @@ enum class Version { Rapide, Reference };
 // A filter call with its parameters bound: reads src, writes dst.
 using Appel = std::function<void(GdkPixbuf* src, GdkPixbuf* dst)>;
 
+// Runs a prepared call and says whether it succeeded. False when the filter
+// ran out of memory: it has printed its message and left dst as it was
+// (filtres/manque_memoire.h), or an allocation failed on the calling thread
+// (std::bad_alloc, caught here; dst may then be partly written, so the
+// caller discards it).
+bool registre_appeler(const Appel& appel, GdkPixbuf* src, GdkPixbuf* dst);
+
 struct FiltreRegistre {
     const char* nom;
     const char* resume;                  // one line, in plain words: what it does

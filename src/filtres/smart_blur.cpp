@@ -24,6 +24,7 @@
 #include "filtres/simd.h"
 #include "filtres/algorithmes2.h"
 #include "filtres/fenetre_bornee.h"
+#include "filtres/manque_memoire.h"
 #include "image/pixbuf_owner.h"
 #include "filtres/reference.h"
 #include "filtres/traces.h"
@@ -427,6 +428,7 @@ bool preparer_lignes(std::vector<Ligne>& lignes, int we, int w) {
     } catch (const std::bad_alloc&) {
         errno = ENOMEM;
         std::perror("blur_image(): Erreur allocation memoire pour les lignes de travail");
+        filtre_signaler_manque_memoire();
         return false;
     }
 }
@@ -475,6 +477,7 @@ bool se_chevauchent(const PixView& a, const PixView& b) {
 }  // namespace
 
 void blur_image(GdkPixbuf* src, GdkPixbuf* edge, GdkPixbuf* dst, int size, double sensitivity) {
+    filtre_effacer_manque_memoire();
     // Writing into the edge picture changes the windows of later pixels:
     // that result is the reference's own.
     if (dst == edge && dst != nullptr) {
@@ -491,6 +494,7 @@ void blur_image(GdkPixbuf* src, GdkPixbuf* edge, GdkPixbuf* dst, int size, doubl
 
 void filter_smart_edged_blur(GdkPixbuf* src, GdkPixbuf* dst, int size, double sensitivity, const Filtre* filtres,
                              int count) {
+    filtre_effacer_manque_memoire();
     const PixView s(src);
     if (!s.valid()) return;
     filtres_trace("filter_smart_edged_blur(): starting process...\n");
@@ -515,6 +519,7 @@ void filter_smart_edged_blur(GdkPixbuf* src, GdkPixbuf* dst, int size, double se
             // The same failure as the edge picture's: the destination stays as it was.
             std::fprintf(stderr, "filter_smart_edged_blur(): cannot create the %dx%d edge picture\n", s.width,
                          s.height);
+            filtre_signaler_manque_memoire();
             return;
         }
         if (!preparer_lignes(lignes, s.width, s.width)) return;
@@ -533,6 +538,7 @@ void filter_smart_edged_blur(GdkPixbuf* src, GdkPixbuf* dst, int size, double se
             // Without memory the destination is left as it was.
             std::fprintf(stderr, "filter_smart_edged_blur(): cannot create the %dx%d edge picture\n", s.width,
                          s.height);
+            filtre_signaler_manque_memoire();
             return;
         }
         contours_de(bords.get());

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "filtres/manque_memoire.h"
 #include "filtres/algorithmes2.h"
 #include "filtres/fenetre_bornee.h"
 #include "image/gdkpixbuf_accessors.h"
@@ -61,6 +62,7 @@ void invert_image(GdkPixbuf* src, GdkPixbuf* dst) {
 }
 
 void blur_image(GdkPixbuf* src, GdkPixbuf* edge, GdkPixbuf* dst, int size, double sensitivity) {
+    filtre_effacer_manque_memoire();
     if (!gdkpixbuf_est_image(src)) return;
     const int w = gdk_pixbuf_get_width(src), h = gdk_pixbuf_get_height(src);
     const int we = gdkpixbuf_est_image(edge) ? gdk_pixbuf_get_width(edge) : 0;
@@ -97,6 +99,7 @@ void blur_image(GdkPixbuf* src, GdkPixbuf* edge, GdkPixbuf* dst, int size, doubl
 
 void filter_smart_edged_blur(GdkPixbuf* src, GdkPixbuf* dst, int size, double sensitivity, const Filtre* filtres,
                              int count) {
+    filtre_effacer_manque_memoire();
     if (!gdkpixbuf_est_image(src)) return;
     filtres_trace("filter_smart_edged_blur(): starting process...\n");
     const int w = gdk_pixbuf_get_width(src), h = gdk_pixbuf_get_height(src);
@@ -104,6 +107,7 @@ void filter_smart_edged_blur(GdkPixbuf* src, GdkPixbuf* dst, int size, double se
     if (!bords) {
         // Without memory the destination is left as it was.
         std::fprintf(stderr, "filter_smart_edged_blur(): cannot create the %dx%d edge picture\n", w, h);
+        filtre_signaler_manque_memoire();
         return;
     }
     if (count == 1) {
