@@ -29,7 +29,11 @@ protected:
         ASSERT_NE(folder, nullptr);
         folder_ = folder;
         g_free(folder);
-        PixbufPtr big = make_noise(2000, 2000, 7);
+        // Work pictures above glibc's largest mapping threshold (32 MiB): they
+        // are mapped afresh, never found in heap memory freed earlier.
+        PixbufPtr big = make_picture(4000, 3000, false, [](int x, int y) {
+            return Rgb{static_cast<guchar>(x * 7), static_cast<guchar>(y * 3), static_cast<guchar>(x ^ y)};
+        });
         ASSERT_TRUE(gdk_pixbuf_save(big.get(), picture().c_str(), "png", nullptr, "compression", "1", nullptr));
     }
     static void TearDownTestSuite() {
@@ -65,19 +69,12 @@ TEST_P(WindowOutOfMemory, ReportsInADialogAndKeepsEveryPicture) {
     EXPECT_EXIT(click_without_memory(c), ::testing::ExitedWithCode(0),
                 std::string("reported: Mémoire insuffisante pour le filtre « ") + c.filtre +
                     " » : l'image de sortie n'a pas été modifiée.")
-        << c.button << " on 2000x2000 without memory";
+        << c.button << " on 4000x3000 without memory";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, WindowOutOfMemory,
     ::testing::Values(
-        MemoryCase{"button_command_canny", "Canny", nullptr,
-                   [] {
-                       PixbufPtr s = make_noise(8, 8, 1), d = make_noise(8, 8, 2);
-                       Filtre f;
-                       get_filtre(BASE_CROIX, &f);
-                       algorithme_canny(s.get(), d.get(), &gaussian_blur_canny, &f, 10, 15);
-                   }},
         MemoryCase{"button_command_smart_edged_blur", "Flou intelligent",
                    [](Presentation* p) { gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(p->checkbutton_smart_E), TRUE); },
                    [] {
@@ -85,4 +82,10 @@ INSTANTIATE_TEST_SUITE_P(
                        Filtre f;
                        get_filtre(BASE_SOBEL, &f);
                        filter_smart_edged_blur(s.get(), d.get(), 5, 21, &f, 1);
+                   }},
+        MemoryCase{"button_command_cartoon", "Cartoon", nullptr, [] {
+                       PixbufPtr s = make_noise(8, 8, 1), d = make_noise(8, 8, 2);
+                       Filtre f[8];
+                       for (int i = 0; i < 8; ++i) get_filtre(BASE_SOBEL + i, &f[i]);
+                       effet_cartoon_n(s.get(), d.get(), 40, f, 8);
                    }}));

@@ -114,8 +114,9 @@ TEST(FilterOutOfMemory, RecordIsPerThread) {
 }
 
 // The command-line tool under an address-space limit that lets it decode a
-// 12-megapixel picture but not run Canny on it: exit status 1, the filter's
-// message and the tool's, and no output, whether or not one existed.
+// 12-megapixel picture and write a result, but not run the smart blur or
+// the cartoon on it: exit status 1, the filter's message and the tool's, and
+// no output, whether or not one existed.
 void plafonner(gpointer octets) {
     const rlim_t limite = *static_cast<rlim_t*>(octets);
     const rlimit r{limite, limite};
@@ -138,8 +139,12 @@ Sortie lancer(const std::vector<std::string>& mots, rlim_t limite) {
     int statut = 0;
     GError* erreur = nullptr;
     Sortie s;
-    const gboolean lance = g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_STDOUT_TO_DEV_NULL, plafonner, &limite,
+    // One thread: every further thread reserves stacks and heaps that would
+    // make the room left under the limit depend on the machine.
+    gchar** env = g_environ_setenv(g_get_environ(), "OMP_NUM_THREADS", "1", TRUE);
+    const gboolean lance = g_spawn_sync(nullptr, argv.data(), env, G_SPAWN_STDOUT_TO_DEV_NULL, plafonner, &limite,
                                         nullptr, &err, &statut, &erreur);
+    g_strfreev(env);
     EXPECT_TRUE(lance) << (erreur ? erreur->message : "");
     g_clear_error(&erreur);
     if (err) s.err = err;
@@ -164,22 +169,29 @@ TEST(CliOutOfMemory, ExitsWithStatusOneAndWritesNothing) {
     const std::string avant = "an earlier result";
     ASSERT_TRUE(g_file_set_contents(ancienne.c_str(), avant.c_str(), -1, nullptr));
 
-    const rlim_t limite = 250u << 20;
-    for (const std::string& cible : {sortie, ancienne}) {
-        const Sortie s = lancer({"canny", entree, cible}, limite);
-        EXPECT_EQ(s.statut, 1) << "canny under a 250 MiB address space into " << cible << ": " << s.err;
-        EXPECT_NE(s.err.find("Erreur allocation memoire"), std::string::npos) << s.err;
-        EXPECT_NE(s.err.find("not enough memory to run the filter on a 4000x3000 picture (nothing written)"),
-                  std::string::npos)
-            << s.err;
-    }
+    const rlim_t limite = 140u << 20;
+    for (const char* filtre : {"smart-blur", "cartoon"})
+        for (const std::string& cible : {sortie, ancienne}) {
+            const Sortie s = lancer({filtre, entree, cible}, limite);
+            EXPECT_EQ(s.statut, 1) << filtre << " under a 140 MiB address space into " << cible << ": " << s.err;
+            // The work picture, or for the smart blur whichever of its edge
+            // picture and green channel found no room.
+            const bool dit = s.err.find("impossible de creer une image de travail") != std::string::npos ||
+                             s.err.find("cannot create the 4000x3000 edge picture") != std::string::npos ||
+                             s.err.find("Erreur allocation memoire pour le canal vert") != std::string::npos;
+            EXPECT_TRUE(dit) << filtre << ": " << s.err;
+            EXPECT_NE(s.err.find("not enough memory to run the filter on a 4000x3000 picture (nothing written)"),
+                      std::string::npos)
+                << filtre << ": " << s.err;
+        }
     EXPECT_FALSE(g_file_test(sortie.c_str(), G_FILE_TEST_EXISTS)) << "an output was written";
     gchar* apres = nullptr;
     ASSERT_TRUE(g_file_get_contents(ancienne.c_str(), &apres, nullptr, nullptr));
     EXPECT_EQ(std::string(apres), avant) << "the earlier output was changed";
     g_free(apres);
-    // The same run without the limit succeeds: the limit was the cause.
-    EXPECT_EQ(lancer({"canny", entree, sortie}, RLIM_INFINITY).statut, 0);
+    // Under the same limit a filter without work memory succeeds: the
+    // limit leaves room to decode and to write.
+    EXPECT_EQ(lancer({"grey", entree, sortie}, limite).statut, 0);
     for (const std::string& f : {entree, sortie, ancienne}) g_remove(f.c_str());
     g_rmdir(dossier.c_str());
 }
