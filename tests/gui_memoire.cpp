@@ -82,10 +82,4 @@ INSTANTIATE_TEST_SUITE_P(
                        Filtre f;
                        get_filtre(BASE_SOBEL, &f);
                        filter_smart_edged_blur(s.get(), d.get(), 5, 21, &f, 1);
-                   }},
-        MemoryCase{"button_command_cartoon", "Cartoon", nullptr, [] {
-                       PixbufPtr s = make_noise(8, 8, 1), d = make_noise(8, 8, 2);
-                       Filtre f[8];
-                       for (int i = 0; i < 8; ++i) get_filtre(BASE_SOBEL + i, &f[i]);
-                       effet_cartoon_n(s.get(), d.get(), 40, f, 8);
                    }}));

@@ -82,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "Erreur allocation memoire (pout (theta|gradient): Cannot allocate memory|pour les images de travail)"},
         SansMemoire{"smart-blur", "", Version::Rapide, "cannot create the 2000x2000 edge picture"},
         SansMemoire{"smart-blur", "--directions N", Version::Reference, "cannot create the 2000x2000 edge picture"},
-        SansMemoire{"cartoon", "", Version::Rapide, "impossible de creer une image de travail de 2000 x 2000"},
+        // The fast cartoon has no picture-sized work memory; its reference does.
+        SansMemoire{"cartoon", "", Version::Reference, "impossible de creer une image de travail de 2000 x 2000"},
         SansMemoire{"cartoon", "--kernel 11", Version::Reference,
                     "impossible de creer une image de travail de 2000 x 2000"}));
 
@@ -115,7 +116,7 @@ TEST(FilterOutOfMemory, RecordIsPerThread) {
 
 // The command-line tool under an address-space limit that lets it decode a
 // 12-megapixel picture and write a result, but not run the smart blur or
-// the cartoon on it: exit status 1, the filter's message and the tool's, and
+// the reference cartoon on it: exit status 1, the filter's message and the tool's, and
 // no output, whether or not one existed.
 void plafonner(gpointer octets) {
     const rlim_t limite = *static_cast<rlim_t*>(octets);
@@ -172,7 +173,10 @@ TEST(CliOutOfMemory, ExitsWithStatusOneAndWritesNothing) {
     const rlim_t limite = 140u << 20;
     for (const char* filtre : {"smart-blur", "cartoon"})
         for (const std::string& cible : {sortie, ancienne}) {
-            const Sortie s = lancer({filtre, entree, cible}, limite);
+            // The fast cartoon has no picture-sized work memory; its reference does.
+            std::vector<std::string> mots = {filtre, entree, cible};
+            if (std::string(filtre) == "cartoon") mots.push_back("--reference");
+            const Sortie s = lancer(mots, limite);
             EXPECT_EQ(s.statut, 1) << filtre << " under a 140 MiB address space into " << cible << ": " << s.err;
             // The work picture, or for the smart blur whichever of its edge
             // picture and green channel found no room.
