@@ -115,9 +115,10 @@ TEST(FilterOutOfMemory, RecordIsPerThread) {
 }
 
 // The command-line tool under an address-space limit that lets it decode a
-// 12-megapixel picture and write a result, but not run the smart blur or
-// the reference cartoon on it: exit status 1, the filter's message and the tool's, and
-// no output, whether or not one existed.
+// 12-megapixel picture and write a result, but not give the reference Canny
+// (its double arrays) or the reference cartoon (its work pictures) their
+// work memory: exit status 1, the filter's message and the tool's, and no
+// output, whether or not one existed.
 void plafonner(gpointer octets) {
     const rlim_t limite = *static_cast<rlim_t*>(octets);
     const rlimit r{limite, limite};
@@ -170,19 +171,13 @@ TEST(CliOutOfMemory, ExitsWithStatusOneAndWritesNothing) {
     const std::string avant = "an earlier result";
     ASSERT_TRUE(g_file_set_contents(ancienne.c_str(), avant.c_str(), -1, nullptr));
 
-    const rlim_t limite = 140u << 20;
-    for (const char* filtre : {"smart-blur", "cartoon"})
+    const rlim_t limite = 125u << 20;
+    for (const char* filtre : {"canny", "cartoon"})
         for (const std::string& cible : {sortie, ancienne}) {
-            // The fast cartoon has no picture-sized work memory; its reference does.
-            std::vector<std::string> mots = {filtre, entree, cible};
-            if (std::string(filtre) == "cartoon") mots.push_back("--reference");
-            const Sortie s = lancer(mots, limite);
-            EXPECT_EQ(s.statut, 1) << filtre << " under a 140 MiB address space into " << cible << ": " << s.err;
-            // The work picture, or for the smart blur whichever of its edge
-            // picture and green channel found no room.
+            const Sortie s = lancer({filtre, "--reference", entree, cible}, limite);
+            EXPECT_EQ(s.statut, 1) << filtre << " under a 125 MiB address space into " << cible << ": " << s.err;
             const bool dit = s.err.find("impossible de creer une image de travail") != std::string::npos ||
-                             s.err.find("cannot create the 4000x3000 edge picture") != std::string::npos ||
-                             s.err.find("Erreur allocation memoire pour le canal vert") != std::string::npos;
+                             s.err.find("Erreur allocation memoire pout theta") != std::string::npos;
             EXPECT_TRUE(dit) << filtre << ": " << s.err;
             EXPECT_NE(s.err.find("not enough memory to run the filter on a 4000x3000 picture (nothing written)"),
                       std::string::npos)
