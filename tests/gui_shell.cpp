@@ -207,6 +207,21 @@ TEST_F(Shell, ChoiceButtonsCarryTheRegistrysNames) {
                   "radiobutton_canny_blur" + std::to_string(k + 1));
 }
 
+// Each kernel button and its icon are named as the registry names the
+// kernel, the name atelier-cli --kernels prints beside its table.
+TEST_F(Shell, KernelButtonsCarryTheRegistrysKernelNames) {
+    start("images/ovra.jpg");
+    ASSERT_FALSE(HasFatalFailure());
+    for (int i = 0; i < NB_FILTRES; ++i) {
+        gchar* tip = gtk_widget_get_tooltip_text(GTK_WIDGET(p_->checkbutton_filtre[i]));
+        ASSERT_NE(tip, nullptr) << "kernel " << i;
+        EXPECT_EQ(std::string(tip), registre_nom_noyau(i)) << "kernel " << i;
+        g_free(tip);
+    }
+    EXPECT_EQ(registre_nom_noyau(11), "Sobel direction 0 (11)");
+    EXPECT_EQ(registre_nom_noyau(0), "laplacien carre (0)");
+}
+
 // Choices made at start-up, and those the interface file leaves active.
 TEST_F(Shell, StartingChoices) {
     start("images/ovra.jpg");

@@ -536,6 +536,10 @@ TEST_P(FilterHelp, SaysWhatItDoesThenTheLibraryFunction) {
     EXPECT_EQ(first.find('_'), std::string::npos) << f->nom << ": " << first;
     EXPECT_EQ(first.find('('), std::string::npos) << f->nom << ": " << first;
 
+    const CliResult help = run("--help");
+    EXPECT_NE(help.out.find(std::string("  ") + f->nom), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find(std::string(" ") + f->resume + "\n"), std::string::npos) << f->nom << " in --help";
+
     const CliResult list = run("--list");
     EXPECT_NE(list.out.find(std::string(f->nom) + "\n    " + f->resume + "\n    see also: " + f->voir_aussi + "\n"),
               std::string::npos)

@@ -37,7 +37,11 @@ std::string aide_generale() {
     texte += aide_options_communes();
     texte += "  --                   ends the options: the words after it are files\n";
     texte += "\nFilters:\n";
-    for (const FiltreRegistre& f : registre_filtres()) texte += std::string("  ") + f.nom + "\n";
+    for (const FiltreRegistre& f : registre_filtres()) {
+        std::string nom = std::string("  ") + f.nom;
+        if (nom.size() < 20) nom.resize(20, ' ');
+        texte += nom + " " + f.resume + "\n";
+    }
     texte +=
         "\n"
         "Exit status: 0 on success, 2 for a usage error, 1 for a file that cannot be read or written.\n";
