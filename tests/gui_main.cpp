@@ -28,7 +28,9 @@ bool demarrer_serveur_prive() {
         return false;
     }
     const std::string fd = std::to_string(tube[1]);
-    const gchar* argv[] = {xvfb, "-displayfd", fd.c_str(), "-screen", "0", "1366x768x24", "-nolisten", "tcp", nullptr};
+    // -noreset: a server resetting when a client leaves refuses the next ones.
+    const gchar* argv[] = {xvfb, "-displayfd", fd.c_str(), "-screen", "0", "1366x768x24", "-nolisten", "tcp", "-noreset",
+                           nullptr};
     const gboolean lance = g_spawn_async(
         nullptr, const_cast<gchar**>(argv), nullptr,
         static_cast<GSpawnFlags>(G_SPAWN_LEAVE_DESCRIPTORS_OPEN | G_SPAWN_DO_NOT_REAP_CHILD |
