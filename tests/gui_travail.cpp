@@ -559,7 +559,10 @@ TEST_F(Workbench, OpenCommandAsksBeforeReplacingResults) {
         const guint repondeur = g_timeout_add(
             20,
             [](gpointer) -> gboolean {
+                // Setting the file destroys the chooser's completion popup,
+                // itself a toplevel of the list: each is held while it is used.
                 GList* tops = gtk_window_list_toplevels();
+                for (GList* l = tops; l != nullptr; l = l->next) g_object_ref(l->data);
                 for (GList* l = tops; l != nullptr; l = l->next)
                     if (GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_mapped(GTK_WIDGET(l->data))) {
                         GtkFileChooser* fc = GTK_FILE_CHOOSER(l->data);
@@ -570,7 +573,7 @@ TEST_F(Workbench, OpenCommandAsksBeforeReplacingResults) {
                             gtk_file_chooser_set_filename(fc, cible.c_str());
                         g_free(f);
                     }
-                g_list_free(tops);
+                g_list_free_full(tops, g_object_unref);
                 return TRUE;
             },
             nullptr);
