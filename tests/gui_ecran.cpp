@@ -12,13 +12,7 @@ bool shows_a_window_untrapped(Display* d, GPid pid) {
     if (pid_atom == None) return false;
     Window root = 0, parent = 0, *children = nullptr;
     unsigned int n = 0;
-    // A window of another process may go away between the listing and the
-    // questions about it: its errors are trapped, not fatal.
-    gdk_error_trap_push();
-    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) {
-        gdk_error_trap_pop();
-        return false;
-    }
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) return false;
     bool shown = false;
     for (unsigned int i = 0; i < n && !shown; ++i) {
         Atom type = None;
@@ -34,7 +28,6 @@ bool shows_a_window_untrapped(Display* d, GPid pid) {
         if (value != nullptr) XFree(value);
     }
     if (children != nullptr) XFree(children);
-    gdk_error_trap_pop();
     return shown;
 }
 
