@@ -242,6 +242,10 @@ TEST_F(Workbench, PixelUnderThePointerIsReadOut) {
     settle();
     GdkDisplay* d = gdk_display_get_default();
     GdkScreen* screen = gdk_screen_get_default();
+    // The pointer is put back afterwards: the display outlives the test, and
+    // the next test's windows must not open under a pointer left on a pane.
+    gint x0 = 0, y0 = 0;
+    gdk_display_get_pointer(d, nullptr, &x0, &y0, nullptr);
     for (double z : {1.0, 2.0, 0.5}) {
         vue_zoom_fixer(p_->vue, z);
         settle();
@@ -265,6 +269,7 @@ TEST_F(Workbench, PixelUnderThePointerIsReadOut) {
                 << want << "'";
         }
     }
+    gdk_display_warp_pointer(d, screen, x0, y0);
     EXPECT_EQ(statut_texte_taille(p_->statut), "451 × 300");
     EXPECT_EQ(statut_texte_zoom(p_->statut), "Zoom 50 %");
     vue_zoom_fixer(p_->vue, 0.07);
