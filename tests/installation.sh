@@ -61,6 +61,15 @@ starts() {
     done
     kill "$pid"
     wait "$pid" 2> /dev/null || true
+    # The next instance starts once the server has let go of this one's
+    # windows: a GTK+ 2 program mapping its own while another client's
+    # window under the pointer is being destroyed can die of BadWindow.
+    waited=0
+    while xdotool search --onlyvisible --pid "$pid" > /dev/null 2>&1; do
+        [ $waited -lt 400 ] || fail "atelier $*: its window stays 20 s after its end"
+        sleep 0.05
+        waited=$((waited + 1))
+    done
     pid=""
     [ "$(cat "$tmp/out")" = "Opening file: '$expected'" ] || fail "atelier $*: trace '$(cat "$tmp/out")'"
     if grep -E "CRITICAL|WARNING" "$tmp/err"; then fail "atelier $*: toolkit messages"; fi
