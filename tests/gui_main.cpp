@@ -7,6 +7,7 @@
 
 #include <glib/gstdio.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,11 @@
 namespace {
 
 GPid g_serveur = 0;
+
+// In the server, before it starts: it ends with the test even when the test
+// does not reach its own clean-up (an abort on a toolkit critical, an X
+// error, ctest's time limit), instead of staying behind on the machine.
+void meurt_avec_le_test(gpointer) { prctl(PR_SET_PDEATHSIG, SIGTERM); }
 
 // Starts Xvfb on a display number it chooses itself (-displayfd: no race
 // with other servers starting at the same time) and points DISPLAY at it.
@@ -35,7 +41,7 @@ bool demarrer_serveur_prive() {
         nullptr, const_cast<gchar**>(argv), nullptr,
         static_cast<GSpawnFlags>(G_SPAWN_LEAVE_DESCRIPTORS_OPEN | G_SPAWN_DO_NOT_REAP_CHILD |
                                  G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
-        nullptr, nullptr, &g_serveur, nullptr);
+        meurt_avec_le_test, nullptr, &g_serveur, nullptr);
     g_free(xvfb);
     close(tube[1]);
     std::string numero;
