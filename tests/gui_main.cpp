@@ -59,10 +59,24 @@ bool demarrer_serveur_prive() {
     return true;
 }
 
+// Asks the server to end until it has. Xvfb takes SIGTERM as a flag that its
+// main loop reads when it wakes: one that comes just before the loop goes to
+// sleep is seen only at the next wake-up, up to ten minutes later (the
+// screen saver's), so one signal can leave the test waiting that long.
 void arreter_serveur_prive() {
     if (g_serveur == 0) return;
     kill(g_serveur, SIGTERM);
-    waitpid(g_serveur, nullptr, 0);
+    for (int i = 1;; ++i) {
+        const pid_t r = waitpid(g_serveur, nullptr, WNOHANG);
+        if (r == g_serveur || r < 0) break;
+        if (i == 500) {  // 10 s: it is stuck, not sleeping
+            kill(g_serveur, SIGKILL);
+            waitpid(g_serveur, nullptr, 0);
+            break;
+        }
+        if (i % 10 == 0) kill(g_serveur, SIGTERM);  // each signal wakes it
+        g_usleep(20000);
+    }
     g_spawn_close_pid(g_serveur);
     g_serveur = 0;
 }
