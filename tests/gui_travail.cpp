@@ -508,12 +508,15 @@ TEST_P(LossQuestion, OnQuit) {
     GtkWidget* fenetre = GTK_WIDGET(p_->mainwindow);
     g_object_ref(fenetre);
     bool detruite = false;
-    g_signal_connect(fenetre, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer d) { *static_cast<bool*>(d) = true; }),
-                     &detruite);
+    const gulong surveillance = g_signal_connect(
+        fenetre, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer d) { *static_cast<bool*>(d) = true; }), &detruite);
     activate_item("quitter");
     EXPECT_EQ(questions().size(), t.asked ? 1u : 0u) << t.label;
     EXPECT_EQ(detruite, t.goes_on) << t.label;
     if (detruite) p_->mainwindow = nullptr;
+    // A window left standing is destroyed by TearDown, after this frame
+    // and its flag are gone.
+    if (g_signal_handler_is_connected(fenetre, surveillance)) g_signal_handler_disconnect(fenetre, surveillance);
     g_object_unref(fenetre);
 }
 
@@ -528,8 +531,8 @@ TEST_P(LossQuestion, OnClosingTheMainWindow) {
     GtkWidget* fenetre = GTK_WIDGET(p_->mainwindow);
     g_object_ref(fenetre);
     bool detruite = false;
-    g_signal_connect(fenetre, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer d) { *static_cast<bool*>(d) = true; }),
-                     &detruite);
+    const gulong surveillance = g_signal_connect(
+        fenetre, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer d) { *static_cast<bool*>(d) = true; }), &detruite);
     GdkEvent* e = gdk_event_new(GDK_DELETE);
     e->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(fenetre)));
     e->any.send_event = TRUE;
@@ -539,6 +542,9 @@ TEST_P(LossQuestion, OnClosingTheMainWindow) {
     EXPECT_EQ(questions().size(), t.asked ? 1u : 0u) << t.label;
     EXPECT_EQ(detruite, t.goes_on) << t.label;
     if (detruite) p_->mainwindow = nullptr;
+    // A window left standing is destroyed by TearDown, after this frame
+    // and its flag are gone.
+    if (g_signal_handler_is_connected(fenetre, surveillance)) g_signal_handler_disconnect(fenetre, surveillance);
     g_object_unref(fenetre);
 }
 

@@ -56,6 +56,7 @@ int main(int argc, char* argv[]) {
         else
             std::fprintf(stderr, "atelier: cannot open the picture '%s': %s\n", image.c_str(), erreur->message);
         g_error_free(erreur);
+        g_object_unref(builder);
         return 1;
     }
     G_controle = controle_create(G_presentation);
