@@ -43,7 +43,7 @@ status=0
 if [ -n "${DISPLAY:-}" ]; then
     ctest --output-on-failure -j "$jobs" || status=$?
 else
-    xvfb-run -a -s "-screen 0 1366x768x24" ctest --output-on-failure -j "$jobs" || status=$?
+    xvfb-run -a -s "-screen 0 1366x768x24 -noreset" ctest --output-on-failure -j "$jobs" || status=$?
 fi
 found=$(find "$reports" -type f | sort)
 if [ -n "$found" ]; then
