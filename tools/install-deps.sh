@@ -6,7 +6,7 @@
 set -eu
 packages="g++ cmake ninja-build pkg-config libgtk2.0-dev libgtest-dev libbenchmark-dev xvfb xauth xdotool
 python3-numpy python3-opencv desktop-file-utils parallel rsync man-db
-clang libclang-rt-14-dev libomp-dev"
+clang libclang-rt-14-dev libomp-dev imagemagick"
 missing=""
 for p in $packages; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
