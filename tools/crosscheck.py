@@ -14,7 +14,7 @@ Run (from anywhere; needs numpy and OpenCV, e.g. /usr/bin/python3):
     /usr/bin/python3 tools/crosscheck.py --jobs 8         # every case (the long table)
     /usr/bin/python3 tools/crosscheck.py --short          # one case per option path, small pictures (ctest)
     /usr/bin/python3 tools/crosscheck.py --only canny     # cases whose name contains 'canny'
-    /usr/bin/python3 tools/crosscheck.py --cli build/atelier-cli --photos /work/shared/photos
+    /usr/bin/python3 tools/crosscheck.py --cli build/atelier-cli --photos ../shared/photos
     /usr/bin/python3 tools/crosscheck.py --selftest       # only the worked examples of the Python side
 Exit status 0 when every case matches, 1 otherwise, 77 without numpy or
 OpenCV (ctest counts it as skipped).
@@ -700,7 +700,8 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--cli", default=os.path.join(here, "..", "build", "atelier-cli"))
-    ap.add_argument("--photos", default="/work/shared/photos")
+    # The project's photographs sit beside the checkout, in shared/photos.
+    ap.add_argument("--photos", default=os.path.join(here, "..", "..", "shared", "photos"))
     ap.add_argument("--only", default="", help="run only cases whose text contains this")
     ap.add_argument("--selftest", action="store_true", help="run only the worked examples")
     ap.add_argument("--jobs", type=int, default=min(8, os.cpu_count() or 2), help="tool runs at once")
@@ -711,6 +712,8 @@ def main():
     if args.selftest:
         return 0
     cli = os.path.abspath(args.cli)
+    if not args.short and not os.path.isdir(args.photos):
+        sys.exit("crosscheck.py: no photographs folder %s: give it with --photos DIR" % args.photos)
     versions = [("fast", [])] + ([] if args.no_reference else [("reference", ["--reference"])])
     failures = 0
     runs = 0
