@@ -8,25 +8,12 @@
 #include <memory>
 
 #include "cli/commun.h"
+#include "image/ecriture.h"
 
 namespace {
 
 // The descriptor that still leads to the real standard output.
 int sortie_image = -1;
-
-bool tout_ecrire(int fd, const char* octets, gsize taille, std::string* raison) {
-    while (taille > 0) {
-        const ssize_t n = write(fd, octets, taille);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            *raison = g_strerror(errno);
-            return false;
-        }
-        octets += n;
-        taille -= static_cast<gsize>(n);
-    }
-    return true;
-}
 
 struct Libere {
     void operator()(gchar* p) const { g_free(p); }
@@ -85,8 +72,8 @@ bool ecrire_sortie_standard(GdkPixbuf* image, const Format& format, const Encoda
     }
     std::unique_ptr<gchar, Libere> garde(donnees);
     const int fd = sortie_image >= 0 ? sortie_image : STDOUT_FILENO;
-    if (!tout_ecrire(fd, donnees, taille, &raison)) {
-        *message = "cannot write standard output: " + raison;
+    if (!tout_ecrire(fd, donnees, taille)) {
+        *message = std::string("cannot write standard output: ") + g_strerror(errno);
         return false;
     }
     return true;

@@ -29,20 +29,6 @@ void genre(mode_t mode, std::string* en, std::string* fr) {
     else *en = "it is a device, not a regular file", *fr = "c'est un périphérique, pas un fichier ordinaire";
 }
 
-// Writes everything, going on after interrupted or partial writes.
-bool tout_ecrire(int fd, const char* p, gsize n) {
-    while (n > 0) {
-        const ssize_t k = write(fd, p, n);
-        if (k < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += k;
-        n -= static_cast<gsize>(k);
-    }
-    return true;
-}
-
 // Makes the rename itself durable. A folder that cannot be synced (some file
 // systems refuse) leaves the new file in place all the same.
 void synchroniser_dossier(const std::string& dossier) {
@@ -206,5 +192,18 @@ bool fichier_remplacer(const char* nom_c, const void* donnees, gsize taille, Ech
         return false;
     }
     synchroniser_dossier(c.dossier);
+    return true;
+}
+
+bool tout_ecrire(int fd, const char* p, gsize n) {
+    while (n > 0) {
+        const ssize_t k = write(fd, p, n);
+        if (k < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += k;
+        n -= static_cast<gsize>(k);
+    }
     return true;
 }

@@ -36,6 +36,10 @@ bool fichier_remplacer(const char* nom, const void* donnees, gsize taille, Echec
 // before a long computation so that its result is not lost at the end.
 bool fichier_inscriptible(const char* nom, EchecEcriture* echec);
 
+// Writes all n bytes to fd, going on after interrupted or partial writes.
+// On failure returns false with errno set.
+bool tout_ecrire(int fd, const char* p, gsize n);
+
 // The file a name finally designates: symbolic links followed (a relative
 // link from its own folder), at most 40 of them. The name itself when it is
 // no link or does not exist. Fails only on a loop or too long a chain.
