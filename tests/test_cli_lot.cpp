@@ -650,6 +650,7 @@ struct Spread {
     const char* name;
     const char* machines;  // the wrapper's options for the machines
     bool remote;           // needs rsync
+    bool without_shell;    // run with SHELL unset, as from cron or env -i
 };
 
 void PrintTo(const Spread& s, std::ostream* os) { *os << s.name; }
@@ -665,7 +666,10 @@ protected:
     // The wrapper, with the test's home folder (parallel's own files, and
     // the stand-in remote's login folder).
     CliResult spread(const std::string& args) {
-        std::vector<std::string> words = {"HOME=" + at("home"), std::string(ATELIER_SOURCE_DIR) + "/tools/atelier-parallel"};
+        std::vector<std::string> words;
+        if (GetParam().without_shell) words = {"-u", "SHELL"};
+        words.push_back("HOME=" + at("home"));
+        words.push_back(std::string(ATELIER_SOURCE_DIR) + "/tools/atelier-parallel");
         for (const std::string& w : cli_words(GetParam().machines)) {
             std::string word = w;
             if (word == "SSH") word = std::string(ATELIER_SOURCE_DIR) + "/tests/ssh_local.sh";
@@ -726,9 +730,10 @@ TEST_P(ParallelRecipe, AllGoodGivesStatusZeroAndKeepsExistingOutputs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cli, ParallelRecipe,
-                         ::testing::Values(Spread{"this_machine", "-S :", false},
-                                           Spread{"stand_in_remote", "-S 2/localhost --ssh SSH", true},
-                                           Spread{"mixed", "-S 1/: -S 2/localhost --ssh SSH", true}),
+                         ::testing::Values(Spread{"this_machine", "-S :", false, false},
+                                           Spread{"stand_in_remote", "-S 2/localhost --ssh SSH", true, false},
+                                           Spread{"mixed", "-S 1/: -S 2/localhost --ssh SSH", true, false},
+                                           Spread{"remote_without_shell", "-S 2/localhost --ssh SSH", true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 class ParallelRecipeUsage : public Batches, public ::testing::WithParamInterface<FailureCase> {};
