@@ -139,15 +139,6 @@ ATELIER_CORPS void sommes8_vecteurs(const Groupe8& g, const PixView& s, int x, i
     out[2] = b;
 }
 
-// Sum of the squares of the eight lanes, each first cut to 0..255.
-ATELIER_CORPS std::int32_t carres_bornes(__m128i s) {
-    const __m128i b = _mm_min_epi16(_mm_max_epi16(s, _mm_setzero_si128()), _mm_set1_epi16(255));
-    __m128i c = _mm_madd_epi16(b, b);  // four sums of two squares
-    c = _mm_add_epi32(c, _mm_shuffle_epi32(c, _MM_SHUFFLE(1, 0, 3, 2)));
-    c = _mm_add_epi32(c, _mm_shuffle_epi32(c, _MM_SHUFFLE(2, 3, 0, 1)));
-    return _mm_cvtsi128_si32(c);
-}
-
 // Sums for n pixels of row y starting at x0, every byte of a pixel (alpha
 // included, ignored later) at flat index (x - x0) * bpp + channel. Every
 // tap must lie inside the source for these pixels. T is the precision of
@@ -525,36 +516,24 @@ void contour_max_deux_images(const Cadre& k, const Filtre& f) {
     }
 }
 
-// ---- contour2 and contour_n ------------------------------------------------
-
-// contour_n at one pixel: Euclidean norm of the cut responses.
-guchar norme_n(double cumul) {
-    double v = std::sqrt(cumul);
-    if (v > 255.0) v = 255.0;
-    return static_cast<guchar>(v);
-}
+// ---- contour2 ------------------------------------------------------------
 
 guchar norme_gradient_1(double carre) { return vers_canal(static_cast<float>(std::sqrt(carre))); }
 
-// With integer sums both norms come from an integer sum of squares: tables
-// of the same expressions over every integer below 255^2 (from 255^2 up,
-// both give 255).
+// With integer sums the norm comes from an integer sum of squares: a table
+// of the same expression over every integer below 255^2 (from 255^2 up it
+// gives 255).
 constexpr int CARRE_255 = 255 * 255;
 struct TablesNormes {
-    guchar gradient[CARRE_255], n[CARRE_255];
+    guchar gradient[CARRE_255];
     TablesNormes() {
-        for (int i = 0; i < CARRE_255; ++i) {
-            gradient[i] = norme_gradient_1(i);
-            n[i] = norme_n(i);
-        }
+        for (int i = 0; i < CARRE_255; ++i) gradient[i] = norme_gradient_1(i);
     }
 };
 const TablesNormes& tables_normes() {
     static const TablesNormes t;
     return t;
 }
-
-guchar norme_n(std::int32_t cumul) { return cumul < CARRE_255 ? tables_normes().n[cumul] : 255; }
 
 // contour2 at one pixel from its two sums.
 template <typename T>
@@ -669,79 +648,6 @@ struct Contour2 {
             guchar out[3];
             norme_gradient(a + i * s.bpp, b + i * s.bpp, out);
             ecrire(d, x0 + i, y, out[0], out[1], out[2]);
-        }
-    }
-};
-
-struct ContourN {
-    std::vector<std::vector<Prise>> p;
-    // Integer sums, and squares of integers 0..255 added up in 32 bits:
-    // the double sums of the plain loops hold the same integers exactly.
-    bool entier = true;
-    ContourN(const Filtre* filtres, int count) {
-        for (int i = 0; i < count; ++i) {
-            p.push_back(prises(filtres[i], Orientation::directe, -1));
-            entier = entier && entiers_exacts(p.back());
-        }
-        entier = entier && count <= 30000;  // 30000 * 255^2 < 2^31
-        if (entier) groupes = grouper(p);
-    }
-    std::vector<Groupe8> groupes;
-    // One pixel of d from s, wherever it lies.
-    ATELIER_CORPS void pixel(const PixView& s, const PixView& d, int x, int y) const {
-        const bool dedans = x >= 1 && y >= 1 && x + 1 < s.width && y + 1 < s.height;
-        if (entier)
-            dedans ? pixel_groupes(s, d, x, y) : pixel_en<int, true>(s, d, x, y);
-        else
-            dedans ? pixel_en<double, false>(s, d, x, y) : pixel_en<double, true>(s, d, x, y);
-    }
-    ATELIER_CORPS void pixel_groupes(const PixView& s, const PixView& d, int x, int y) const {
-        std::int32_t cumul[3] = {0, 0, 0};
-        for (const Groupe8& g : groupes) {
-            __m128i sommes[3];
-            sommes8_vecteurs(g, s, x, y, sommes);
-            for (int k = 0; k < 3; ++k) cumul[k] += carres_bornes(sommes[k]);
-        }
-        ecrire(d, x, y, norme_n(cumul[0]), norme_n(cumul[1]), norme_n(cumul[2]));
-    }
-    template <typename T, bool bord>
-    void pixel_en(const PixView& s, const PixView& d, int x, int y) const {
-        const Fenetre<T, bord> f(s, x, y);
-        T cumul[3] = {T(0), T(0), T(0)};
-        for (const std::vector<Prise>& noyau : p) {
-            T v[3];
-            f.somme(noyau, v);
-            for (int i = 0; i < 3; ++i) {
-                const T b = borne_0_255(v[i]);
-                cumul[i] = cumul[i] + b * b;
-            }
-        }
-        ecrire(d, x, y, norme_n(cumul[0]), norme_n(cumul[1]), norme_n(cumul[2]));
-    }
-    void ligne(const PixView& s, const PixView& d, int y, int x0, int n, std::vector<double>& scratch) const {
-        if (entier)
-            ligne_en<std::int16_t, std::int32_t>(s, d, y, x0, n, scratch);
-        else
-            ligne_en<double, double>(s, d, y, x0, n, scratch);
-    }
-    // Sums in S (int16_t for integer kernels, else double), squares of the
-    // cut sums accumulated in C (int32_t, else double).
-    template <typename S, typename C>
-    void ligne_en(const PixView& s, const PixView& d, int y, int x0, int n, std::vector<double>& scratch) const {
-        const std::size_t len = static_cast<std::size_t>(n) * s.bpp;
-        C* cumul = tampon<C>(scratch, len + (len * sizeof(S) + sizeof(C) - 1) / sizeof(C));
-        S* somme = reinterpret_cast<S*>(cumul + len);
-        std::fill(cumul, cumul + len, C(0));
-        for (const std::vector<Prise>& noyau : p) {
-            somme_ligne(s, y, x0, n, noyau, somme);
-            for (std::size_t i = 0; i < len; ++i) {
-                const C b = borne_0_255(somme[i]);
-                cumul[i] = cumul[i] + b * b;
-            }
-        }
-        for (int i = 0; i < n; ++i) {
-            const C* c = cumul + i * s.bpp;
-            ecrire(d, x0 + i, y, norme_n(c[0]), norme_n(c[1]), norme_n(c[2]));
         }
     }
 };
@@ -868,19 +774,4 @@ void contour2(GdkPixbuf* src, GdkPixbuf* dst, const Filtre* filtre) {
         case Acces::meme_image: centre_sur_place(k.s, op); return;
         case Acces::chevauchement: sequentiel(k, op); return;
     }
-}
-
-void contour_n(GdkPixbuf* src, GdkPixbuf* dst, const Filtre* filtres, int count) {
-    filtres_trace("contour_n()\n");
-    Cadre k;
-    const ContourN op(filtres, count);
-    switch (preparer(src, dst, k)) {
-        case Acces::rien: return;
-        case Acces::deux_images: centre_deux_images(k, op); return;
-        case Acces::meme_image: centre_sur_place(k.s, op); return;
-        case Acces::chevauchement: break;
-    }
-    // Partly shared pixel memory: the plain visiting order, one pixel at a
-    // time (the reference would print the trace a second time).
-    sequentiel(k, op);
 }
