@@ -1,0 +1,469 @@
+// contour2 (the gradient), fast version: the norm of a 3x3 kernel's and its
+// transpose's responses over the window centred on each pixel. Results are
+// bit-identical to the straightforward loops in contour_reference.cpp:
+// - each channel sum is built tap by tap in the same order (r outer, c inner),
+//   in the same precision, with the same rounding after every addition;
+//   taps of weight zero are left out, which changes at most the sign of a
+//   zero sum, and every use of a sum ignores that sign;
+// - interior pixels go through row loops the compiler vectorises, pixels
+//   whose window leaves the picture go through the guarded per-pixel rule;
+// - rows are independent when source and destination differ, so they run in
+//   parallel. When they are the same picture, the visiting order (x outer,
+//   y inner) decides what each pixel sees, and that is reproduced.
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+#include "filtres/algorithmes.h"
+#include "filtres/canal.h"
+#include "filtres/parcours_pixels.h"
+#include "filtres/simd.h"
+#include "image/pixbuf_owner.h"
+#include "filtres/reference.h"
+#include "filtres/traces.h"
+
+namespace {
+
+// One weight of a kernel laid over the picture: the neighbour at (x + dx, y + dy).
+struct Prise {
+    int dx, dy;
+    float poids;
+    int case_fenetre;  // r * 3 + c: the window cell it weighs
+};
+
+enum class Orientation { directe, transposee, quart_de_tour };
+
+// Non-zero weights of one orientation of the kernel, in accumulation order.
+// decalage is 0 for the window anchored at the pixel, -1 for the centred one.
+std::vector<Prise> prises(const Filtre& f, Orientation o, int decalage) {
+    std::vector<Prise> p;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            float w = 0.0f;
+            switch (o) {
+                case Orientation::directe: w = f[r][c]; break;
+                case Orientation::transposee: w = f[c][r]; break;
+                case Orientation::quart_de_tour: w = f[2 - c][r]; break;
+            }
+            if (w != 0.0f) p.push_back({r + decalage, c + decalage, w, r * 3 + c});
+        }
+    return p;
+}
+
+// Channel sums at one pixel, skipping neighbours outside the source.
+template <typename T>
+void somme_pixel(const PixView& s, int x, int y, const std::vector<Prise>& p, T out[3]) {
+    out[0] = out[1] = out[2] = T(0);
+    for (const Prise& t : p) {
+        if (!s.inside(x + t.dx, y + t.dy)) continue;
+        const guchar* q = s.at(x + t.dx, y + t.dy);
+        const T w = static_cast<T>(t.poids);
+        out[0] = out[0] + static_cast<T>(q[0]) * w;
+        out[1] = out[1] + static_cast<T>(q[1]) * w;
+        out[2] = out[2] + static_cast<T>(q[2]) * w;
+    }
+}
+
+// The centred window of one pixel, for the pixel-by-pixel in-place order.
+// Near the borders the sums go through the guarded rule; inside, the nine
+// pixels are read once and every sum is built from them, tap by tap in the
+// same order.
+template <typename T, bool bord>
+struct Fenetre;
+
+template <typename T>
+struct Fenetre<T, true> {
+    const PixView& s;
+    int x, y;
+    Fenetre(const PixView& s_, int x_, int y_) : s(s_), x(x_), y(y_) {}
+    void somme(const std::vector<Prise>& p, T out[3]) const { somme_pixel<T>(s, x, y, p, out); }
+};
+
+template <typename T>
+struct Fenetre<T, false> {
+    T v[9][3];
+    Fenetre(const PixView& s, int x, int y) {
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) {
+                const guchar* q = s.at(x + r - 1, y + c - 1);
+                for (int k = 0; k < 3; ++k) v[r * 3 + c][k] = static_cast<T>(q[k]);
+            }
+    }
+    void somme(const std::vector<Prise>& p, T out[3]) const {
+        out[0] = out[1] = out[2] = T(0);
+        for (const Prise& t : p) {
+            const T w = static_cast<T>(t.poids);
+            const T* q = v[t.case_fenetre];
+            out[0] = out[0] + q[0] * w;
+            out[1] = out[1] + q[1] * w;
+            out[2] = out[2] + q[2] * w;
+        }
+    }
+};
+
+// Up to eight small-integer kernels (see entiers_exacts) side by side, cell
+// by cell, for the pixel-by-pixel order: their sums at one pixel come out
+// together, exact in 16-bit lanes, and in any order. Unused lanes weigh 0.
+struct Groupe8 {
+    std::int16_t w[9][8] = {};
+};
+
+std::vector<Groupe8> grouper(const std::vector<std::vector<Prise>>& noyaux) {
+    std::vector<Groupe8> g((noyaux.size() + 7) / 8);
+    for (std::size_t n = 0; n < noyaux.size(); ++n)
+        for (const Prise& t : noyaux[n]) g[n / 8].w[t.case_fenetre][n % 8] = static_cast<std::int16_t>(t.poids);
+    return g;
+}
+
+// The same sums in vector registers, one per channel: lane j is kernel j.
+// The window at (x, y) lies inside. Used pixel by pixel in place.
+ATELIER_CORPS void sommes8_vecteurs(const Groupe8& g, const PixView& s, int x, int y, __m128i out[3]) {
+    __m128i r = _mm_setzero_si128(), v = _mm_setzero_si128(), b = _mm_setzero_si128();
+    for (int i = 0; i < 9; ++i) {
+        const guchar* q = s.at(x + i / 3 - 1, y + i % 3 - 1);
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g.w[i]));
+        r = _mm_add_epi16(r, _mm_mullo_epi16(_mm_set1_epi16(q[0]), w));
+        v = _mm_add_epi16(v, _mm_mullo_epi16(_mm_set1_epi16(q[1]), w));
+        b = _mm_add_epi16(b, _mm_mullo_epi16(_mm_set1_epi16(q[2]), w));
+    }
+    out[0] = r;
+    out[1] = v;
+    out[2] = b;
+}
+
+// Sums for n pixels of row y starting at x0, every byte of a pixel (alpha
+// included, ignored later) at flat index (x - x0) * bpp + channel. Every
+// tap must lie inside the source for these pixels. T is the precision of
+// the sums, or int16_t for small integer weights (see entiers_exacts).
+// The same with the N taps in one pass: each sum is built in a register,
+// tap after tap in the same order as one tap per pass would.
+template <int N, typename T>
+ATELIER_CORPS void somme_ligne_n(const guchar* const* q, const T* w, int len, T* __restrict out) {
+    for (int i = 0; i < len; ++i) {
+        T acc = T(0);
+        for (int t = 0; t < N; ++t) acc = static_cast<T>(acc + static_cast<T>(q[t][i]) * w[t]);
+        out[i] = acc;
+    }
+}
+
+template <typename T>
+ATELIER_CORPS void somme_ligne(const PixView& s, int y, int x0, int n, const std::vector<Prise>& p, T* out) {
+    const int len = n * s.bpp;
+    if (p.size() <= 9) {
+        const guchar* q[9];
+        T w[9];
+        for (std::size_t t = 0; t < p.size(); ++t) {
+            q[t] = s.at(x0 + p[t].dx, y + p[t].dy);
+            w[t] = static_cast<T>(p[t].poids);
+        }
+        switch (p.size()) {
+            case 0: std::fill(out, out + len, T(0)); return;
+            case 1: somme_ligne_n<1>(q, w, len, out); return;
+            case 2: somme_ligne_n<2>(q, w, len, out); return;
+            case 3: somme_ligne_n<3>(q, w, len, out); return;
+            case 4: somme_ligne_n<4>(q, w, len, out); return;
+            case 5: somme_ligne_n<5>(q, w, len, out); return;
+            case 6: somme_ligne_n<6>(q, w, len, out); return;
+            case 7: somme_ligne_n<7>(q, w, len, out); return;
+            case 8: somme_ligne_n<8>(q, w, len, out); return;
+            default: somme_ligne_n<9>(q, w, len, out); return;
+        }
+    }
+    std::fill(out, out + len, T(0));
+    for (const Prise& t : p) {
+        const guchar* q = s.at(x0 + t.dx, y + t.dy);
+        const T w = static_cast<T>(t.poids);
+        for (int i = 0; i < len; ++i) out[i] = static_cast<T>(out[i] + static_cast<T>(q[i]) * w);
+    }
+}
+
+// With integer weights whose magnitudes add up to 128 at most, every partial
+// sum is an integer of magnitude 255 * 128 = 32640 at most: exact in float
+// and double whatever the order, and it fits in 16 bits. Every kernel of
+// the library qualifies (Kirsch has the largest total, 30).
+bool entiers_exacts(const std::vector<Prise>& p) {
+    float total = 0.0f;
+    for (const Prise& t : p) {
+        if (t.poids != std::trunc(t.poids)) return false;
+        total += std::fabs(t.poids);
+        if (total > 128.0f) return false;
+    }
+    return true;
+}
+
+void ecrire(const PixView& d, int x, int y, guchar r, guchar g, guchar b) {
+    guchar* q = d.at(x, y);
+    q[0] = r;
+    q[1] = g;
+    q[2] = b;
+}
+
+// True when the two pictures' pixel memory overlaps.
+bool chevauchent(const PixView& a, const PixView& b) {
+    const guchar* a_fin = a.at(0, a.height - 1) + static_cast<std::size_t>(a.width) * a.bpp;
+    const guchar* b_fin = b.at(0, b.height - 1) + static_cast<std::size_t>(b.width) * b.bpp;
+    return a.pixels < b_fin && b.pixels < a_fin;
+}
+
+// The source and destination of a call, and the part of the source the
+// destination can receive.
+struct Cadre {
+    PixView s, d;
+    int w = 0, h = 0;  // pixels written: shared by source and destination
+    bool sur_place = false;  // one picture, read as it is replaced
+};
+
+// Visits every written pixel with the shared walker (see parcours_pixels.h):
+// interieur(y, x0, n, scratch, ligne) and bord(x, y, ligne), ligne being
+// where row y of the result goes.
+template <typename Interieur, typename Bord>
+void parcourir(const Cadre& k, int avant, int apres, Interieur interieur, Bord bord) {
+    parcourir_bord_interieur(k.d, k.w, k.h, k.s.width, k.s.height, avant, apres, interieur, bord, k.sur_place);
+}
+
+// Buffer of n values of T carved from a per-thread scratch vector.
+template <typename T>
+T* tampon(std::vector<double>& scratch, std::size_t n) {
+    const std::size_t doubles = (n * sizeof(T) + sizeof(double) - 1) / sizeof(double);
+    if (scratch.size() < doubles) scratch.resize(doubles);
+    return reinterpret_cast<T*>(scratch.data());
+}
+
+// ---- contour2 ------------------------------------------------------------
+
+guchar norme_gradient_1(double carre) { return vers_canal(static_cast<float>(std::sqrt(carre))); }
+
+// With integer sums the norm comes from an integer sum of squares: a table
+// of the same expression over every integer below 255^2 (from 255^2 up it
+// gives 255).
+constexpr int CARRE_255 = 255 * 255;
+struct TablesNormes {
+    guchar gradient[CARRE_255];
+    TablesNormes() {
+        for (int i = 0; i < CARRE_255; ++i) gradient[i] = norme_gradient_1(i);
+    }
+};
+const TablesNormes& tables_normes() {
+    static const TablesNormes t;
+    return t;
+}
+
+// contour2 at one pixel from its two sums.
+template <typename T>
+void norme_gradient(const T* a, const T* b, guchar out[3]) {
+    for (int i = 0; i < 3; ++i) {
+        if constexpr (std::is_integral_v<T>) {
+            // |a|, |b| <= 32640: the squares and their sum are exact in 64 bits and in double.
+            const std::int64_t carre = std::int64_t(a[i]) * a[i] + std::int64_t(b[i]) * b[i];
+            out[i] = carre < CARRE_255 ? tables_normes().gradient[carre] : 255;
+        } else {
+            const double da = static_cast<float>(a[i]), db = static_cast<float>(b[i]);
+            out[i] = norme_gradient_1(da * da + db * db);
+        }
+    }
+}
+
+// The squared gradient of every byte of an interior run: the kernel's and
+// its transpose's integer sums, squared and added. Once per target.
+ATELIER_CORPS void carres_gradient_corps(const PixView& s, int y, int x0, int n, const std::vector<Prise>& pa,
+                                         const std::vector<Prise>& pb, std::int16_t* __restrict a,
+                                         std::int16_t* __restrict b, std::int32_t* __restrict carres) {
+    somme_ligne(s, y, x0, n, pa, a);
+    somme_ligne(s, y, x0, n, pb, b);
+    const int len = n * s.bpp;
+    for (int i = 0; i < len; ++i) carres[i] = std::int32_t(a[i]) * a[i] + std::int32_t(b[i]) * b[i];
+}
+ATELIER_CIBLE_AVX2 void carres_gradient_avx2(const PixView& s, int y, int x0, int n, const std::vector<Prise>& pa,
+                                             const std::vector<Prise>& pb, std::int16_t* a, std::int16_t* b,
+                                             std::int32_t* carres) {
+    carres_gradient_corps(s, y, x0, n, pa, pb, a, b, carres);
+}
+void carres_gradient_sse2(const PixView& s, int y, int x0, int n, const std::vector<Prise>& pa,
+                          const std::vector<Prise>& pb, std::int16_t* a, std::int16_t* b, std::int32_t* carres) {
+    carres_gradient_corps(s, y, x0, n, pa, pb, a, b, carres);
+}
+
+struct Contour2 {
+    std::vector<Prise> pa, pb;
+    bool entier;
+    std::vector<Groupe8> groupe;  // the kernel and its transpose, when entier
+    explicit Contour2(const Filtre& f)
+        : pa(prises(f, Orientation::directe, -1)),
+          pb(prises(f, Orientation::transposee, -1)),
+          entier(entiers_exacts(pa)) {
+        if (entier) groupe = grouper({pa, pb});
+    }
+    // One pixel of d from s, wherever it lies.
+    ATELIER_CORPS void pixel(const PixView& s, const PixView& d, int x, int y) const {
+        const bool dedans = x >= 1 && y >= 1 && x + 1 < s.width && y + 1 < s.height;
+        if (entier)
+            dedans ? pixel_groupe(s, d, x, y) : pixel_en<int, true>(s, d, x, y);
+        else
+            dedans ? pixel_en<float, false>(s, d, x, y) : pixel_en<float, true>(s, d, x, y);
+    }
+    // Lanes 0 and 1 hold the kernel's and its transpose's sums: one
+    // multiply-add of the lanes by themselves gives a^2 + b^2 in lane 0
+    // (|a|, |b| <= 32640: no overflow).
+    ATELIER_CORPS void pixel_groupe(const PixView& s, const PixView& d, int x, int y) const {
+        __m128i sommes[3];
+        sommes8_vecteurs(groupe[0], s, x, y, sommes);
+        const guchar* table = tables_normes().gradient;
+        guchar* q = d.at(x, y);
+        for (int k = 0; k < 3; ++k) {
+            const std::int32_t carre = _mm_cvtsi128_si32(_mm_madd_epi16(sommes[k], sommes[k]));
+            q[k] = carre < CARRE_255 ? table[carre] : 255;
+        }
+    }
+    template <typename T, bool bord>
+    void pixel_en(const PixView& s, const PixView& d, int x, int y) const {
+        const Fenetre<T, bord> f(s, x, y);
+        T a[3], b[3];
+        f.somme(pa, a);
+        f.somme(pb, b);
+        guchar out[3];
+        norme_gradient(a, b, out);
+        ecrire(d, x, y, out[0], out[1], out[2]);
+    }
+    void ligne(const PixView& s, const PixView& d, int y, int x0, int n, std::vector<double>& scratch) const {
+        if (entier)
+            ligne_en<std::int16_t>(s, d, y, x0, n, scratch);
+        else
+            ligne_en<float>(s, d, y, x0, n, scratch);
+    }
+    template <typename T>
+    void ligne_en(const PixView& s, const PixView& d, int y, int x0, int n, std::vector<double>& scratch) const {
+        const std::size_t len = static_cast<std::size_t>(n) * s.bpp;
+        T* a = tampon<T>(scratch, 2 * len);
+        T* b = a + len;
+        if constexpr (std::is_same_v<T, std::int16_t>) {
+            // Sums and squares in vector lanes (|a|, |b| <= 32640: a^2 + b^2
+            // fits 31 bits), then one table lookup per byte.
+            std::int32_t* carres = tampon<std::int32_t>(scratch, 2 * len + (2 * len + 3) / 4);
+            std::int16_t* sa = reinterpret_cast<std::int16_t*>(carres + len);
+            std::int16_t* sb = sa + len;
+            if (simd_actif() == Simd::avx2)
+                carres_gradient_avx2(s, y, x0, n, pa, pb, sa, sb, carres);
+            else
+                carres_gradient_sse2(s, y, x0, n, pa, pb, sa, sb, carres);
+            const guchar* table = tables_normes().gradient;
+            guchar* q = d.at(x0, y);
+            for (int i = 0; i < n; ++i, q += d.bpp) {
+                const std::int32_t* c = carres + i * s.bpp;
+                q[0] = c[0] < CARRE_255 ? table[c[0]] : 255;
+                q[1] = c[1] < CARRE_255 ? table[c[1]] : 255;
+                q[2] = c[2] < CARRE_255 ? table[c[2]] : 255;
+            }
+            return;
+        }
+        somme_ligne(s, y, x0, n, pa, a);
+        somme_ligne(s, y, x0, n, pb, b);
+        for (int i = 0; i < n; ++i) {
+            guchar out[3];
+            norme_gradient(a + i * s.bpp, b + i * s.bpp, out);
+            ecrire(d, x0 + i, y, out[0], out[1], out[2]);
+        }
+    }
+};
+
+// Centred window on two distinct pictures: every pixel is independent.
+template <typename Operation>
+void centre_deux_images(const Cadre& k, const Operation& op) {
+    parcourir(
+        k, 1, 1,
+        [&](int y, int x0, int n, std::vector<double>& scratch, guchar*) { op.ligne(k.s, k.d, y, x0, n, scratch); },
+        [&](int x, int y, guchar*) { op.pixel(k.s, k.d, x, y); });
+}
+
+// One tile of the in-place order: columns [x_min, x_fin), t = 2x + y in
+// [t0, t1), t outer: consecutive pixels do not depend on each other, so the
+// processor overlaps them. Compiled once per target.
+template <typename Operation>
+ATELIER_CORPS void tuile_corps(const PixView& p, const Operation& op, int x_min, int x_fin, int t0, int t1) {
+    for (int t = t0; t < t1; ++t) {
+        const int x_debut = std::max(x_min, (t - (p.height - 1) + 1) / 2);
+        const int x_dernier = std::min(x_fin - 1, t / 2);
+        for (int x = x_debut; x <= x_dernier; ++x) op.pixel(p, p, x, t - 2 * x);
+    }
+}
+template <typename Operation>
+ATELIER_CIBLE_AVX2 void tuile_avx2(const PixView& p, const Operation& op, int x_min, int x_fin, int t0, int t1) {
+    tuile_corps(p, op, x_min, x_fin, t0, t1);
+}
+template <typename Operation>
+void tuile_sse2(const PixView& p, const Operation& op, int x_min, int x_fin, int t0, int t1) {
+    tuile_corps(p, op, x_min, x_fin, t0, t1);
+}
+
+// Centred window on one picture, replaced as it is read. In visiting order
+// (x outer, y inner) pixel (x, y) sees the new values of column x - 1 and of
+// (x, y - 1), the old ones of (x, y), (x, y + 1) and column x + 1. With
+// t = 2x + y, every pixel it must see new lies at the same or the previous
+// x and a smaller t, every pixel it must see old at the same or the next x
+// and a larger t. So the (x, t) plane is cut into tiles, each done t by t,
+// x by x; a strip of columns goes through its tiles in increasing t, after
+// the strip on its left has finished the same tile of t. Strips are handed
+// out in increasing order, so the one waited for is under way.
+template <typename Operation>
+void centre_sur_place(const PixView& p, const Operation& op) {
+    constexpr int LARGEUR = 64, PAS_T = 64;
+    const int nx = (p.width + LARGEUR - 1) / LARGEUR;
+    const int nt = (2 * (p.width - 1) + (p.height - 1)) / PAS_T + 1;
+    std::vector<std::atomic<int>> faites(nx);  // tiles done per strip
+    const bool avx2 = simd_actif() == Simd::avx2;
+#pragma omp parallel for schedule(dynamic, 1) if (en_parallele(p.width, p.height))
+    for (int i = 0; i < nx; ++i) {
+        const int x_fin = std::min(p.width, (i + 1) * LARGEUR);
+        for (int j = 0; j < nt; ++j) {
+            if (i > 0)
+                while (faites[i - 1].load(std::memory_order_acquire) <= j) std::this_thread::yield();
+            if (avx2)
+                tuile_avx2(p, op, i * LARGEUR, x_fin, j * PAS_T, (j + 1) * PAS_T);
+            else
+                tuile_sse2(p, op, i * LARGEUR, x_fin, j * PAS_T, (j + 1) * PAS_T);
+            faites[i].store(j + 1, std::memory_order_release);
+        }
+    }
+}
+
+// Pixel after pixel in visiting order, reading the source as it is then.
+template <typename Operation>
+void sequentiel(const Cadre& k, const Operation& op) {
+    for (int x = 0; x < k.w; ++x)
+        for (int y = 0; y < k.h; ++y) op.pixel(k.s, k.d, x, y);
+}
+
+enum class Acces { deux_images, meme_image, chevauchement, rien };
+
+// Sets up the frame of a call and says how source and destination relate.
+Acces preparer(GdkPixbuf* src, GdkPixbuf* dst, Cadre& k) {
+    k.s = PixView(src);
+    k.d = PixView(dst);
+    if (!k.s.valid() || !k.d.valid()) return Acces::rien;
+    k.w = std::min(k.s.width, k.d.width);
+    k.h = std::min(k.s.height, k.d.height);
+    if (src == dst) return Acces::meme_image;
+    if (chevauchent(k.s, k.d)) return Acces::chevauchement;
+    return Acces::deux_images;
+}
+
+}  // namespace
+
+void contour2(GdkPixbuf* src, GdkPixbuf* dst, const Filtre* filtre) {
+    Cadre k;
+    const Contour2 op(*filtre);
+    switch (preparer(src, dst, k)) {
+        case Acces::rien: return;
+        case Acces::deux_images: centre_deux_images(k, op); return;
+        case Acces::meme_image: centre_sur_place(k.s, op); return;
+        case Acces::chevauchement: sequentiel(k, op); return;
+    }
+}
