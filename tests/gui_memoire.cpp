@@ -8,6 +8,8 @@
 #include <new>
 
 #include "filtres/algorithmes.h"
+#include "fenetre/commande.h"
+#include "fenetre/historique.h"
 #include "filtres/manque_memoire.h"
 #include "gui_fixture.h"
 
@@ -27,14 +29,27 @@ class WindowOutOfMemory : public Atelier, public ::testing::WithParamInterface<E
 TEST_P(WindowOutOfMemory, ReportsInADialogAndKeepsEveryPicture) {
     start(test_photo_path("chelsea.png"));
     ASSERT_FALSE(HasFatalFailure());
+    // A filter undone: the history has a step to redo and none to undo.
+    ASSERT_TRUE(controle_appliquer("Niveaux de gris", [](GdkPixbuf* s, GdkPixbuf* d) { niveau_de_gris(s, d); }));
+    ASSERT_TRUE(commande_annuler());
+    historique_enregistree(p_->historique, 1);
+    historique_enregistree(p_->historique, 2);
     GdkPixbuf* now[3] = {p_->pixbuf0.get(), p_->pixbuf1.get(), p_->pixbuf2.get()};
     PixbufPtr before[3] = {copy_of(now[0]), copy_of(now[1]), copy_of(now[2])};
+    const std::size_t octets = historique_octets(p_->historique);
     EXPECT_FALSE(controle_appliquer("Flou intelligent", GetParam().appel));
     ASSERT_EQ(reports().size(), 1u);
     EXPECT_EQ(reports()[0], "Mémoire insuffisante pour le filtre « Flou intelligent » : l'image de sortie n'a pas "
                             "été modifiée.");
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(same_pixels(before[i].get(), now[i], "picture " + std::to_string(i) + " after the failure"));
+    // Nothing happened to undo, the undone filter can still be redone, and no
+    // output counts as holding an unsaved result.
+    EXPECT_FALSE(historique_peut_annuler(p_->historique));
+    EXPECT_TRUE(historique_peut_retablir(p_->historique));
+    EXPECT_EQ(historique_octets(p_->historique), octets);
+    EXPECT_FALSE(historique_non_enregistree(p_->historique, 1));
+    EXPECT_FALSE(historique_non_enregistree(p_->historique, 2));
     // The next command that succeeds reports nothing and writes its output.
     reports().clear();
     EXPECT_TRUE(controle_appliquer("Niveaux de gris", [](GdkPixbuf* s, GdkPixbuf* d) { niveau_de_gris(s, d); }));

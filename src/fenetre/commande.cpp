@@ -44,12 +44,16 @@ Commande::Commande(const char* nom, GdkPixbuf* sortie) : nom_(nom) {
 Commande::~Commande() {
     Presentation* p = G_presentation;
     if (p == nullptr || !occupation_) return;
+    if (p->historique != nullptr) historique_apres_filtre(p->historique, !echouee_);
     const double ms = occupation_->ms();
     occupation_.reset();
     // The output holds the committed result: a preview of it steps aside.
     apercu_images_changees(G_apercu);
-    statut_message(p->statut, nom_ + " : " + texte_duree(ms) +
-                                  (garde_ ? "" : " (mémoire insuffisante pour pouvoir l'annuler)"));
+    if (echouee_)
+        statut_message(p->statut, nom_ + " : échec, image inchangée");
+    else
+        statut_message(p->statut, nom_ + " : " + texte_duree(ms) +
+                                      (garde_ ? "" : " (mémoire insuffisante pour pouvoir l'annuler)"));
     statut_actualiser(p->statut);
     menus_actualiser(p);
 }

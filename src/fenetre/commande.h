@@ -19,9 +19,13 @@ public:
     Commande(const Commande&) = delete;
     Commande& operator=(const Commande&) = delete;
 
+    // The filter failed and left its output as it was: nothing to undo.
+    void echouee() { echouee_ = true; }
+
 private:
     std::string nom_;
     bool garde_ = true;  // the output was kept for undo
+    bool echouee_ = false;
     std::unique_ptr<Occupation> occupation_;
 };
 

@@ -264,7 +264,10 @@ bool controle_appliquer(const char* nom, const Appel& appel) {
         GdkPixbuf* dst = get_sortie();
         Commande commande(nom, dst);
         reussi = registre_appeler(appel, get_entree(), dst);
-        if (reussi) refresh_sortie();
+        if (reussi)
+            refresh_sortie();
+        else
+            commande.echouee();
     }
     if (!reussi)
         controle_rapporter(std::string("Mémoire insuffisante pour le filtre « ") + nom +

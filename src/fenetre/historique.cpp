@@ -23,6 +23,14 @@ struct Historique {
     std::deque<Pas> retablir;  // last undone last
     std::size_t octets = 0;
     bool non_enregistree[2] = {false, false};
+    // The filter under way: its output, whether a step was kept for it, and
+    // what it would drop once it succeeds.
+    struct {
+        int n = 0;
+        bool garde = false;
+        bool non_enregistree = false;
+        std::deque<Pas> retablir;
+    } en_cours;
 };
 
 namespace {
@@ -48,10 +56,11 @@ void faire_place(Historique* h, int n, std::size_t ajout) {
         h->octets -= h->annuler.front().octets;
         h->annuler.pop_front();
     }
-    while (h->octets + ajout > HISTORIQUE_OCTETS && !h->retablir.empty()) {
-        h->octets -= h->retablir.front().octets;
-        h->retablir.pop_front();
-    }
+    for (std::deque<Pas>* d : {&h->retablir, &h->en_cours.retablir})
+        while (h->octets + ajout > HISTORIQUE_OCTETS && !d->empty()) {
+            h->octets -= d->front().octets;
+            d->pop_front();
+        }
 }
 
 void vider(std::deque<Pas>& d, std::size_t& octets) {
@@ -92,8 +101,12 @@ void historique_detruire(Historique* h) { delete h; }
 
 bool historique_avant_filtre(Historique* h, int n, GdkPixbuf* sortie) {
     if (n != 1 && n != 2) return false;
+    historique_apres_filtre(h, true);  // a filter not ended counts as done
+    h->en_cours.n = n;
+    h->en_cours.non_enregistree = h->non_enregistree[n - 1];
+    h->en_cours.retablir = std::move(h->retablir);
+    h->retablir.clear();
     h->non_enregistree[n - 1] = true;
-    vider(h->retablir, h->octets);
     if (sortie == nullptr) return false;
     const std::size_t o = octets_de(sortie);
     if (o > HISTORIQUE_OCTETS) return false;
@@ -102,7 +115,26 @@ bool historique_avant_filtre(Historique* h, int n, GdkPixbuf* sortie) {
     if (!copie) return false;
     h->annuler.push_back({n, std::move(copie), o});
     h->octets += o;
+    h->en_cours.garde = true;
     return true;
+}
+
+void historique_apres_filtre(Historique* h, bool reussi) {
+    auto& e = h->en_cours;
+    if (e.n == 0) return;
+    if (reussi) {
+        vider(e.retablir, h->octets);
+    } else {
+        if (e.garde && !h->annuler.empty()) {
+            h->octets -= h->annuler.back().octets;
+            h->annuler.pop_back();
+        }
+        h->retablir = std::move(e.retablir);
+        h->non_enregistree[e.n - 1] = e.non_enregistree;
+    }
+    e.retablir.clear();
+    e.n = 0;
+    e.garde = false;
 }
 
 int historique_annuler(Historique* h, GdkPixbuf* const sorties[2]) {
@@ -119,6 +151,9 @@ int historique_pas(const Historique* h, int n) { return compter(h->annuler, n); 
 std::size_t historique_octets(const Historique* h) { return h->octets; }
 
 void historique_vider(Historique* h) {
+    vider(h->en_cours.retablir, h->octets);
+    h->en_cours.n = 0;
+    h->en_cours.garde = false;
     vider(h->annuler, h->octets);
     vider(h->retablir, h->octets);
     h->non_enregistree[0] = h->non_enregistree[1] = false;

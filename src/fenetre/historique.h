@@ -5,7 +5,7 @@
 // Undo copies the kept pixels back into the same buffer (the image widget
 // keeps showing it) and keeps the undone state for redo. History is linear
 // across both outputs: undo takes back the last filter, whichever output it
-// wrote; a new filter drops what could be redone.
+// wrote; a new filter drops what could be redone, once it has succeeded.
 #pragma once
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -27,6 +27,12 @@ void historique_detruire(Historique* h);
 // copy could be kept (no memory, or larger than the bound): that filter
 // cannot be undone.
 bool historique_avant_filtre(Historique* h, int n, GdkPixbuf* sortie);
+
+// The filter announced by the last historique_avant_filtre has ended. A
+// failed filter left its output as it was: its step is taken back, what
+// could be redone before it can be again, and the output is unsaved only if
+// it was before.
+void historique_apres_filtre(Historique* h, bool reussi);
 
 // Undoes the last filter or redoes the last undone one, copying into
 // 'sorties[n - 1]' (the two output buffers). Returns the output changed (1
