@@ -16,6 +16,7 @@
 #include <csignal>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -105,12 +106,31 @@ struct Outcome {
     EchecEcriture echec;
 };
 
+// One way of writing the file: bytes held in memory, or a picture whose
+// encoder streams into the file.
+using Writer = std::function<bool(const char* name, EchecEcriture* e)>;
+
+Writer bytes_writer(const std::string& content) {
+    return [content](const char* name, EchecEcriture* e) {
+        return fichier_remplacer(name, content.data(), content.size(), e);
+    };
+}
+
+// A noise picture, whose PNG (over 256 KiB) fits neither the small file
+// system nor the size limit below, so that the encoder fails midway.
+Writer picture_writer() {
+    return [](const char* name, EchecEcriture* e) {
+        PixbufPtr p = make_noise(320, 320, 7);
+        return image_enregistrer(p.get(), name, "png", nullptr, nullptr, e);
+    };
+}
+
 // Runs the writer, in a child process under a file-size limit when asked
 // (SIGXFSZ ignored as the programs do), so that the limit stays there.
-Outcome write_as(const Situation& s, const std::string& content) {
+Outcome write_as(const Situation& s, const Writer& writer) {
     Outcome o;
     if (s.file_size_limit == 0) {
-        o.ok = fichier_remplacer(s.name.c_str(), content.data(), content.size(), &o.echec);
+        o.ok = writer(s.name.c_str(), &o.echec);
         return o;
     }
     int pipe_fds[2];
@@ -122,7 +142,7 @@ Outcome write_as(const Situation& s, const std::string& content) {
         const rlimit r{s.file_size_limit, s.file_size_limit};
         setrlimit(RLIMIT_FSIZE, &r);
         EchecEcriture e;
-        const bool ok = fichier_remplacer(s.name.c_str(), content.data(), content.size(), &e);
+        const bool ok = writer(s.name.c_str(), &e);
         const std::string report = e.message + '\n' + e.message_fr;
         ssize_t unused = write(pipe_fds[1], report.data(), report.size());
         (void)unused;
@@ -259,10 +279,12 @@ const Fault FAULTS[] = {
      "does not exist"},
 };
 
-class WriterFault : public ::testing::TestWithParam<Fault> {};
+// Every fault, for bytes in memory and for a picture streamed by its encoder.
+class WriterFault : public ::testing::TestWithParam<std::tuple<Fault, bool>> {};
 
 TEST_P(WriterFault, OldFileIntactNoTemporaryAndTheFileNamed) {
-    const Fault& f = GetParam();
+    const Fault& f = std::get<0>(GetParam());
+    const bool picture = std::get<1>(GetParam());
     Scratch scratch;
     const Situation s = f.prepare(scratch);
     if (!s.skip.empty()) GTEST_SKIP() << f.label << ": " << s.skip;
@@ -272,7 +294,7 @@ TEST_P(WriterFault, OldFileIntactNoTemporaryAndTheFileNamed) {
     for (const std::string& u : s.unchanged) old.push_back(read_file(u));
     const bool was_link = is_symlink(s.name);
 
-    const Outcome o = write_as(s, large_content());
+    const Outcome o = write_as(s, picture ? picture_writer() : bytes_writer(large_content()));
 
     EXPECT_FALSE(o.ok) << f.label << ": the write reported success";
     EXPECT_NE(o.echec.message.find("cannot write '" + s.name + "': "), std::string::npos)
@@ -287,13 +309,37 @@ TEST_P(WriterFault, OldFileIntactNoTemporaryAndTheFileNamed) {
     EXPECT_EQ(is_symlink(s.name), was_link) << f.label;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, WriterFault, ::testing::ValuesIn(FAULTS),
-                         [](const ::testing::TestParamInfo<Fault>& i) {
-                             std::string n = i.param.label;
+INSTANTIATE_TEST_SUITE_P(Table, WriterFault, ::testing::Combine(::testing::ValuesIn(FAULTS), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<Fault, bool>>& i) {
+                             std::string n = std::get<0>(i.param).label;
                              for (char& ch : n)
                                  if (!g_ascii_isalnum(ch)) ch = '_';
-                             return n + "_" + std::to_string(i.index);
+                             return n + (std::get<1>(i.param) ? "_picture_" : "_bytes_") + std::to_string(i.index);
                          });
+
+// A writer that stops midway (an encoder failing after its first bytes):
+// its reason is given with the file's name, the old file keeps its bytes and
+// the half-written temporary file is gone.
+TEST(Writer, AWriterFailingMidwayLeavesTheOldFile) {
+    Scratch s;
+    const std::string name = s.path("out.png");
+    ASSERT_TRUE(write_bytes(name, OLD));
+    EchecEcriture e;
+    const bool ok = fichier_remplacer_par(
+        name.c_str(),
+        [](int fd, std::string* reason) {
+            const std::string part(100000, 'y');
+            if (!tout_ecrire(fd, part.data(), part.size())) return false;
+            *reason = "the encoder gave up";
+            return false;
+        },
+        &e);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(e.message, "cannot write '" + name + "': the encoder gave up; the existing file is unchanged");
+    EXPECT_EQ(e.message_fr, "Impossible d'écrire « " + name + " » : the encoder gave up ; le fichier existant n'a pas changé");
+    EXPECT_EQ(read_file(name), OLD);
+    EXPECT_EQ(entries(s.path(".")), (std::vector<std::string>{"out.png"}));
+}
 
 // Writes that succeed through links: a symbolic link (also a relative chain
 // of them) stays a link and its final target gets the bytes; a hard-linked
@@ -338,7 +384,7 @@ TEST(Writer, LinksStayLinksAndHardLinksKeepTheOldContent) {
     EXPECT_NE(e.message.find("cannot write '" + s.path("loop-a") + "'"), std::string::npos) << e.message;
 }
 
-// The picture writers encode first and go through the same replacement:
+// The picture writers go through the same replacement:
 // the file read back is the picture, and a failed encode leaves the old
 // file (an unknown format here).
 TEST(Writer, PicturesAreEncodedThenReplaced) {

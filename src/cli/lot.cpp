@@ -215,6 +215,7 @@ Resultat traiter(const Lot& lot, std::size_t i) {
         r.message = message + " for " + entre_guillemets(t.entree);
         return r;
     }
+    lu.image.reset();  // the encoder then runs beside one picture, not two
     if (!etapes.echec().empty())
         r.avertissement += std::string(r.avertissement.empty() ? "" : "; ") + "stage picture not written: " + etapes.echec();
     // Checked again: another program may have made it meanwhile.

@@ -126,10 +126,9 @@ int filtrer(const Commande& c, GdkPixbuf* source, const std::string& entree, Pix
     return 0;
 }
 
-void rapporter_temps(const Commande& c, GdkPixbuf* source, const std::vector<double>& durees) {
+void rapporter_temps(const Commande& c, int largeur, int hauteur, const std::vector<double>& durees) {
     std::fprintf(stderr, "%s%s %dx%d: median %.3f ms, min %.3f ms over %d run%s\n", noms_chaine(c).c_str(),
-                 c.reference ? " (reference)" : "", gdk_pixbuf_get_width(source), gdk_pixbuf_get_height(source),
-                 mediane(durees), *std::min_element(durees.begin(), durees.end()), c.repetitions,
+                 c.reference ? " (reference)" : "", largeur, hauteur, mediane(durees), *std::min_element(durees.begin(), durees.end()), c.repetitions,
                  c.repetitions == 1 ? "" : "s");
 }
 
@@ -154,13 +153,16 @@ int executer_un(const Commande& c) {
     // working directory holds.
     EtapesCannyVers etapes(c.etapes_canny ? c.etapes_canny->c_str() : nullptr);
     if (int s = filtrer(c, source.get(), entree, &resultat, &durees)) return s;
+    // Released before the encoder runs: the write then holds one picture.
+    const int largeur = gdk_pixbuf_get_width(source.get()), hauteur = gdk_pixbuf_get_height(source.get());
+    source.reset();
     if (!etapes.echec().empty())
         std::fprintf(stderr, "%s: warning: stage picture not written: %s\n", PROGRAMME, etapes.echec().c_str());
     std::string message;
     const bool ecrit = est_flux(sortie) ? ecrire_sortie_standard(resultat.get(), *format, c.encodage, &message)
                                         : ecrire_fichier(resultat.get(), sortie, *format, c.encodage, &message);
     if (!ecrit) return erreur(SORTIE_FICHIER, message);
-    if (c.temps) rapporter_temps(c, source.get(), durees);
+    if (c.temps) rapporter_temps(c, largeur, hauteur, durees);
     return 0;
 }
 

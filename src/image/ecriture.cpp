@@ -155,7 +155,18 @@ bool fichier_inscriptible(const char* nom, EchecEcriture* echec) {
     return true;
 }
 
-bool fichier_remplacer(const char* nom_c, const void* donnees, gsize taille, EchecEcriture* echec) {
+bool fichier_remplacer(const char* nom, const void* donnees, gsize taille, EchecEcriture* echec) {
+    return fichier_remplacer_par(
+        nom,
+        [&](int fd, std::string* raison) {
+            if (tout_ecrire(fd, static_cast<const char*>(donnees), taille)) return true;
+            *raison = g_strerror(errno);
+            return false;
+        },
+        echec);
+}
+
+bool fichier_remplacer_par(const char* nom_c, const EcrireContenu& ecrire, EchecEcriture* echec) {
     const std::string nom = nom_c ? nom_c : "";
     Cible c;
     if (!examiner(nom, &c, echec)) return false;
@@ -172,23 +183,26 @@ bool fichier_remplacer(const char* nom_c, const void* donnees, gsize taille, Ech
         return false;
     }
     // A replaced file keeps its permission bits.
+    std::string raison;
     bool ok = !c.existe || fchmod(fd, c.mode) == 0 || errno == EPERM;
-    ok = ok && tout_ecrire(fd, static_cast<const char*>(donnees), taille);
-    ok = ok && fsync(fd) == 0;
-    int erreur = ok ? 0 : errno;
+    if (!ok) raison = g_strerror(errno);
+    ok = ok && ecrire(fd, &raison);
+    if (ok && fsync(fd) != 0) {
+        ok = false;
+        raison = g_strerror(errno);
+    }
     if (close(fd) != 0 && ok) {
         ok = false;
-        erreur = errno;
+        raison = g_strerror(errno);
     }
     if (ok && g_rename(temporaire.c_str(), c.chemin.c_str()) != 0) {
         ok = false;
-        erreur = errno;
+        raison = g_strerror(errno);
     }
     if (!ok) {
         g_unlink(temporaire.c_str());
-        const std::string r = g_strerror(erreur);
-        echouer(echec, nom, r + c.via + (c.existe ? "; the existing file is unchanged" : ""),
-                r + c.via_fr + (c.existe ? " ; le fichier existant n'a pas changé" : ""));
+        echouer(echec, nom, raison + c.via + (c.existe ? "; the existing file is unchanged" : ""),
+                raison + c.via_fr + (c.existe ? " ; le fichier existant n'a pas changé" : ""));
         return false;
     }
     synchroniser_dossier(c.dossier);

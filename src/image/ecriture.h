@@ -7,6 +7,7 @@
 
 #include <glib.h>
 
+#include <functional>
 #include <string>
 
 // What went wrong, in English (the command-line tool, the traces) and in
@@ -30,6 +31,17 @@ struct EchecEcriture {
 // On failure returns false, fills *echec when given, and leaves the target
 // untouched and no temporary file behind.
 bool fichier_remplacer(const char* nom, const void* donnees, gsize taille, EchecEcriture* echec);
+
+// Writes the new content into the temporary file as it is made (an encoder
+// streaming its output), so that it never has to be held whole in memory.
+// Returns false with the reason (an encoder's message, or errno's text) when
+// it cannot finish.
+using EcrireContenu = std::function<bool(int fd, std::string* raison)>;
+
+// fichier_remplacer with the content written by 'ecrire': the same checks,
+// messages and guarantees; a writer that fails midway leaves the target
+// untouched and no temporary file behind.
+bool fichier_remplacer_par(const char* nom, const EcrireContenu& ecrire, EchecEcriture* echec);
 
 // Whether 'nom' could be written now: the checks of fichier_remplacer
 // (links, kind of target, folder) and the folder's write permission, made

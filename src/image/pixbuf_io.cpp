@@ -2,7 +2,39 @@
 
 #include <gio/gio.h>
 
+#include <cerrno>
 #include <string>
+
+namespace {
+
+// The encoder's output gathered in blocks of 64 KiB before each write:
+// encoders hand over a few kilobytes at a time.
+struct VersDescripteur {
+    int fd;
+    std::string bloc = std::string();
+
+    bool vider(GError** e) {
+        const bool ok = tout_ecrire(fd, bloc.data(), bloc.size());
+        if (!ok) g_set_error_literal(e, G_IO_ERROR, g_io_error_from_errno(errno), g_strerror(errno));
+        bloc.clear();
+        return ok;
+    }
+    static gboolean recevoir(const gchar* octets, gsize n, GError** e, gpointer donnees) {
+        auto* s = static_cast<VersDescripteur*>(donnees);
+        if (s->bloc.capacity() == 0) s->bloc.reserve(TAILLE_BLOC);
+        if (s->bloc.size() + n > TAILLE_BLOC && !s->vider(e)) return FALSE;
+        if (n >= TAILLE_BLOC) {
+            if (tout_ecrire(s->fd, octets, n)) return TRUE;
+            g_set_error_literal(e, G_IO_ERROR, g_io_error_from_errno(errno), g_strerror(errno));
+            return FALSE;
+        }
+        s->bloc.append(octets, n);
+        return TRUE;
+    }
+    static constexpr gsize TAILLE_BLOC = 1 << 16;
+};
+
+}  // namespace
 
 bool image_enregistrer(GdkPixbuf* pixbuf, const char* nom, const char* type, char** cles, char** valeurs,
                        EchecEcriture* echec) {
@@ -16,23 +48,21 @@ bool image_enregistrer(GdkPixbuf* pixbuf, const char* nom, const char* type, cha
         }
         return false;
     }
-    // Encoded in full before the file is touched: an encoder failure
-    // leaves nothing to clean up.
-    gchar* octets = nullptr;
-    gsize taille = 0;
-    GError* e = nullptr;
-    if (!gdk_pixbuf_save_to_bufferv(pixbuf, &octets, &taille, type, cles, valeurs, &e)) {
-        if (echec) {
-            const std::string raison = e ? e->message : "the encoder failed";
-            echec->raison = echec->raison_fr = raison;
-            echec->message = "cannot write '" + texte_nom + "': " + raison;
-            echec->message_fr = "Impossible d'écrire « " + texte_nom + " » : " + raison;
-        }
-        g_clear_error(&e);
-        return false;
-    }
-    const bool ok = fichier_remplacer(nom, octets, taille, echec);
-    g_free(octets);
+    // The encoder writes straight into the temporary file, so the encoded
+    // picture is never held whole in memory beside the pixels.
+    const bool ok = fichier_remplacer_par(
+        nom,
+        [&](int fd, std::string* raison) {
+            VersDescripteur sortie{fd};
+            GError* e = nullptr;
+            bool fait = gdk_pixbuf_save_to_callbackv(pixbuf, &VersDescripteur::recevoir, &sortie, type, cles,
+                                                     valeurs, &e) &&
+                        sortie.vider(&e);
+            if (!fait) *raison = e ? e->message : "the encoder failed";
+            g_clear_error(&e);
+            return fait;
+        },
+        echec);
     return ok;
 }
 

@@ -1,6 +1,7 @@
-// Writing pictures safely: encoded in memory, then written through a
-// temporary file beside the target, which replaces the target only once it
-// is complete and on the disk (see image/ecriture.h).
+// Writing pictures safely: encoded straight into a temporary file beside the
+// target, which replaces the target only once it is complete and on the
+// disk (see image/ecriture.h); the encoded bytes are never held whole in
+// memory.
 #pragma once
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
