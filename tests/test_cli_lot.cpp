@@ -618,6 +618,8 @@ INSTANTIATE_TEST_SUITE_P(
     CliStages, ChainErrors,
     ::testing::Values(UsageCase{"grey in.png out.png --stages st",
                                 "--stages writes the stage pictures of canny, which is not in the chain"},
+                      UsageCase{"canny , canny in.png out.png --stages st",
+                                "--stages keeps the stage pictures of one canny step, and the chain has 2"},
                       UsageCase{"canny in.png out.png --stages", "Missing argument for --stages"}));
 
 TEST_F(CliFiles, StagesIntoAFileAreRefused) {

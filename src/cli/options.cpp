@@ -269,10 +269,16 @@ bool lire_commande(int argc, char** argv, Commande* commande, std::string* messa
     for (int i = fin_options + 1; i < argc; ++i) c.fichiers.push_back(argv[i]);
     if (!regler_communes(communes, &c, message)) return false;
     if (c.etapes_canny) {
-        bool canny = false;
-        for (const Etape& e : c.etapes) canny = canny || std::string(e.filtre->nom) == "canny";
-        if (!canny) {
+        int canny = 0;
+        for (const Etape& e : c.etapes) canny += std::string(e.filtre->nom) == "canny";
+        if (canny == 0) {
             *message = "--stages writes the stage pictures of canny, which is not in the chain";
+            return false;
+        }
+        // Both steps would write the same three files, the second over the first.
+        if (canny > 1) {
+            *message = "--stages keeps the stage pictures of one canny step, and the chain has " +
+                       std::to_string(canny) + " (run them as separate commands)";
             return false;
         }
     }
