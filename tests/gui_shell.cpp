@@ -26,6 +26,8 @@ struct StartCase {
     bool alpha;
 };
 
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.label; }
+
 }  // namespace
 
 using Shell = Atelier;

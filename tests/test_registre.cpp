@@ -21,6 +21,8 @@ struct Controle {
     double min, max, pas, page, depart;
 };
 
+void PrintTo(const Controle& c, std::ostream* os) { *os << c.widget; }
+
 class WindowControl : public ::testing::TestWithParam<Controle> {};
 
 TEST_P(WindowControl, HasItsRangeIncrementsAndStartingValue) {
@@ -95,6 +97,8 @@ struct DepartDifferent {
     const char* defaut;
     const char* fenetre;
 };
+
+void PrintTo(const DepartDifferent& d, std::ostream* os) { *os << d.filtre << " --" << d.option; }
 
 class WindowStart : public ::testing::TestWithParam<DepartDifferent> {};
 

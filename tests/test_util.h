@@ -24,6 +24,10 @@
 #include "filtres/registre.h"
 #include "image/pixbuf_owner.h"
 
+// Parameters of table cases, as a failure message shows them.
+inline void PrintTo(Version v, std::ostream* os) { *os << (v == Version::Rapide ? "fast" : "reference"); }
+inline void PrintTo(const ReglageFenetre& r, std::ostream* os) { *os << r.widget << " (" << r.filtre << " --" << r.option << ")"; }
+
 using Rgb = std::array<guchar, 3>;
 
 // A w x h picture (alpha optional, alpha bytes 77) filled by f(x, y).

@@ -52,6 +52,8 @@ struct Settings {
     int row;  // for the test name
 };
 
+void PrintTo(const Settings& s, std::ostream* os) { *os << s.filter << " " << s.options; }
+
 std::vector<Settings> every_setting() {
     std::vector<Settings> all;
     for (const FiltreRegistre& f : registre_filtres()) {
