@@ -5,6 +5,8 @@
 // destinations of another pixel size, runs cut at the end of a row.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <iterator>
 #include <string>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "filtres/algorithmes.h"
+#include "filtres/gradient.h"
 #include "filtres/noyaux.h"
 #include "filtres/reference.h"
 #include "filtres/simd.h"
@@ -272,5 +275,106 @@ INSTANTIATE_TEST_SUITE_P(
             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
         return n;
     });
+
+
+// Kernels at the edges of the integer paths: a single weight of 128 (too
+// large for a signed byte), -128, weights adding up to 128 with mixed signs
+// over nine taps, an odd count of taps, all in one column.
+struct NoyauLimite {
+    const char* nom;
+    Filtre k;
+};
+const NoyauLimite noyaux_limites[] = {
+    {"plus128", {{128, 0, 0}, {0, 0, 0}, {0, 0, 0}}},
+    {"minus128", {{0, 0, 0}, {0, -128, 0}, {0, 0, 0}}},
+    {"nine_taps_128", {{20, -16, 12}, {-14, 18, -10}, {16, -12, 10}}},
+    {"three_taps", {{0, 0, 0}, {-7, 0, 0}, {0, 3, 9}}},
+    {"one_column", {{0, 0, 0}, {0, 0, 0}, {-100, 27, 1}}},
+};
+
+class ContourLimite : public ::testing::TestWithParam<std::tuple<Simd, Contour, int, Image>> {};
+
+TEST_P(ContourLimite, MatchesReferenceTwoPicturesAndInPlace) {
+    const auto [simd, c, n, image] = GetParam();
+    const AvecSimd avec(simd);
+    const Filtre& k = noyaux_limites[n].k;
+    const std::string quoi = std::string(nom_contour(c)) + " kernel " + noyaux_limites[n].nom + " (" +
+                             nom_simd(simd) + ") on " + image.nom;
+    auto lance = [&](bool rapide, GdkPixbuf* s, GdkPixbuf* d) {
+        if (c == Contour::max)
+            rapide ? contour_max(s, d, &k) : reference::contour_max(s, d, &k);
+        else
+            rapide ? contour2(s, d, &k) : reference::contour2(s, d, &k);
+    };
+    PixbufPtr source = mosaique(image.w, image.h, image.alpha_source, image.w + 5 * image.h);
+    PixbufPtr rapide = make_noise(image.w, image.h, 31, image.alpha_destination);
+    PixbufPtr attendu = copy_of(rapide.get());
+    lance(true, source.get(), rapide.get());
+    lance(false, source.get(), attendu.get());
+    EXPECT_TRUE(same_pixels(attendu.get(), rapide.get(), quoi));
+    PixbufPtr rapide_sur_place = copy_of(source.get()), attendu_sur_place = copy_of(source.get());
+    lance(true, rapide_sur_place.get(), rapide_sur_place.get());
+    lance(false, attendu_sur_place.get(), attendu_sur_place.get());
+    EXPECT_TRUE(same_pixels(attendu_sur_place.get(), rapide_sur_place.get(), quoi + ", in place"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limites, ContourLimite,
+    ::testing::Combine(::testing::Values(Simd::sse2, Simd::avx2), ::testing::Values(Contour::max, Contour::gradient),
+                       ::testing::Range(0, static_cast<int>(std::size(noyaux_limites))), ::testing::ValuesIn(images)),
+    [](const ::testing::TestParamInfo<ContourLimite::ParamType>& i) {
+        std::string n = std::string(nom_simd(std::get<0>(i.param))) + "_" + nom_contour(std::get<1>(i.param)) + "_" +
+                        noyaux_limites[std::get<2>(i.param)].nom + "_" + image_nom(std::get<3>(i.param));
+        for (char& c : n)
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        return n;
+    });
+
+// ---- integer identities of the edge filters ---------------------------------
+
+// The reference's gradient byte from the exact a^2 + b^2 of two float sums.
+guchar norme_reference(std::int64_t n) {
+    float v = static_cast<float>(std::sqrt(static_cast<double>(n)));
+    if (v > 255.0f) v = 255.0f;
+    return static_cast<guchar>(v);
+}
+
+// The fast gradient takes a float root of the integer n = a^2 + b^2: the
+// same byte for every n below 2^24, past the last one below 255 (65024) and
+// where float(n) is still exact; above, float(n) >= 2^24 and both give 255,
+// checked at the powers of two and at the largest n of 16-bit sums.
+TEST(GradientEntier, FloatRootOfTheIntegerEqualsTheReferenceForEveryN) {
+    std::vector<std::int32_t> n;
+    for (std::int64_t v = 0; v <= (std::int64_t(1) << 24); ++v) n.push_back(static_cast<std::int32_t>(v));
+    for (int e = 24; e <= 30; ++e) n.insert(n.end(), {(1 << e) - 1, 1 << e, (1 << e) + 1});
+    n.push_back(2 * 32640 * 32640);
+    for (Simd simd : {Simd::sse2, Simd::avx2}) {
+        const AvecSimd avec(simd);
+        std::vector<guchar> octets(n.size());
+        normes_gradient(simd_actif(), n.data(), octets.data(), n.size());
+        for (std::size_t i = 0; i < n.size(); ++i) {
+            const guchar attendu = norme_reference(n[i]);
+            ASSERT_EQ(int(octets[i]), int(attendu)) << "n = " << n[i] << " (" << nom_simd(simd_actif()) << ")";
+            ASSERT_EQ(int(norme_gradient_entiere(n[i])), int(attendu)) << "n = " << n[i] << " (scalar)";
+        }
+    }
+}
+
+// contour_max compares the float means (a0 + a1 + a2) / 3.0f of channels cut
+// to 0..255; the fast version compares the integer totals 0..765. Every pair
+// of totals orders alike, and only the total 0 has the mean 0.
+TEST(ContourMaxEntier, MeansOrderLikeIntegerTotals) {
+    for (int ta = 0; ta <= 765; ++ta) {
+        const float ma = static_cast<float>(ta) / 3.0f;
+        ASSERT_EQ(ma != 0.0f, ta != 0) << "total " << ta;
+        for (int tb = 0; tb <= 765; ++tb) {
+            const float mb = static_cast<float>(tb) / 3.0f;
+            ASSERT_EQ(ma > mb, ta > tb) << "totals " << ta << " and " << tb;
+        }
+    }
+    // The second pass's mean above 200, remainder dropped, is a total of 603
+    // or more.
+    for (unsigned t = 0; t <= 765; ++t) ASSERT_EQ(t / 3u > 200u, t >= 603u) << "total " << t;
+}
 
 }  // namespace

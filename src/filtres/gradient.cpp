@@ -1,17 +1,19 @@
 // contour2 (the gradient), fast version: the norm of a 3x3 kernel's and its
 // transpose's responses over the window centred on each pixel. Results are
 // bit-identical to the straightforward loops in contour_reference.cpp:
-// - each channel sum is built tap by tap in the same order (r outer, c inner),
-//   in the same precision, with the same rounding after every addition;
-//   taps of weight zero are left out, which changes at most the sign of a
-//   zero sum, and every use of a sum ignores that sign;
-// - interior pixels go through row loops the compiler vectorises, pixels
-//   whose window leaves the picture go through the guarded per-pixel rule;
+// - with small integer weights both sums are exact integers, whatever the
+//   order, and so is a^2 + b^2: interior rows take them in vector lanes and
+//   the float root of that integer (see gradient.h and its test);
+// - other weights keep sums built tap by tap in the same order, in the same
+//   precision, with the same rounding after every addition; taps of weight
+//   zero are left out, which changes at most the sign of a zero sum, and
+//   every use of a sum ignores that sign;
+// - pixels whose window leaves the picture go through the guarded rule;
 // - rows are independent when source and destination differ, so they run in
 //   parallel. When they are the same picture, the visiting order (x outer,
 //   y inner) decides what each pixel sees, and that is reproduced.
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <atomic>
@@ -25,6 +27,7 @@
 
 #include "filtres/algorithmes.h"
 #include "filtres/canal.h"
+#include "filtres/gradient.h"
 #include "filtres/parcours_pixels.h"
 #include "filtres/simd.h"
 #include "image/pixbuf_owner.h"
@@ -272,24 +275,217 @@ void norme_gradient(const T* a, const T* b, guchar out[3]) {
     }
 }
 
-// The squared gradient of every byte of an interior run: the kernel's and
-// its transpose's integer sums, squared and added. Once per target.
-ATELIER_CORPS void carres_gradient_corps(const PixView& s, int y, int x0, int n, const std::vector<Prise>& pa,
-                                         const std::vector<Prise>& pb, std::int16_t* __restrict a,
-                                         std::int16_t* __restrict b, std::int32_t* __restrict carres) {
-    somme_ligne(s, y, x0, n, pa, a);
-    somme_ligne(s, y, x0, n, pb, b);
-    const int len = n * s.bpp;
-    for (int i = 0; i < len; ++i) carres[i] = std::int32_t(a[i]) * a[i] + std::int32_t(b[i]) * b[i];
+// ---- rows of integer kernels --------------------------------------------
+//
+// With small integer weights (see entiers_exacts) both sums of every byte
+// are exact in 16-bit lanes, and so is a^2 + b^2 in 32-bit ones (vpmaddwd of
+// the interleaved pairs (a, b)); the root is taken in single precision, its
+// truncation cut to 255 by the saturating packs (see norme_gradient_entiere).
+// A row is a run of interleaved bytes: the taps are byte offsets, alpha
+// bytes included (computed, then left out when written).
+
+// One kernel's taps over interleaved bytes, in accumulation order.
+struct PrisesOctets {
+    int n = 0;
+    std::ptrdiff_t decalage[9];  // from the byte computed to the byte weighed
+    std::int16_t poids[9];
+};
+
+PrisesOctets prises_octets(const std::vector<Prise>& p, const PixView& s) {
+    PrisesOctets o;
+    for (const Prise& t : p) {
+        o.decalage[o.n] = static_cast<std::ptrdiff_t>(t.dy) * s.rowstride + static_cast<std::ptrdiff_t>(t.dx) * s.bpp;
+        o.poids[o.n] = static_cast<std::int16_t>(t.poids);
+        ++o.n;
+    }
+    return o;
 }
-ATELIER_CIBLE_AVX2 void carres_gradient_avx2(const PixView& s, int y, int x0, int n, const std::vector<Prise>& pa,
-                                             const std::vector<Prise>& pb, std::int16_t* a, std::int16_t* b,
-                                             std::int32_t* carres) {
-    carres_gradient_corps(s, y, x0, n, pa, pb, a, b, carres);
+
+// One byte's integer sum, for the ends of short runs.
+int somme_octet(const guchar* q, const PrisesOctets& p) {
+    int s = 0;
+    for (int t = 0; t < p.n; ++t) s += p.poids[t] * q[p.decalage[t]];
+    return s;
 }
-void carres_gradient_sse2(const PixView& s, int y, int x0, int n, const std::vector<Prise>& pa,
-                          const std::vector<Prise>& pb, std::int16_t* a, std::int16_t* b, std::int32_t* carres) {
-    carres_gradient_corps(s, y, x0, n, pa, pb, a, b, carres);
+
+void gradient_octets_scalaire(const guchar* q, const PrisesOctets& pa, const PrisesOctets& pb, guchar* out, int i,
+                              int len) {
+    for (; i < len; ++i) {
+        const int a = somme_octet(q + i, pa), b = somme_octet(q + i, pb);
+        out[i] = norme_gradient_entiere(a * a + b * b);
+    }
+}
+
+#define EN_LIGNE_AVX2 __attribute__((target("avx2"), always_inline)) inline
+
+// With AVX2 the taps go by pairs: the bytes of two cells interleaved, one
+// vpmaddubsw multiplies them by their weights (signed bytes) and adds each
+// pair; |w1| + |w2| <= 128 keeps that 16-bit sum from saturating. A kernel
+// of an odd count gets a last tap of weight 0 on a cell it already reads.
+struct PairesOctets {
+    int paires = 0;
+    std::ptrdiff_t decalage[10];
+    std::int16_t poids[5];  // the pair's two weights, one per byte
+};
+
+// Pairs need weights that fit a signed byte.
+bool en_paires(const PrisesOctets& p) {
+    for (int t = 0; t < p.n; ++t)
+        if (p.poids[t] < -128 || p.poids[t] > 127) return false;
+    return true;
+}
+
+PairesOctets paires_octets(const PrisesOctets& p) {
+    PairesOctets o;
+    o.paires = (p.n + 1) / 2;
+    for (int j = 0; j < o.paires; ++j) {
+        const int t1 = 2 * j, t2 = std::min(2 * j + 1, p.n - 1);
+        const int w2 = 2 * j + 1 < p.n ? p.poids[t2] : 0;
+        o.decalage[2 * j] = p.decalage[t1];
+        o.decalage[2 * j + 1] = p.decalage[t2];
+        o.poids[j] = static_cast<std::int16_t>((p.poids[t1] & 0xFF) | ((w2 & 0xFF) << 8));
+    }
+    return o;
+}
+
+// trunc(sqrtf(float(n))) in eight 32-bit lanes: at most 46341, no overflow.
+EN_LIGNE_AVX2 __m256i racines_avx2(__m256i n) {
+    return _mm256_cvttps_epi32(_mm256_sqrt_ps(_mm256_cvtepi32_ps(n)));
+}
+
+// The sums of 32 bytes in 16-bit lanes: bas holds bytes 0-7 and 16-23,
+// haut bytes 8-15 and 24-31 (vpunpck*bw works within 128-bit halves).
+template <int P>
+EN_LIGNE_AVX2 void sommes32_avx2(const guchar* q, const std::ptrdiff_t* decalage, const __m256i* w, __m256i& bas,
+                                 __m256i& haut) {
+    bas = haut = _mm256_setzero_si256();
+    for (int j = 0; j < P; ++j) {
+        const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + decalage[2 * j]));
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + decalage[2 * j + 1]));
+        bas = _mm256_add_epi16(bas, _mm256_maddubs_epi16(_mm256_unpacklo_epi8(u, v), w[j]));
+        haut = _mm256_add_epi16(haut, _mm256_maddubs_epi16(_mm256_unpackhi_epi8(u, v), w[j]));
+    }
+}
+
+// Truncated roots of a^2 + b^2 in 16-bit lanes, in the lanes of a and b:
+// vpmaddwd of the pairs (a, b) by themselves (|a|, |b| <= 32640: below 2^31),
+// then vpackssdw, whose order undoes the unpacks'.
+EN_LIGNE_AVX2 __m256i racines16_avx2(__m256i a, __m256i b) {
+    const __m256i bas = _mm256_unpacklo_epi16(a, b), haut = _mm256_unpackhi_epi16(a, b);
+    return _mm256_packs_epi32(racines_avx2(_mm256_madd_epi16(bas, bas)), racines_avx2(_mm256_madd_epi16(haut, haut)));
+}
+
+// 32 bytes of the result; vpackuswb puts the halves back in order and cuts
+// the roots to 255.
+template <int P>
+EN_LIGNE_AVX2 void gradient32_avx2(const guchar* q, const std::ptrdiff_t* da, const __m256i* wa,
+                                   const std::ptrdiff_t* db, const __m256i* wb, guchar* out) {
+    __m256i a_bas, a_haut, b_bas, b_haut;
+    sommes32_avx2<P>(q, da, wa, a_bas, a_haut);
+    sommes32_avx2<P>(q, db, wb, b_bas, b_haut);
+    const __m256i r = _mm256_packus_epi16(racines16_avx2(a_bas, b_bas), racines16_avx2(a_haut, b_haut));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), r);
+}
+
+// out[i] for the len bytes of a run starting at q, 32 at a time; the last
+// 32 overlap the previous ones rather than go byte by byte.
+template <int P>
+ATELIER_CIBLE_AVX2 void gradient_octets_avx2(const guchar* q, const PrisesOctets& pa, const PrisesOctets& pb,
+                                             guchar* __restrict out, int len) {
+    if (len < 32) return gradient_octets_scalaire(q, pa, pb, out, 0, len);
+    const PairesOctets ppa = paires_octets(pa), ppb = paires_octets(pb);
+    std::ptrdiff_t da[2 * P], db[2 * P];
+    __m256i wa[P], wb[P];
+    for (int j = 0; j < P; ++j) {
+        wa[j] = _mm256_set1_epi16(ppa.poids[j]);
+        wb[j] = _mm256_set1_epi16(ppb.poids[j]);
+        for (int k = 0; k < 2; ++k) {
+            da[2 * j + k] = ppa.decalage[2 * j + k];
+            db[2 * j + k] = ppb.decalage[2 * j + k];
+        }
+    }
+    for (int i = 0;; i += 32) {
+        if (i + 32 > len) i = len - 32;
+        gradient32_avx2<P>(q + i, da, wa, db, wb, out + i);
+        if (i + 32 == len) return;
+    }
+}
+
+// The same in SSE2, 16 bytes at a time.
+__m128i racines_sse2(__m128i n) { return _mm_cvttps_epi32(_mm_sqrt_ps(_mm_cvtepi32_ps(n))); }
+
+template <int N>
+__m128i sommes8_sse2(const guchar* q, const std::ptrdiff_t* decalage, const __m128i* w) {
+    __m128i s = _mm_setzero_si128();
+    for (int t = 0; t < N; ++t) {
+        const __m128i octets = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q + decalage[t]));
+        s = _mm_add_epi16(s, _mm_mullo_epi16(_mm_unpacklo_epi8(octets, _mm_setzero_si128()), w[t]));
+    }
+    return s;
+}
+
+template <int N>
+__m128i gradient8_sse2(const guchar* q, const std::ptrdiff_t* da, const __m128i* wa, const std::ptrdiff_t* db,
+                       const __m128i* wb) {
+    const __m128i a = sommes8_sse2<N>(q, da, wa), b = sommes8_sse2<N>(q, db, wb);
+    const __m128i bas = _mm_unpacklo_epi16(a, b), haut = _mm_unpackhi_epi16(a, b);
+    return _mm_packs_epi32(racines_sse2(_mm_madd_epi16(bas, bas)), racines_sse2(_mm_madd_epi16(haut, haut)));
+}
+
+template <int N>
+void gradient_octets_sse2(const guchar* q, const PrisesOctets& pa, const PrisesOctets& pb, guchar* __restrict out,
+                          int len) {
+    std::ptrdiff_t da[N], db[N];
+    __m128i wa[N], wb[N];
+    for (int t = 0; t < N; ++t) {
+        da[t] = pa.decalage[t];
+        db[t] = pb.decalage[t];
+        wa[t] = _mm_set1_epi16(pa.poids[t]);
+        wb[t] = _mm_set1_epi16(pb.poids[t]);
+    }
+    if (len < 16) return gradient_octets_scalaire(q, pa, pb, out, 0, len);
+    for (int i = 0;; i += 16) {
+        if (i + 16 > len) i = len - 16;
+        const __m128i r = _mm_packus_epi16(gradient8_sse2<N>(q + i, da, wa, db, wb),
+                                           gradient8_sse2<N>(q + i + 8, da, wa, db, wb));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), r);
+        if (i + 16 == len) return;
+    }
+}
+
+// The kernel and its transpose have the same number of taps: one
+// instance per count, with the taps' weights in registers.
+template <int N>
+void gradient_octets_n(const guchar* q, const PrisesOctets& pa, const PrisesOctets& pb, guchar* out, int len) {
+    if (simd_actif() == Simd::avx2 && en_paires(pa))
+        gradient_octets_avx2<(N + 1) / 2>(q, pa, pb, out, len);
+    else
+        gradient_octets_sse2<N>(q, pa, pb, out, len);
+}
+
+void gradient_octets(const guchar* q, const PrisesOctets& pa, const PrisesOctets& pb, guchar* out, int len) {
+    switch (pa.n) {
+        case 0: std::fill(out, out + len, guchar(0)); return;
+        case 1: return gradient_octets_n<1>(q, pa, pb, out, len);
+        case 2: return gradient_octets_n<2>(q, pa, pb, out, len);
+        case 3: return gradient_octets_n<3>(q, pa, pb, out, len);
+        case 4: return gradient_octets_n<4>(q, pa, pb, out, len);
+        case 5: return gradient_octets_n<5>(q, pa, pb, out, len);
+        case 6: return gradient_octets_n<6>(q, pa, pb, out, len);
+        case 7: return gradient_octets_n<7>(q, pa, pb, out, len);
+        case 8: return gradient_octets_n<8>(q, pa, pb, out, len);
+        default: return gradient_octets_n<9>(q, pa, pb, out, len);
+    }
+}
+
+// The first three bytes of each of n pixels of bpp bytes, into a row of
+// pixels of d_bpp bytes (alpha bytes of the destination untouched).
+void copier_canaux(const guchar* de, int bpp, guchar* vers, int d_bpp, int n) {
+    for (int i = 0; i < n; ++i, de += bpp, vers += d_bpp) {
+        vers[0] = de[0];
+        vers[1] = de[1];
+        vers[2] = de[2];
+    }
 }
 
 struct Contour2 {
@@ -335,35 +531,23 @@ struct Contour2 {
     }
     void ligne(const PixView& s, const PixView& d, int y, int x0, int n, std::vector<double>& scratch) const {
         if (entier)
-            ligne_en<std::int16_t>(s, d, y, x0, n, scratch);
+            ligne_entiere(s, d, y, x0, n, scratch);
         else
-            ligne_en<float>(s, d, y, x0, n, scratch);
+            ligne_float(s, d, y, x0, n, scratch);
     }
-    template <typename T>
-    void ligne_en(const PixView& s, const PixView& d, int y, int x0, int n, std::vector<double>& scratch) const {
+    // Straight into the destination when both pictures have three bytes a
+    // pixel, else through a buffer that drops the alpha bytes.
+    void ligne_entiere(const PixView& s, const PixView& d, int y, int x0, int n, std::vector<double>& scratch) const {
+        const int len = n * s.bpp;
+        const bool direct = s.bpp == 3 && d.bpp == 3;
+        guchar* out = direct ? d.at(x0, y) : tampon<guchar>(scratch, len);
+        gradient_octets(s.at(x0, y), prises_octets(pa, s), prises_octets(pb, s), out, len);
+        if (!direct) copier_canaux(out, s.bpp, d.at(x0, y), d.bpp, n);
+    }
+    void ligne_float(const PixView& s, const PixView& d, int y, int x0, int n, std::vector<double>& scratch) const {
         const std::size_t len = static_cast<std::size_t>(n) * s.bpp;
-        T* a = tampon<T>(scratch, 2 * len);
-        T* b = a + len;
-        if constexpr (std::is_same_v<T, std::int16_t>) {
-            // Sums and squares in vector lanes (|a|, |b| <= 32640: a^2 + b^2
-            // fits 31 bits), then one table lookup per byte.
-            std::int32_t* carres = tampon<std::int32_t>(scratch, 2 * len + (2 * len + 3) / 4);
-            std::int16_t* sa = reinterpret_cast<std::int16_t*>(carres + len);
-            std::int16_t* sb = sa + len;
-            if (simd_actif() == Simd::avx2)
-                carres_gradient_avx2(s, y, x0, n, pa, pb, sa, sb, carres);
-            else
-                carres_gradient_sse2(s, y, x0, n, pa, pb, sa, sb, carres);
-            const guchar* table = tables_normes().gradient;
-            guchar* q = d.at(x0, y);
-            for (int i = 0; i < n; ++i, q += d.bpp) {
-                const std::int32_t* c = carres + i * s.bpp;
-                q[0] = c[0] < CARRE_255 ? table[c[0]] : 255;
-                q[1] = c[1] < CARRE_255 ? table[c[1]] : 255;
-                q[2] = c[2] < CARRE_255 ? table[c[2]] : 255;
-            }
-            return;
-        }
+        float* a = tampon<float>(scratch, 2 * len);
+        float* b = a + len;
         somme_ligne(s, y, x0, n, pa, a);
         somme_ligne(s, y, x0, n, pb, b);
         for (int i = 0; i < n; ++i) {
@@ -466,4 +650,41 @@ void contour2(GdkPixbuf* src, GdkPixbuf* dst, const Filtre* filtre) {
         case Acces::meme_image: centre_sur_place(k.s, op); return;
         case Acces::chevauchement: sequentiel(k, op); return;
     }
+}
+
+guchar norme_gradient_entiere(std::int32_t n) {
+    const int r = static_cast<int>(std::sqrt(static_cast<float>(n)));
+    return static_cast<guchar>(r > 255 ? 255 : r);
+}
+
+namespace {
+ATELIER_CIBLE_AVX2 void normes_gradient_avx2(const std::int32_t* n, guchar* out, std::size_t count) {
+    std::size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m256i bas = racines_avx2(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(n + i)));
+        const __m256i haut = racines_avx2(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(n + i + 8)));
+        // packs and packus work within 128-bit halves: quarters back in order.
+        const __m256i r16 = _mm256_permute4x64_epi64(_mm256_packs_epi32(bas, haut), 0xD8);
+        const __m256i r8 = _mm256_permute4x64_epi64(_mm256_packus_epi16(r16, r16), 0xD8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm256_castsi256_si128(r8));
+    }
+    for (; i < count; ++i) out[i] = norme_gradient_entiere(n[i]);
+}
+void normes_gradient_sse2(const std::int32_t* n, guchar* out, std::size_t count) {
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m128i bas = racines_sse2(_mm_loadu_si128(reinterpret_cast<const __m128i*>(n + i)));
+        const __m128i haut = racines_sse2(_mm_loadu_si128(reinterpret_cast<const __m128i*>(n + i + 4)));
+        const __m128i r16 = _mm_packs_epi32(bas, haut);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(r16, r16));
+    }
+    for (; i < count; ++i) out[i] = norme_gradient_entiere(n[i]);
+}
+}  // namespace
+
+void normes_gradient(Simd copie, const std::int32_t* n, guchar* out, std::size_t count) {
+    if (copie == Simd::avx2 && simd_actif() == Simd::avx2)
+        normes_gradient_avx2(n, out, count);
+    else
+        normes_gradient_sse2(n, out, count);
 }
