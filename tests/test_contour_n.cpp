@@ -145,6 +145,8 @@ const Image images[] = {
     {"29x11 alpha into rgb", 29, 11, true, false},
 };
 
+void PrintTo(const Image& i, std::ostream* os) { *os << i.nom; }
+
 class ContourNEntier : public ::testing::TestWithParam<std::tuple<Simd, int, Image>> {};
 
 TEST_P(ContourNEntier, MatchesReferenceTwoPicturesAndInPlace) {
