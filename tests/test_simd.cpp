@@ -5,6 +5,7 @@
 // destinations of another pixel size, runs cut at the end of a row.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "filtres/algorithmes.h"
 #include "filtres/gradient.h"
 #include "filtres/noyaux.h"
+#include "filtres/parcours_pixels.h"
 #include "filtres/reference.h"
 #include "filtres/simd.h"
 #include "test_util.h"
@@ -212,6 +214,61 @@ INSTANTIATE_TEST_SUITE_P(
             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
         return n;
     });
+
+// Every channel sum 0..765 at every place of the 32-pixel blocks the
+// vectorised mean works on: row y holds the sums from pixel y on, so each
+// sum meets each lane position. Grey and every threshold of black and white
+// against the reference, on both paths.
+TEST(MoyenneVectorisee, EverySumAtEveryBlockPositionMatchesReference) {
+    constexpr int sommes = 766, w = sommes + 32, h = 32;
+    PixbufPtr source = make_picture(w, h, false, [](int x, int y) {
+        const int s = std::max(0, x - y) % sommes;
+        return Rgb{static_cast<guchar>(std::min(s, 255)), static_cast<guchar>(std::clamp(s - 255, 0, 255)),
+                   static_cast<guchar>(std::max(s - 510, 0))};
+    });
+    for (Simd simd : {Simd::sse2, Simd::avx2}) {
+        const AvecSimd avec(simd);
+        for (int seuil = -1; seuil <= 255; ++seuil) {
+            PixbufPtr rapide = make_noise(w, h, 5), attendu = copy_of(rapide.get());
+            std::string quoi;
+            if (seuil < 0) {
+                niveau_de_gris(source.get(), rapide.get());
+                reference::niveau_de_gris(source.get(), attendu.get());
+                quoi = std::string("grey (") + nom_simd(simd) + ")";
+            } else {
+                noir_et_blanc(source.get(), rapide.get(), static_cast<guchar>(seuil));
+                reference::noir_et_blanc(source.get(), attendu.get(), static_cast<guchar>(seuil));
+                quoi = std::string("bw ") + std::to_string(seuil) + " (" + nom_simd(simd) + ")";
+            }
+            ASSERT_TRUE(same_pixels(attendu.get(), rapide.get(), quoi));
+        }
+    }
+}
+
+// The table lookup narrows sixteen candidates down by the high four bits:
+// a table of distinct entries (no shape that could hide a wrong choice),
+// every byte value at every offset of a 32-byte block.
+TEST(TableVectorisee, EveryByteAtEveryOffsetOfADistinctTable) {
+    TableCanal table;
+    for (int c = 0; c < 256; ++c) table[c] = static_cast<guchar>((c * 167 + 61) & 0xFF);  // 167 is odd: a permutation
+    constexpr int w = 256 / 3 + 32, h = 33;
+    PixbufPtr source = make_picture(w, h, false, [](int x, int y) {
+        const int i = 3 * x + y;
+        return Rgb{static_cast<guchar>(i), static_cast<guchar>(i + 1), static_cast<guchar>(i + 2)};
+    });
+    for (Simd simd : {Simd::sse2, Simd::avx2}) {
+        const AvecSimd avec(simd);
+        PixbufPtr resultat = make_noise(w, h, 9);
+        appliquer_table(source.get(), resultat.get(), table);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int k = 0; k < 3; ++k) {
+                    const guchar entree = pixel(source.get(), x, y)[k], sortie = pixel(resultat.get(), x, y)[k];
+                    ASSERT_EQ(sortie, table[entree]) << nom_simd(simd) << ": pixel (" << x << ", " << y
+                                                     << ") channel " << k << ", input " << int(entree);
+                }
+    }
+}
 
 // ---- edges --------------------------------------------------------------
 

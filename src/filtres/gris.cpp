@@ -1,9 +1,12 @@
 #include "filtres/algorithmes.h"
 #include "filtres/parcours_pixels.h"
 
-void niveau_de_gris(GdkPixbuf* src, GdkPixbuf* dst) {
-    pour_chaque_pixel_commun(src, dst, [](const guchar* ps, guchar* pd) {
-        const guchar gris = static_cast<guchar>((static_cast<unsigned>(ps[0]) + ps[1] + ps[2]) / 3u);
-        pd[0] = pd[1] = pd[2] = gris;
-    });
-}
+namespace {
+// The mean itself is the grey.
+struct Gris {
+    guchar operator()(unsigned moyenne) const { return static_cast<guchar>(moyenne); }
+    ATELIER_CIBLE_AVX2 __m256i avx2(__m256i moyennes) const { return moyennes; }
+};
+}  // namespace
+
+void niveau_de_gris(GdkPixbuf* src, GdkPixbuf* dst) { pour_chaque_moyenne(src, dst, Gris{}); }

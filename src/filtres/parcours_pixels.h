@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "filtres/simd.h"
@@ -71,15 +73,124 @@ void pour_chaque_pixel_commun(GdkPixbuf* src, GdkPixbuf* dst, F f) {
         detail::pixels_communs<4, 3>(s, d, width, height, f);
 }
 
+// Calls ligne(y) for every row y < h of a w-pixel-wide picture, rows
+// shared between the threads in blocks of four taken as each thread is
+// free: on a shared machine a thread that starts late or is interrupted
+// leaves its rows to the others instead of holding up the whole call.
+template <class Ligne>
+void pour_chaque_ligne(int w, int h, const Ligne& ligne) {
+#pragma omp parallel for schedule(dynamic, 4) if (en_parallele(w, h))
+    for (int y = 0; y < h; ++y) ligne(y);
+}
+
+namespace detail {
+// A pshufb mask taking output byte k from byte source[k] - debut of a
+// 16-byte part, or zero where source[k] lies outside that part (or is -1).
+constexpr std::array<signed char, 16> prise(const std::array<int, 16>& source, int debut) {
+    std::array<signed char, 16> m{};
+    for (int k = 0; k < 16; ++k)
+        m[k] = static_cast<signed char>(source[k] >= debut && source[k] < debut + 16 ? source[k] - debut : -128);
+    return m;
+}
+
+// A 16-byte mask in both lanes.
+ATELIER_CIBLE_AVX2 inline __m256i deux_voies(const std::array<signed char, 16>& m) {
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m.data())));
+}
+
+// Where the bytes come from in a lane's 48 bytes (16 pixels of three bytes):
+// the red and green bytes of pixels 0..7 and of 8..15 side by side, their
+// blue bytes zero-extended to 16 bits; then, from the lane's 16 results, each
+// pixel's byte three times over.
+inline constexpr std::array<int, 16> RV_BAS = {0, 1, 3, 4, 6, 7, 9, 10, 12, 13, 15, 16, 18, 19, 21, 22};
+inline constexpr std::array<int, 16> B_BAS = {2, -1, 5, -1, 8, -1, 11, -1, 14, -1, 17, -1, 20, -1, 23, -1};
+inline constexpr std::array<int, 16> RV_HAUT = {24, 25, 27, 28, 30, 31, 33, 34, 36, 37, 39, 40, 42, 43, 45, 46};
+inline constexpr std::array<int, 16> B_HAUT = {26, -1, 29, -1, 32, -1, 35, -1, 38, -1, 41, -1, 44, -1, 47, -1};
+inline constexpr std::array<int, 16> TRIPLE[3] = {{0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5},
+                                                  {5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10},
+                                                  {10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15}};
+
+// (r + g + b) / 3 as 16-bit lanes: s * 0xAAAB >> 17 is s / 3 for every
+// s below 2^15 (0xAAAB * 3 = 2^17 + 1; tests check 0..765).
+ATELIER_CIBLE_AVX2 inline __m256i tiers_16(__m256i s) {
+    return _mm256_srli_epi16(_mm256_mulhi_epu16(s, _mm256_set1_epi16(static_cast<short>(0xAAAB))), 1);
+}
+
+// One row of n pixels of three bytes: every pixel's three bytes become
+// f(mean), f.avx2 doing the same on sixteen 16-bit means at a time. Blocks
+// of 32 pixels (96 bytes) put bytes 0..47 in the low lanes and 48..95 in the
+// high ones, so that each lane works on 16 whole pixels.
+template <class F>
+ATELIER_CIBLE_AVX2 void moyennes_avx2(const guchar* ps, guchar* pd, int n, const F& f) {
+    auto pixel = [&f](const guchar* p, guchar* q) {
+        q[0] = q[1] = q[2] = f((static_cast<unsigned>(p[0]) + p[1] + p[2]) / 3u);
+    };
+    int x = 0;
+    const __m256i rv0 = deux_voies(prise(RV_BAS, 0)), rv1 = deux_voies(prise(RV_BAS, 16));
+    const __m256i b0 = deux_voies(prise(B_BAS, 0)), b1 = deux_voies(prise(B_BAS, 16));
+    const __m256i rv2 = deux_voies(prise(RV_HAUT, 16)), rv3 = deux_voies(prise(RV_HAUT, 32));
+    const __m256i b2 = deux_voies(prise(B_HAUT, 16)), b3 = deux_voies(prise(B_HAUT, 32));
+    const __m256i t0 = deux_voies(prise(TRIPLE[0], 0)), t1 = deux_voies(prise(TRIPLE[1], 0));
+    const __m256i t2 = deux_voies(prise(TRIPLE[2], 0));
+    const __m256i uns = _mm256_set1_epi8(1);
+    for (; x + 32 <= n; x += 32) {
+        const guchar* p = ps + 3 * x;
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 64));
+        const __m256i q0 = _mm256_permute2x128_si256(a, b, 0x30);  // bytes 0..15 | 48..63
+        const __m256i q1 = _mm256_permute2x128_si256(a, c, 0x21);  // 16..31 | 64..79
+        const __m256i q2 = _mm256_permute2x128_si256(b, c, 0x30);  // 32..47 | 80..95
+        const __m256i rv_bas = _mm256_or_si256(_mm256_shuffle_epi8(q0, rv0), _mm256_shuffle_epi8(q1, rv1));
+        const __m256i rv_haut = _mm256_or_si256(_mm256_shuffle_epi8(q1, rv2), _mm256_shuffle_epi8(q2, rv3));
+        const __m256i bl_bas = _mm256_or_si256(_mm256_shuffle_epi8(q0, b0), _mm256_shuffle_epi8(q1, b1));
+        const __m256i bl_haut = _mm256_or_si256(_mm256_shuffle_epi8(q1, b2), _mm256_shuffle_epi8(q2, b3));
+        // maddubs adds each red byte to its green one (1 * r + 1 * g).
+        const __m256i s_bas = _mm256_add_epi16(_mm256_maddubs_epi16(rv_bas, uns), bl_bas);
+        const __m256i s_haut = _mm256_add_epi16(_mm256_maddubs_epi16(rv_haut, uns), bl_haut);
+        const __m256i g = _mm256_packus_epi16(f.avx2(tiers_16(s_bas)), f.avx2(tiers_16(s_haut)));
+        const __m256i o0 = _mm256_shuffle_epi8(g, t0), o1 = _mm256_shuffle_epi8(g, t1);
+        const __m256i o2 = _mm256_shuffle_epi8(g, t2);
+        guchar* q = pd + 3 * x;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(q), _mm256_permute2x128_si256(o0, o1, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(q + 32), _mm256_permute2x128_si256(o2, o0, 0x30));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(q + 64), _mm256_permute2x128_si256(o1, o2, 0x31));
+    }
+    for (; x < n; ++x) pixel(ps + 3 * x, pd + 3 * x);
+}
+}  // namespace detail
+
+// Gives the three channels of every pixel inside both pictures the byte
+// f(mean of its red, green and blue), rounded down. F has
+// guchar operator()(unsigned mean) and __m256i avx2(__m256i means) for
+// sixteen 16-bit means (results 0..255 in 16-bit lanes), compiled for
+// AVX2. Alpha bytes are kept; source and destination may be one picture.
+template <class F>
+void pour_chaque_moyenne(GdkPixbuf* src, GdkPixbuf* dst, const F& f) {
+    const PixView s(src);
+    const PixView d(dst);
+    if (!s.valid() || !d.valid()) return;
+    if (s.bpp != 3 || d.bpp != 3 || simd_actif() != Simd::avx2) {
+        pour_chaque_pixel_commun(src, dst, [&f](const guchar* ps, guchar* pd) {
+            pd[0] = pd[1] = pd[2] = f((static_cast<unsigned>(ps[0]) + ps[1] + ps[2]) / 3u);
+        });
+        return;
+    }
+    const int width = std::min(s.width, d.width);
+    const int height = std::min(s.height, d.height);
+    pour_chaque_ligne(width, height, [&](int y) { detail::moyennes_avx2(s.at(0, y), d.at(0, y), width, f); });
+}
+
 using TableCanal = std::array<guchar, 256>;
 
 namespace detail {
-// out[i] = table[in[i]] for n bytes. With AVX2 the table is held as sixteen
-// 16-byte pieces in registers: each byte is looked up in every piece by its
-// low four bits (vpshufb) and the piece its high four bits name is kept.
-ATELIER_CIBLE_AVX2 inline void table_octets_avx2(const guchar* in, guchar* out, std::size_t n,
-                                                 const std::array<guchar, 256>& table) {
-    __m256i morceaux[16];
+// out[i] = table[in[i]] for n bytes. With AVX2 the table is sixteen
+// 16-byte pieces: each byte is looked up in every piece by its low four
+// bits (vpshufb), then the sixteen candidates are narrowed down by the
+// high four bits, one bit at a time (vpblendvb reads each byte's top bit,
+// where the shifts bring bits 4, 5 and 6).
+ATELIER_CIBLE_AVX2 inline void table_octets_avx2(const guchar* in, guchar* out, std::size_t n, const TableCanal& table) {
+    alignas(32) __m256i morceaux[16];
     for (int k = 0; k < 16; ++k)
         morceaux[k] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&table[16 * k])));
     const __m256i quatre_bits = _mm256_set1_epi8(0x0F);
@@ -87,17 +198,18 @@ ATELIER_CIBLE_AVX2 inline void table_octets_avx2(const guchar* in, guchar* out, 
     for (; i + 32 <= n; i += 32) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
         const __m256i bas = _mm256_and_si256(v, quatre_bits);
-        const __m256i haut = _mm256_and_si256(_mm256_srli_epi16(v, 4), quatre_bits);
-        __m256i r = _mm256_setzero_si256();
-        for (int k = 0; k < 16; ++k) {
-            const __m256i choisi = _mm256_cmpeq_epi8(haut, _mm256_set1_epi8(static_cast<char>(k)));
-            r = _mm256_or_si256(r, _mm256_and_si256(choisi, _mm256_shuffle_epi8(morceaux[k], bas)));
-        }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), r);
+        const __m256i bit4 = _mm256_slli_epi16(v, 3), bit5 = _mm256_slli_epi16(v, 2), bit6 = _mm256_slli_epi16(v, 1);
+        __m256i c[8];
+        for (int k = 0; k < 8; ++k)
+            c[k] = _mm256_blendv_epi8(_mm256_shuffle_epi8(morceaux[2 * k], bas),
+                                      _mm256_shuffle_epi8(morceaux[2 * k + 1], bas), bit4);
+        for (int k = 0; k < 4; ++k) c[k] = _mm256_blendv_epi8(c[2 * k], c[2 * k + 1], bit5);
+        for (int k = 0; k < 2; ++k) c[k] = _mm256_blendv_epi8(c[2 * k], c[2 * k + 1], bit6);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_blendv_epi8(c[0], c[1], v));
     }
     for (; i < n; ++i) out[i] = table[in[i]];
 }
-inline void table_octets_sse2(const guchar* in, guchar* out, std::size_t n, const std::array<guchar, 256>& table) {
+inline void table_octets_sse2(const guchar* in, guchar* out, std::size_t n, const TableCanal& table) {
     for (std::size_t i = 0; i < n; ++i) out[i] = table[in[i]];
 }
 }  // namespace detail
@@ -112,13 +224,12 @@ inline void appliquer_table(GdkPixbuf* src, GdkPixbuf* dst, const TableCanal& ta
         const int height = std::min(s.height, d.height);
         const std::size_t octets = static_cast<std::size_t>(width) * 3;
         const bool avx2 = simd_actif() == Simd::avx2;
-#pragma omp parallel for schedule(static) if (en_parallele(width, height))
-        for (int y = 0; y < height; ++y) {
+        pour_chaque_ligne(width, height, [&](int y) {
             if (avx2)
                 detail::table_octets_avx2(s.at(0, y), d.at(0, y), octets, table);
             else
                 detail::table_octets_sse2(s.at(0, y), d.at(0, y), octets, table);
-        }
+        });
         return;
     }
     pour_chaque_pixel_commun(src, dst, [&table](const guchar* ps, guchar* pd) {

@@ -8,12 +8,19 @@ namespace {
 using Table = TableCanal;
 }  // namespace
 
-void noir_et_blanc(GdkPixbuf* src, GdkPixbuf* dst, guchar seuil) {
-    pour_chaque_pixel_commun(src, dst, [seuil](const guchar* ps, guchar* pd) {
-        const unsigned moyenne = (static_cast<unsigned>(ps[0]) + ps[1] + ps[2]) / 3u;
-        pd[0] = pd[1] = pd[2] = moyenne > seuil ? 0 : 255;
-    });
-}
+namespace {
+// Brighter than the threshold turns black; at or below it, white.
+struct NoirEtBlanc {
+    unsigned seuil;
+    guchar operator()(unsigned moyenne) const { return moyenne > seuil ? 0 : 255; }
+    ATELIER_CIBLE_AVX2 __m256i avx2(__m256i moyennes) const {
+        const __m256i plus_clair = _mm256_cmpgt_epi16(moyennes, _mm256_set1_epi16(static_cast<short>(seuil)));
+        return _mm256_andnot_si256(plus_clair, _mm256_set1_epi16(255));
+    }
+};
+}  // namespace
+
+void noir_et_blanc(GdkPixbuf* src, GdkPixbuf* dst, guchar seuil) { pour_chaque_moyenne(src, dst, NoirEtBlanc{seuil}); }
 
 void luminosite(GdkPixbuf* src, GdkPixbuf* dst, double intensite) {
     Table table;
