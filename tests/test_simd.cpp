@@ -16,6 +16,7 @@
 
 #include "filtres/algorithmes.h"
 #include "filtres/gradient.h"
+#include "filtres/algorithmes2.h"
 #include "filtres/noyaux.h"
 #include "filtres/parcours_pixels.h"
 #include "filtres/reference.h"
@@ -382,6 +383,74 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ContourLimite::ParamType>& i) {
         std::string n = std::string(nom_simd(std::get<0>(i.param))) + "_" + nom_contour(std::get<1>(i.param)) + "_" +
                         noyaux_limites[std::get<2>(i.param)].nom + "_" + image_nom(std::get<3>(i.param));
+        for (char& c : n)
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        return n;
+    });
+
+// ---- smart blur -------------------------------------------------------------
+
+struct Flou_intelligent {
+    int size;
+    double sensibilite;
+};
+
+// Window sides of 2 (the smallest the window offers), 5 and 17 (wider than
+// the smallest pictures); sensitivities 0 (every window with a deviation
+// keeps the source), 21 (the default: amounts 1 and between) and 1000 (every
+// amount between 0 and 1).
+const Flou_intelligent flous_intelligents[] = {{2, 21}, {5, 0}, {5, 21}, {5, 1000}, {17, 21}};
+
+// Runs the smart blur, fast or reference, with the eight Sobel kernels.
+void flou_intelligent_lance(bool rapide, const Flou_intelligent& f, GdkPixbuf* s, GdkPixbuf* d) {
+    Filtre k[8];
+    for (int i = 0; i < 8; ++i) get_filtre(BASE_SOBEL + i, &k[i]);
+    ::testing::internal::CaptureStdout();
+    if (rapide)
+        filter_smart_edged_blur(s, d, f.size, f.sensibilite, k, 8);
+    else
+        reference::filter_smart_edged_blur(s, d, f.size, f.sensibilite, k, 8);
+    ::testing::internal::GetCapturedStdout();
+}
+
+class FlouIntelligentVectorise : public ::testing::TestWithParam<std::tuple<Simd, int, Image>> {};
+
+// The whole filter into another picture, in place, and blur_image alone
+// with the mosaic itself as the (already inverted) edge picture.
+TEST_P(FlouIntelligentVectorise, MatchesReferenceTwoPicturesInPlaceAndBlurImage) {
+    const auto [simd, cas, image] = GetParam();
+    const Flou_intelligent& f = flous_intelligents[cas];
+    const AvecSimd avec(simd);
+    const std::string quoi = "smart blur size " + std::to_string(f.size) + " sensitivity " +
+                             std::to_string(f.sensibilite) + " (" + nom_simd(simd) + ") on " + image.nom;
+    PixbufPtr source = mosaique(image.w, image.h, image.alpha_source, image.w * 5 + image.h);
+    PixbufPtr rapide = make_noise(image.w, image.h, 9, image.alpha_destination);
+    PixbufPtr attendu = copy_of(rapide.get());
+    flou_intelligent_lance(true, f, source.get(), rapide.get());
+    flou_intelligent_lance(false, f, source.get(), attendu.get());
+    EXPECT_TRUE(same_pixels(attendu.get(), rapide.get(), quoi));
+    PixbufPtr rapide_sur_place = copy_of(source.get()), attendu_sur_place = copy_of(source.get());
+    flou_intelligent_lance(true, f, rapide_sur_place.get(), rapide_sur_place.get());
+    flou_intelligent_lance(false, f, attendu_sur_place.get(), attendu_sur_place.get());
+    EXPECT_TRUE(same_pixels(attendu_sur_place.get(), rapide_sur_place.get(), quoi + ", in place"));
+    PixbufPtr bords = mosaique(image.w, image.h, image.alpha_destination, image.h * 7 + image.w);
+    PixbufPtr rapide_seul = make_noise(image.w, image.h, 4, image.alpha_destination);
+    PixbufPtr attendu_seul = copy_of(rapide_seul.get());
+    blur_image(source.get(), bords.get(), rapide_seul.get(), f.size, f.sensibilite);
+    reference::blur_image(source.get(), bords.get(), attendu_seul.get(), f.size, f.sensibilite);
+    EXPECT_TRUE(same_pixels(attendu_seul.get(), rapide_seul.get(), quoi + ", blur_image alone"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fenetres, FlouIntelligentVectorise,
+    ::testing::Combine(::testing::Values(Simd::sse2, Simd::avx2),
+                       ::testing::Range(0, static_cast<int>(std::size(flous_intelligents))),
+                       ::testing::ValuesIn(images)),
+    [](const ::testing::TestParamInfo<FlouIntelligentVectorise::ParamType>& i) {
+        const Flou_intelligent& f = flous_intelligents[std::get<1>(i.param)];
+        std::string n = std::string(nom_simd(std::get<0>(i.param))) + "_size_" + std::to_string(f.size) +
+                        "_sensitivity_" + std::to_string(static_cast<int>(f.sensibilite)) + "_" +
+                        image_nom(std::get<2>(i.param));
         for (char& c : n)
             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
         return n;

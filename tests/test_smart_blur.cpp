@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -153,6 +155,55 @@ TEST(SmartBlurImage, BlendsLandingOnWholeNumbersTakeTheExactPass) {
         EXPECT_TRUE(same_pixels(ref.get(), fast.get(), "checkerboard, size " + std::to_string(size)));
     }
 }
+
+// Sensitivities at a window's deviation or a rounding away from it, where
+// the amount is 1, or just below 1 and a source channel above the edge's
+// loses one, or the sums alone cannot tell; and sensitivities so small or
+// so large that their bounds leave the usual range of doubles. The
+// checkerboard's windows of even sides all have the deviation 10.5.
+struct Pres {
+    int size;
+    double sensitivity;
+};
+
+std::string nom(const Pres& p) {
+    char texte[64];
+    std::snprintf(texte, sizeof texte, "size %d sensitivity %.17g", p.size, p.sensitivity);
+    return texte;
+}
+
+void PrintTo(const Pres& p, std::ostream* os) { *os << nom(p); }
+
+class SmartBlurSensitivity : public ::testing::TestWithParam<Pres> {};
+
+TEST_P(SmartBlurSensitivity, FastMatchesReferenceAtAndAroundTheDeviation) {
+    const Pres p = GetParam();
+    const int w = 37, h = 21;
+    PixbufPtr edge = make_picture(w, h, false, [](int x, int y) {
+        return Rgb{static_cast<guchar>(40 + x), static_cast<guchar>((x + y) % 2 ? 234 : 255), static_cast<guchar>(9 * y)};
+    });
+    PixbufPtr src = make_noise(w, h, 41);
+    PixbufPtr ref = make_uniform(w, h, {9, 9, 9}), fast = copy_of(ref.get());
+    blur(false, src.get(), edge.get(), ref.get(), p.size, p.sensitivity);
+    blur(true, src.get(), edge.get(), fast.get(), p.size, p.sensitivity);
+    EXPECT_TRUE(same_pixels(ref.get(), fast.get(), "blur_image " + nom(p)));
+    if (!(p.sensitivity >= 0.0)) return;  // the command takes no negative sensitivity
+    const std::vector<Filtre> sobel = famille(BASE_SOBEL, {0, 1, 2, 3, 4, 5, 6, 7});
+    PixbufPtr ref2 = make_uniform(w, h, {9, 9, 9}), fast2 = copy_of(ref2.get());
+    smart_blur(false, edge.get(), ref2.get(), p.size, p.sensitivity, sobel);
+    smart_blur(true, edge.get(), fast2.get(), p.size, p.sensitivity, sobel);
+    EXPECT_TRUE(same_pixels(ref2.get(), fast2.get(), "filter_smart_edged_blur " + nom(p)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NearTheDeviation, SmartBlurSensitivity,
+    ::testing::Values(Pres{2, 10.5}, Pres{4, 10.5}, Pres{2, std::nextafter(10.5, 0.0)},
+                      Pres{4, std::nextafter(10.5, 100.0)}, Pres{6, 10.5 * (1 + 1e-9)}, Pres{2, 10.5 * (1 - 1e-9)},
+                      Pres{3, 10.5}, Pres{5, 21.0}));
+INSTANTIATE_TEST_SUITE_P(
+    FarFromIt, SmartBlurSensitivity,
+    ::testing::Values(Pres{3, 0.0}, Pres{3, 5e-324}, Pres{4, 1e-300}, Pres{5, 1e-31}, Pres{5, 1e-29},
+                      Pres{3, 1e29}, Pres{4, 1e31}, Pres{2, 1e300}, Pres{5, -1.0}, Pres{2, -0.0}));
 
 // One pixel of a flat edge picture differs. With sensitivity 0 the source
 // shows exactly where the window holds that pixel, and the edge colour

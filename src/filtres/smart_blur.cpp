@@ -1,20 +1,28 @@
 // Smart edged blur, fast version, and the small operations it is built
 // from.
 //
-// The deviation of each window dominates the cost. Its first pass, the sum
-// of integer green values, is exact in any order, so it comes from running
-// integer sums; so does the exact integer variance n * sum(g^2) - sum(g)^2.
-// That variance decides most windows without the second pass: a flat window
-// (variance 0, deviation exactly 0), and through a tight enclosure of the
-// deviation the reference would compute, every window whose amounts in that
-// enclosure all blend to the same pixel. The few windows left
-// get the second pass, the sum of (g - mean)^2 in the reference's own
-// order, eight neighbouring windows side by side where they can.
+// Per row of output, in bands of rows per thread:
+// 1. the column sums of green and green^2 of the window's rows, moved down
+//    one row at a time, in 32-bit integers across the row (exact: see
+//    COTE_32_BITS), and their prefix sums along the row;
+// 2. per pixel, from the exact integer variance N = n x sum(g^2) - sum(g)^2,
+//    an enclosure [a, b] of the amount the reference computes (a flat
+//    window, amount 1, or the deviation's tight bounds over the
+//    sensitivity), four pixels to a vector;
+// 3. the blend of both ends, each channel in a double lane, eight pixels at
+//    a time: where they agree (nearly everywhere) that is the reference's
+//    pixel, since the blend is monotonic in the amount;
+// 4. the few pixels left get the reference's own second pass, the sum of
+//    (g - mean)^2 in its order, and its blend.
+// The filter does not invert its edge picture: the windows and the blend
+// read each edge byte v as 255 - v (v ^ 0xFF), which is the same.
+#include <immintrin.h>
 #include <omp.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -92,15 +100,36 @@ void invert_image(GdkPixbuf* src, GdkPixbuf* dst) {
 
 namespace {
 
-constexpr int VOIES = 8;  // windows whose second pass runs side by side
+// ---- What is read -------------------------------------------------------------
 
-// The green channel of the edge picture, read in place.
+// The green channel of the edge picture as the windows see it: read in
+// place, or from a copy of one byte per pixel, and inverted on the way
+// (255 - v is v ^ 0xFF for a byte) when the picture holds the edges before
+// their inversion.
 struct Vert {
     const guchar* p = nullptr;
     int w = 0, h = 0, rowstride = 0, bpp = 3;
-    explicit Vert(const PixView& e) : p(e.pixels + 1), w(e.width), h(e.height), rowstride(e.rowstride), bpp(e.bpp) {}
+    guchar inverse = 0;
+    Vert(const PixView& e, guchar inv) : p(e.pixels + 1), w(e.width), h(e.height), rowstride(e.rowstride), bpp(e.bpp), inverse(inv) {}
     Vert(const guchar* verts, int largeur, int hauteur) : p(verts), w(largeur), h(hauteur), rowstride(largeur), bpp(1) {}
-    int at(int x, int y) const { return p[static_cast<std::size_t>(y) * rowstride + static_cast<std::size_t>(x) * bpp]; }
+    const guchar* ligne(int y) const { return p + static_cast<std::size_t>(y) * rowstride; }
+    int at(int x, int y) const { return ligne(y)[static_cast<std::size_t>(x) * bpp] ^ inverse; }
+};
+
+// The edge picture as the blend sees it: its pixels, inverted on the way
+// like the green above; black beyond it (an edge picture smaller than the
+// source), never inverted.
+struct Bords {
+    PixView v;
+    guchar inverse = 0;
+    void pixel(int x, int y, guchar out[3]) const {
+        if (!v.inside(x, y)) {
+            out[0] = out[1] = out[2] = 0;
+            return;
+        }
+        const guchar* p = v.at(x, y);
+        for (int c = 0; c < 3; ++c) out[c] = p[c] ^ inverse;
+    }
 };
 
 // The window of output pixel (x, y), clipped to the edge picture: columns
@@ -117,6 +146,375 @@ struct Fenetre {
     }
 };
 
+// Windows up to this side keep their sums in 32 bits: 181^2 x 255^2 is
+// below 2^31, so every window's sum of g and of g^2 fits a signed 32-bit
+// integer, and differences of 32-bit prefix sums that wrap around are
+// still exact. Wider windows take 64-bit sums and the scalar decision.
+constexpr int COTE_32_BITS = 181;
+static_assert(static_cast<long long>(COTE_32_BITS) * COTE_32_BITS * 255 * 255 < (1LL << 31));
+static_assert(static_cast<long long>(COTE_32_BITS + 1) * (COTE_32_BITS + 1) * 255 * 255 >= (1LL << 31));
+// The inversion as a mask, for every byte.
+static_assert([] {
+    for (int v = 0; v < 256; ++v)
+        if ((v ^ 0xFF) != 255 - v) return false;
+    return true;
+}());
+
+// A pixel whose second pass decides, with its edge and source colours
+// (kept: the destination may be the edge picture or the source, its pixel
+// already overwritten).
+struct Attente {
+    int x;
+    guchar e[3], s[3];
+};
+
+// One thread's rows: the window's column sums of green and green^2 (kept
+// as the window moves down) and their prefix sums along the row, all
+// modulo 2^32 or 2^64 (T); per pixel an enclosure [a, b] of the amount the
+// reference computes; the pixels left to the second pass.
+template <class T>
+struct Ligne {
+    std::vector<T> col, col2, pre, pre2;
+    std::vector<guchar> zero;  // a row of nothing, to add or remove alone
+    std::vector<double> a, b;
+    std::vector<Attente> attente;
+    struct {
+        int xa, xb, ya, yb;
+        double carres;
+    } deja = {0, -1, 0, -1, 0.0};  // the last second pass, by its rectangle
+
+    void preparer(int we, int w) {
+        col.assign(we, 0);
+        col2.assign(we, 0);
+        pre.assign(we + 1, 0);
+        pre2.assign(we + 1, 0);
+        zero.assign(static_cast<std::size_t>(we) * 4, 0);
+        a.assign(w + 8, 0.0);
+        b.assign(w + 8, 0.0);
+        attente.reserve(w);  // at most one per pixel of a row: no allocation while filtering
+    }
+};
+
+// ---- Stage 1: column sums -----------------------------------------------------------
+
+// col += vi - vo and col2 += vi^2 - vo^2 for the bytes of one entering row
+// and one leaving row (each xored with its own mask), modulo 2^bits of T.
+template <class T, int BPP>
+ATELIER_CORPS void colonnes_corps(const guchar* entre, guchar me, const guchar* sort, guchar ms, int w, T* col,
+                                  T* col2) {
+    for (int x = 0; x < w; ++x) {
+        const T vi = static_cast<guchar>(entre[x * BPP] ^ me), vo = static_cast<guchar>(sort[x * BPP] ^ ms);
+        col[x] += vi - vo;
+        col2[x] += vi * vi - vo * vo;
+    }
+}
+template <class T, int BPP>
+ATELIER_CIBLE_AVX2 void colonnes_avx2(const guchar* entre, guchar me, const guchar* sort, guchar ms, int w, T* col,
+                                      T* col2) {
+    colonnes_corps<T, BPP>(entre, me, sort, ms, w, col, col2);
+}
+template <class T, int BPP>
+void colonnes_sse2(const guchar* entre, guchar me, const guchar* sort, guchar ms, int w, T* col, T* col2) {
+    colonnes_corps<T, BPP>(entre, me, sort, ms, w, col, col2);
+}
+
+// Row y_entre comes into the window and row y_sort leaves it (-1: none).
+template <class T>
+void deplacer_colonnes(const Vert& g, int y_entre, int y_sort, bool avx2, Ligne<T>& l) {
+    const guchar* entre = y_entre >= 0 ? g.ligne(y_entre) : l.zero.data();
+    const guchar* sort = y_sort >= 0 ? g.ligne(y_sort) : l.zero.data();
+    const guchar me = y_entre >= 0 ? g.inverse : 0, ms = y_sort >= 0 ? g.inverse : 0;
+    T* col = l.col.data();
+    T* col2 = l.col2.data();
+    switch (g.bpp) {
+        case 1:
+            (avx2 ? colonnes_avx2<T, 1> : colonnes_sse2<T, 1>)(entre, me, sort, ms, g.w, col, col2);
+            break;
+        case 3:
+            (avx2 ? colonnes_avx2<T, 3> : colonnes_sse2<T, 3>)(entre, me, sort, ms, g.w, col, col2);
+            break;
+        default:
+            (avx2 ? colonnes_avx2<T, 4> : colonnes_sse2<T, 4>)(entre, me, sort, ms, g.w, col, col2);
+            break;
+    }
+}
+
+// The column sums of rows [ya, yb), from scratch or moved from the previous
+// row's window (windows only move down: the rows left behind go, the new
+// ones come, in pairs).
+template <class T>
+void sommes_des_colonnes(const Vert& g, int ya, int yb, int ancien_ya, int ancien_yb, bool depart, bool avx2,
+                         Ligne<T>& l) {
+    if (depart) {
+        std::fill(l.col.begin(), l.col.end(), 0);
+        std::fill(l.col2.begin(), l.col2.end(), 0);
+        for (int y = ya; y < yb; ++y) deplacer_colonnes(g, y, -1, avx2, l);
+        return;
+    }
+    int sort = ancien_ya, entre = std::max(ancien_yb, ya);
+    const int fin_sort = std::min(ya, ancien_yb);
+    while (sort < fin_sort || entre < yb)
+        deplacer_colonnes(g, entre < yb ? entre++ : -1, sort < fin_sort ? sort++ : -1, avx2, l);
+}
+
+// ---- Stage 2: prefix sums along the row -------------------------------------------
+
+// pre[x] = col[0] + ... + col[x - 1], modulo 2^bits of T: a window's sums
+// are then two differences, exact since they fit T.
+template <class T>
+void prefixes(int we, Ligne<T>& l) {
+    T s = 0, q = 0;
+    l.pre[0] = l.pre2[0] = 0;
+    for (int x = 0; x < we; ++x) {
+        s += l.col[x];
+        q += l.col2[x];
+        l.pre[x + 1] = s;
+        l.pre2[x + 1] = q;
+    }
+}
+
+// ---- Stage 3: an enclosure of every amount --------------------------------------
+
+// The margin of the enclosure below, for a window of n pixels.
+//
+// The exact deviation is sigma = sqrt(N) / n with the integer
+// N = n * sum(g^2) - sum(g)^2. The reference's first pass is exact (whole
+// numbers below 2^53); its second pass gives sigma within a relative
+// (n + 5) x 2^-53 / 2 (the summed terms are all positive), and its rounded
+// mean adds n x (255 x 2^-53)^2 to a sum of squares of at least 1 / n, a
+// relative n^2 x 2^-90 at most. So its deviation lies in
+// sigma x (1 -+ marge) with marge = 1e-8 + n x 2^-50 + n^2 x 2^-88, twice
+// and more those bounds, for every n a picture allows (under 2e-7 at 2^31);
+// the 1e-8 covers the few roundings of the bounds computed from it, each a
+// relative 2^-53.
+double marge_de(double n) { return 1e-8 + n * 0x1p-50 + n * n * 0x1p-88; }
+
+// Then, with lo and hi that deviation's bounds over the sensitivity s:
+// - lo above 1: the deviation is above s, the amount is 1;
+// - hi at most 1: the amount, the deviation divided by s and rounded
+//   (monotonic), lies in [lo, hi];
+// - otherwise it lies in [0, 1];
+// - a flat window (N = 0) has deviation 0 exactly: the amount is
+//   get_lerp_amount(0, s).
+// The blend (stage 4) settles each pixel from its enclosure, or leaves it
+// to the second pass.
+
+// The enclosure of one window of n pixels with sums S and Q, any n, any
+// sensitivity s >= 0.
+void intervalle_un(unsigned long long S, unsigned long long Q, long long n, double s, double plat, double* a,
+                   double* b) {
+    *a = *b = plat;
+    if (n == 0) return;  // no pixel inside: no deviation
+    const unsigned __int128 nQ = static_cast<unsigned __int128>(n) * Q;
+    const unsigned __int128 S2 = static_cast<unsigned __int128>(S) * S;
+    if (nQ == S2) return;  // flat
+    const double taille = static_cast<double>(n), marge = marge_de(taille);
+    const double sigma = std::sqrt(static_cast<double>(nQ - S2)) / taille;
+    const double lo = sigma * (1.0 - marge), hi = sigma * (1.0 + marge);
+    if (lo > s) {
+        *a = *b = 1.0;
+    } else if (hi <= s) {
+        *a = lo / s;
+        *b = hi / s;
+    } else {
+        *a = 0.0;
+        *b = 1.0;
+    }
+}
+
+// The same for the windows of pixels x0..x1-1, all of nd pixels, whose sums
+// are differences of 32-bit prefix sums, read at offsets fin and debut from
+// x. k_lo and k_hi are (1 -+ marge) / (nd x s): lo = sqrt(N) x k_lo is the
+// bound above to within a few roundings, which the margin's 1e-8 covers
+// (with s = 0 they are infinite: any N > 0 gives the amount 1, as the
+// reference's deviation above 0 does). nd x Q and S^2 are below 2^49: N is
+// exact. Without branches, so that it runs in vectors (this file is built
+// without errno for roots, here of whole numbers, never negative).
+ATELIER_CORPS void intervalles_corps(const std::uint32_t* s_fin, const std::uint32_t* s_debut,
+                                     const std::uint32_t* q_fin, const std::uint32_t* q_debut, int x0, int x1,
+                                     double nd, double k_lo, double k_hi, double plat, double* __restrict a,
+                                     double* __restrict b) {
+    for (int x = x0; x < x1; ++x) {
+        const double S = static_cast<std::int32_t>(s_fin[x] - s_debut[x]);
+        const double Q = static_cast<std::int32_t>(q_fin[x] - q_debut[x]);
+        const double N = nd * Q - S * S;
+        const double r = std::sqrt(N);
+        const double lo = r * k_lo, hi = r * k_hi;
+        const bool nul = N == 0.0, un = lo > 1.0, dedans = hi <= 1.0;
+        const double a1 = dedans ? lo : 0.0, b1 = dedans ? hi : 1.0;
+        const double a2 = un ? 1.0 : a1, b2 = un ? 1.0 : b1;
+        a[x] = nul ? plat : a2;
+        b[x] = nul ? plat : b2;
+    }
+}
+ATELIER_CIBLE_AVX2 void intervalles_avx2(const std::uint32_t* s_fin, const std::uint32_t* s_debut,
+                                         const std::uint32_t* q_fin, const std::uint32_t* q_debut, int x0, int x1,
+                                         double nd, double k_lo, double k_hi, double plat, double* a, double* b) {
+    intervalles_corps(s_fin, s_debut, q_fin, q_debut, x0, x1, nd, k_lo, k_hi, plat, a, b);
+}
+void intervalles_sse2(const std::uint32_t* s_fin, const std::uint32_t* s_debut, const std::uint32_t* q_fin,
+                      const std::uint32_t* q_debut, int x0, int x1, double nd, double k_lo, double k_hi, double plat,
+                      double* a, double* b) {
+    intervalles_corps(s_fin, s_debut, q_fin, q_debut, x0, x1, nd, k_lo, k_hi, plat, a, b);
+}
+
+// Sensitivities whose bounds above neither overflow nor lose precision to
+// subnormal numbers; others take the scalar decision.
+bool sensibilite_en_vecteurs(double s) { return s == 0.0 || (s >= 1e-30 && s <= 1e30); }
+
+// The enclosures of row y, whose windows span rows [ya, yb): pixels whose
+// window lies inside horizontally share its size, and take the vector
+// decision when their sums are 32-bit; the others are taken one by one.
+template <class T>
+void intervalles(const Fenetre& f, int ya, int yb, int w, double s, double plat, bool avx2, Ligne<T>& l) {
+    auto un_pixel = [&](int x) {
+        int xa, xb;
+        f.colonnes(x, &xa, &xb);
+        const long long n = static_cast<long long>(xb - xa) * (yb - ya);
+        const unsigned long long S = static_cast<T>(l.pre[xb] - l.pre[xa]), Q = static_cast<T>(l.pre2[xb] - l.pre2[xa]);
+        intervalle_un(S, Q, n, s, plat, &l.a[x], &l.b[x]);
+    };
+    if constexpr (sizeof(T) == 4) {
+        // Columns whose window lies inside horizontally: [x0, x1).
+        const int x0 = std::clamp(f.demi, 0, w);
+        const int x1 = std::clamp(f.w - f.size + f.demi + 1, x0, w);
+        if (f.size >= 1 && yb > ya && x1 > x0 && sensibilite_en_vecteurs(s)) {
+            for (int x = 0; x < x0; ++x) un_pixel(x);
+            for (int x = x1; x < w; ++x) un_pixel(x);
+            const double nd = static_cast<double>(f.size) * (yb - ya), marge = marge_de(nd);
+            const double k_lo = s == 0.0 ? HUGE_VAL : (1.0 - marge) / (nd * s);
+            const double k_hi = s == 0.0 ? HUGE_VAL : (1.0 + marge) / (nd * s);
+            const std::uint32_t* pre = l.pre.data();
+            const std::uint32_t* pre2 = l.pre2.data();
+            const int debut = -f.demi, fin = f.size - f.demi;
+            (avx2 ? intervalles_avx2 : intervalles_sse2)(pre + fin, pre + debut, pre2 + fin, pre2 + debut, x0, x1, nd,
+                                                         k_lo, k_hi, plat, l.a.data(), l.b.data());
+            return;
+        }
+    }
+    for (int x = 0; x < w; ++x) un_pixel(x);
+}
+
+// ---- Stage 4: the blend -----------------------------------------------------------
+
+// The blend e + (s - e) x t, rounded and then truncated, is monotonic in t
+// (each operation rounds monotonically): when both ends a and b of an
+// enclosure give the same three channels, every amount between them does
+// too, the reference's included, and that is the pixel. With a = b = 1 it
+// is s and with a = b = 0 it is e, both exactly. Pixels whose ends differ
+// wait for their second pass, their edge colour kept in attente.
+
+// Pixels x0..x1-1 one by one: ps, pe and pd point at pixel x0, pe's bytes
+// xored with inv (pe_pas 0: one colour for all).
+void melanger_un_a_un(const guchar* ps, int ps_pas, const guchar* pe, int pe_pas, guchar inv, guchar* pd,
+                      int pd_pas, int x0, int x1, const double* a, const double* b, std::vector<Attente>& attente) {
+    for (int x = x0; x < x1; ++x, ps += ps_pas, pe += pe_pas, pd += pd_pas) {
+        const guchar e[3] = {static_cast<guchar>(pe[0] ^ inv), static_cast<guchar>(pe[1] ^ inv),
+                             static_cast<guchar>(pe[2] ^ inv)};
+        int r[3];
+        bool pareil = true;
+        for (int c = 0; c < 3; ++c) {
+            // lerp(e, s, t) = (s - e) x t + e, the difference exact as an integer.
+            const double ec = e[c], dc = ps[c] - e[c];
+            r[c] = static_cast<int>(dc * a[x] + ec);
+            pareil = pareil && r[c] == static_cast<int>(dc * b[x] + ec);
+        }
+        if (!pareil) {
+            attente.push_back({x, {e[0], e[1], e[2]}, {ps[0], ps[1], ps[2]}});
+            continue;
+        }
+        for (int c = 0; c < 3; ++c) pd[c] = static_cast<guchar>(r[c]);
+    }
+}
+
+// The same with AVX2 for RGB pictures, eight pixels (24 bytes) at a time:
+// each byte's blend in a double lane, its pixel's ends spread over its three
+// bytes. Returns the number of pixels done; the rest are left to the above.
+ATELIER_CIBLE_AVX2 int melanger_avx2(const guchar* ps, const guchar* pe, guchar inv, guchar* pd, int n,
+                                     const double* a, const double* b, std::vector<Attente>& attente) {
+    const __m128i masque = _mm_set1_epi8(static_cast<char>(inv));
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const guchar* s = ps + 3 * i;
+        const guchar* e = pe + 3 * i;
+        const __m128i s_bas = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        const __m128i s_haut = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + 16));
+        const __m128i e_bas = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(e)), masque);
+        const __m128i e_haut = _mm_xor_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(e + 16)), masque);
+        // Bytes 0..7, 8..15, 16..23 as 32-bit integers.
+        const __m256i sv[3] = {_mm256_cvtepu8_epi32(s_bas), _mm256_cvtepu8_epi32(_mm_srli_si128(s_bas, 8)),
+                               _mm256_cvtepu8_epi32(s_haut)};
+        const __m256i ev[3] = {_mm256_cvtepu8_epi32(e_bas), _mm256_cvtepu8_epi32(_mm_srli_si128(e_bas, 8)),
+                               _mm256_cvtepu8_epi32(e_haut)};
+        // The pixel of each byte: 0 0 0 1 | 1 1 2 2 | 2 3 3 3, then 4..7 alike.
+        const __m256d a0 = _mm256_loadu_pd(a + i), a1 = _mm256_loadu_pd(a + i + 4);
+        const __m256d b0 = _mm256_loadu_pd(b + i), b1 = _mm256_loadu_pd(b + i + 4);
+        const __m256d ta[6] = {_mm256_permute4x64_pd(a0, 0x40), _mm256_permute4x64_pd(a0, 0xA5),
+                               _mm256_permute4x64_pd(a0, 0xFE), _mm256_permute4x64_pd(a1, 0x40),
+                               _mm256_permute4x64_pd(a1, 0xA5), _mm256_permute4x64_pd(a1, 0xFE)};
+        const __m256d tb[6] = {_mm256_permute4x64_pd(b0, 0x40), _mm256_permute4x64_pd(b0, 0xA5),
+                               _mm256_permute4x64_pd(b0, 0xFE), _mm256_permute4x64_pd(b1, 0x40),
+                               _mm256_permute4x64_pd(b1, 0xA5), _mm256_permute4x64_pd(b1, 0xFE)};
+        __m128i ra[6], rb[6];
+        for (int q = 0; q < 6; ++q) {
+            const __m256i d32 = _mm256_sub_epi32(sv[q / 2], ev[q / 2]);
+            const __m128i dq = q % 2 ? _mm256_extracti128_si256(d32, 1) : _mm256_castsi256_si128(d32);
+            const __m128i eq = q % 2 ? _mm256_extracti128_si256(ev[q / 2], 1) : _mm256_castsi256_si128(ev[q / 2]);
+            const __m256d dd = _mm256_cvtepi32_pd(dq), ed = _mm256_cvtepi32_pd(eq);
+            ra[q] = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(dd, ta[q]), ed));
+            rb[q] = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(dd, tb[q]), ed));
+        }
+        // Blends lie between e and s, in 0..255: the packs saturate nothing.
+        const __m128i oa_bas = _mm_packus_epi16(_mm_packs_epi32(ra[0], ra[1]), _mm_packs_epi32(ra[2], ra[3]));
+        const __m128i oa_haut = _mm_packus_epi16(_mm_packs_epi32(ra[4], ra[5]), _mm_setzero_si128());
+        const __m128i ob_bas = _mm_packus_epi16(_mm_packs_epi32(rb[0], rb[1]), _mm_packs_epi32(rb[2], rb[3]));
+        const __m128i ob_haut = _mm_packus_epi16(_mm_packs_epi32(rb[4], rb[5]), _mm_setzero_si128());
+        const unsigned differents =
+            (~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(oa_bas, ob_bas))) & 0xFFFFu) |
+            ((~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(oa_haut, ob_haut))) & 0xFFu) << 16);
+        if (differents != 0) {
+            // Rare: the pixels whose ends differ wait, with their edge colour.
+            alignas(16) guchar ce[32], cs[32];
+            _mm_store_si128(reinterpret_cast<__m128i*>(ce), e_bas);
+            _mm_store_si128(reinterpret_cast<__m128i*>(ce + 16), e_haut);
+            _mm_store_si128(reinterpret_cast<__m128i*>(cs), s_bas);
+            _mm_store_si128(reinterpret_cast<__m128i*>(cs + 16), s_haut);
+            for (int p = 0; p < 8; ++p)
+                if ((differents >> (3 * p)) & 7u)
+                    attente.push_back({i + p, {ce[3 * p], ce[3 * p + 1], ce[3 * p + 2]},
+                                       {cs[3 * p], cs[3 * p + 1], cs[3 * p + 2]}});
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pd + 3 * i), oa_bas);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(pd + 3 * i + 16), oa_haut);
+    }
+    return i;
+}
+
+// The blend of row y. The edge picture may be the destination itself: each
+// edge pixel is read before its blend replaces it.
+template <class T>
+void melanger(const PixView& s, const Bords& e, const PixView& d, int y, int w, bool avx2, Ligne<T>& l) {
+    const guchar noir[3] = {0, 0, 0};
+    const int dedans = y < e.v.height ? std::min(w, e.v.width) : 0;
+    const guchar* ps = s.at(0, y);
+    guchar* pd = d.at(0, y);
+    int x = 0;
+    if (dedans > 0) {
+        const guchar* pe = e.v.at(0, y);
+        if (avx2 && s.bpp == 3 && e.v.bpp == 3 && d.bpp == 3) {
+            x = melanger_avx2(ps, pe, e.inverse, pd, dedans, l.a.data(), l.b.data(), l.attente);
+        }
+        melanger_un_a_un(ps + static_cast<std::size_t>(x) * s.bpp, s.bpp, pe + static_cast<std::size_t>(x) * e.v.bpp,
+                         e.v.bpp, e.inverse, pd + static_cast<std::size_t>(x) * d.bpp, d.bpp, x, dedans, l.a.data(),
+                         l.b.data(), l.attente);
+        x = dedans;
+    }
+    melanger_un_a_un(ps + static_cast<std::size_t>(x) * s.bpp, s.bpp, noir, 0, 0, pd + static_cast<std::size_t>(x) * d.bpp,
+                     d.bpp, x, w, l.a.data(), l.b.data(), l.attente);
+}
+
+// ---- Stage 5: the second passes ----------------------------------------------------
+
 // Second pass of the reference, for one window: x outer, y inner.
 double carres_un(const Vert& g, int xa, int xb, int ya, int yb, double moyenne) {
     double carres = 0.0;
@@ -128,302 +526,38 @@ double carres_un(const Vert& g, int xa, int xb, int ya, int yb, double moyenne) 
     return carres;
 }
 
-// The same for VOIES windows whose left columns are xa, xa + 1, ...: each
-// lane adds its own terms in the very order of carres_un.
-void carres_voies(const Vert& g, int xa, int largeur, int ya, int yb, const double* moyenne, double* carres) {
-    double acc[VOIES] = {};
-    for (int i = 0; i < largeur; ++i)
-        for (int y = ya; y < yb; ++y)
-            for (int l = 0; l < VOIES; ++l) {
-                const double d = g.at(xa + i + l, y) - moyenne[l];
-                acc[l] += d * d;
-            }
-    for (int l = 0; l < VOIES; ++l) carres[l] = acc[l];
-}
-
-// The margin of the enclosure below, for a window of n pixels.
-//
-// The exact deviation is sigma = sqrt(N) / n with the integer
-// N = n * sum(g^2) - sum(g)^2. The reference's first pass is exact (whole
-// numbers below 2^53); its second pass gives sigma within a relative
-// (n + 5) x 2^-53 / 2 (the summed terms are all positive), and its rounded
-// mean adds n x (255 x 2^-53)^2 to a sum of squares of at least 1 / n, a
-// relative n^2 x 2^-90 at most. So its deviation lies in [lo, hi] =
-// sigma x (1 -+ marge) with marge = 1e-8 + n x 2^-50 + n^2 x 2^-88, twice
-// and more those bounds, for every n a picture allows (under 2e-7 at 2^31);
-// the 1e-8 covers the rounding of lo and hi themselves. Then:
-// - lo above the sensitivity: the amount is 1;
-// - hi not above it: the amount lies between lo / s and hi / s, division
-//   rounding monotonically; the blend e + (s - e) x t, rounded and then
-//   truncated, is monotonic in t, so when both ends give the same three
-//   channels every amount between them does too, the reference's included.
-// Anything else (a blend landing on a whole number, a deviation next to the
-// sensitivity, a negative or NaN sensitivity) needs the second pass.
-double marge_de(double n) { return 1e-8 + n * 0x1p-50 + n * n * 0x1p-88; }
-
-// Whether amounts a and b blend e and s into the same three bytes.
-bool meme_melange(double a, double b, const guchar* e, const guchar* s) {
-    for (int c = 0; c < 3; ++c)
-        if (static_cast<guchar>(lerp(e[c], s[c], a)) != static_cast<guchar>(lerp(e[c], s[c], b))) return false;
-    return true;
-}
-
-// The amount of a window of n pixels with N as above, or a negative value
-// when its second pass must decide. Any n.
-double part_sans_second_passage(unsigned __int128 N, long long n, double sensibilite, const guchar* e,
-                                const guchar* s) {
-    if (!(sensibilite >= 0.0)) return -1.0;
-    const double taille = static_cast<double>(n);
-    const double marge = marge_de(taille);
-    const double sigma = std::sqrt(static_cast<double>(N)) / taille;
-    const double lo = sigma * (1.0 - marge), hi = sigma * (1.0 + marge);
-    if (lo > sensibilite) return 1.0;
-    if (!(hi <= sensibilite)) return -1.0;
-    const double a = lo / sensibilite, b = hi / sensibilite;
-    return meme_melange(a, b, e, s) ? a : -1.0;
-}
-
-// One thread's rows: the window's column sums of green and green^2 (kept
-// as the window moves down), their prefix sums along the row, and per
-// pixel the amount, or the mean for a window its second pass decides.
-struct Ligne {
-    std::vector<long long> col, col2;
-    std::vector<double> pre, pre2;  // exact: whole numbers below 2^53
-    std::vector<double> part, haut, moyenne, carres;
-    std::vector<long long> compte;
-    std::vector<unsigned char> besoin;
-    struct {
-        int xa, xb, ya, yb;
-        double carres;
-    } deja = {0, -1, 0, -1, 0.0};  // the last second pass, by its rectangle
-
-    void preparer(int we, int w) {
-        col.assign(we, 0);
-        col2.assign(we, 0);
-        pre.assign(we + 1, 0.0);
-        pre2.assign(we + 1, 0.0);
-        part.assign(w, 0.0);
-        haut.assign(w, 0.0);
-        moyenne.assign(w + VOIES, 0.0);
-        carres.assign(w + VOIES, 0.0);
-        compte.assign(w, 0);
-        besoin.assign(w + VOIES, 0);
-    }
-};
-
-// Stage 1: column sums of rows [ya, yb) from scratch, or moved from the
-// previous row's window (windows only move down: the rows left behind go,
-// the new ones come).
-void ajouter_ligne(const Vert& g, int y, int signe, Ligne& l) {
-    for (int x = 0; x < g.w; ++x) {
-        const long long v = g.at(x, y);
-        l.col[x] += signe * v;
-        l.col2[x] += signe * v * v;
-    }
-}
-void sommes_des_colonnes(const Vert& g, int ya, int yb, int ancien_ya, int ancien_yb, bool depart, Ligne& l) {
-    if (depart) {
-        std::fill(l.col.begin(), l.col.end(), 0);
-        std::fill(l.col2.begin(), l.col2.end(), 0);
-        for (int y = ya; y < yb; ++y) ajouter_ligne(g, y, 1, l);
-        return;
-    }
-    for (int r = ancien_ya; r < std::min(ya, ancien_yb); ++r) ajouter_ligne(g, r, -1, l);
-    for (int r = std::max(ancien_yb, ya); r < yb; ++r) ajouter_ligne(g, r, 1, l);
-}
-
-// Stage 2: prefix sums along the row, so that a window's sums are two
-// differences.
-void prefixes(int we, Ligne& l) {
-    l.pre[0] = l.pre2[0] = 0.0;
-    long long a = 0, b = 0;
-    for (int x = 0; x < we; ++x) {
-        a += l.col[x];
-        b += l.col2[x];
-        l.pre[x + 1] = static_cast<double>(a);
-        l.pre2[x + 1] = static_cast<double>(b);
-    }
-}
-
-// The amounts of pixels x0..x1-1 whose windows have nd pixels and sums
-// S = s_fin[x] - s_debut[x], Q likewise; 2 in besoin marks those whose
-// amount lies between lo / s (in part) and hi / s (in haut), for the blend
-// to check. Without
-// branches, so that it runs in vectors (this file is built without errno
-// for roots, which here are of exact variances, never negative).
-ATELIER_CLONES_AVX2 void parts_en_vecteurs(
-    const double* s_debut, const double* s_fin, const double* q_debut, const double* q_fin, int x0, int x1,
-    double nd, double marge, double sensibilite, double part_plate, double* __restrict part,
-    double* __restrict haut, unsigned char* __restrict besoin) {
-    for (int x = x0; x < x1; ++x) {
-        const double S = s_fin[x] - s_debut[x], Q = q_fin[x] - q_debut[x];
-        const double N = nd * Q - S * S;
-        const double sigma = std::sqrt(N) / nd;
-        const double lo = sigma * (1.0 - marge), hi = sigma * (1.0 + marge);
-        const double t = lo / sensibilite;
-        const bool plat = N == 0.0, un = lo > sensibilite, entre = hi <= sensibilite;
-        const double p1 = un ? 1.0 : t;
-        part[x] = plat ? part_plate : p1;
-        haut[x] = hi / sensibilite;
-        const unsigned char b1 = entre ? 2 : 1;
-        besoin[x] = (plat | un) ? 0 : b1;
-    }
-}
-
-// Stage 3: the amount of every pixel of row y that its integer sums decide;
-// the others get besoin and their mean. Pixels whose window lies inside
-// horizontally share its size, and take the same computation in doubles
-// (exact while n x sum(g^2) stays below 2^53, so for n below 2^18).
-void parts_decidees(const Fenetre& f, const PixView& s, const PixView& e, int y, int ya, int yb, int w,
-                    double sensibilite, Ligne& l) {
-    const guchar noir[3] = {0, 0, 0};
-    const double part_plate = get_lerp_amount(0.0, sensibilite);
-    auto un_pixel = [&](int x) {
+// The pixels of row y left in attente: their deviation as the reference
+// computes it (its first pass is the exact integer sum), their amount and
+// their blend.
+template <class T>
+void seconds_passages(const Fenetre& f, const Vert& g, const PixView& d, int y, int ya, int yb, double sensibilite,
+                      Ligne<T>& l) {
+    for (const Attente& p : l.attente) {
         int xa, xb;
-        f.colonnes(x, &xa, &xb);
+        f.colonnes(p.x, &xa, &xb);
         const long long n = static_cast<long long>(xb - xa) * (yb - ya);
-        l.besoin[x] = 0;
-        l.compte[x] = n;
-        if (n == 0) {
-            l.part[x] = part_plate;
-            return;
-        }
-        const long long S = static_cast<long long>(l.pre[xb] - l.pre[xa]);
-        const unsigned long long Q = static_cast<unsigned long long>(l.pre2[xb] - l.pre2[xa]);
-        const unsigned __int128 nQ = static_cast<unsigned __int128>(n) * Q;
-        const unsigned __int128 S2 = static_cast<unsigned __int128>(S) * static_cast<unsigned long long>(S);
-        if (nQ == S2) {
-            l.part[x] = part_plate;  // flat: deviation exactly 0
-            return;
-        }
-        const double t =
-            part_sans_second_passage(nQ - S2, n, sensibilite, e.inside(x, y) ? e.at(x, y) : noir, s.at(x, y));
-        if (t >= 0.0) {
-            l.part[x] = t;
-        } else {
-            l.besoin[x] = 1;
-            l.moyenne[x] = static_cast<double>(S) / static_cast<double>(n);
-        }
-    };
-    // Columns whose window lies inside horizontally: [x0, x1).
-    const int x0 = std::min(w, f.demi);
-    const int x1 = std::max(x0, std::min(w, f.w - f.size + f.demi + 1));
-    const long long n = static_cast<long long>(f.size) * (yb - ya);
-    const bool en_doubles = sensibilite > 0.0 && n > 0 && n < (1 << 18) && y < e.height && x1 <= e.width;
-    if (!en_doubles) {
-        for (int x = 0; x < w; ++x) un_pixel(x);
-        return;
-    }
-    for (int x = 0; x < x0; ++x) un_pixel(x);
-    for (int x = x1; x < w; ++x) un_pixel(x);
-    const double nd = static_cast<double>(n), marge = marge_de(nd);
-    const int gauche = -f.demi, droite = f.size - f.demi;
-    const double* pre = l.pre.data();
-    const double* pre2 = l.pre2.data();
-    double* part = l.part.data();
-    unsigned char* besoin = l.besoin.data();
-    parts_en_vecteurs(pre + gauche, pre + droite, pre2 + gauche, pre2 + droite, x0, x1, nd, marge, sensibilite,
-                      part_plate, part, l.haut.data(), besoin);
-    for (int x = x0; x < x1; ++x) {
-        if (besoin[x] == 0) continue;
-        l.compte[x] = n;
-        l.moyenne[x] = (pre[x + droite] - pre[x + gauche]) / nd;
-    }
-}
-
-// Stage 5: the second passes: eight windows at once where they all lie
-// fully inside horizontally, else one by one; then their amounts.
-void seconds_passages(const Fenetre& f, const Vert& g, int ya, int yb, int w, double sensibilite, Ligne& l) {
-    for (int x0 = 0; x0 < w; x0 += VOIES) {
-        const int x1 = std::min(w, x0 + VOIES);
-        int combien = 0;
-        for (int x = x0; x < x1; ++x) combien += l.besoin[x] == 1;
-        if (combien == 0) continue;
-        const bool dedans = x1 - x0 == VOIES && f.size > 0 && x0 - f.demi >= 0 &&
-                            static_cast<long long>(x1 - 1) - f.demi + f.size <= g.w;
-        if (dedans && combien > 2) {
-            carres_voies(g, x0 - f.demi, f.size, ya, yb, &l.moyenne[x0], &l.carres[x0]);
-        } else {
-            for (int x = x0; x < x1; ++x) {
-                if (l.besoin[x] != 1) continue;
-                int xa, xb;
-                f.colonnes(x, &xa, &xb);
-                // Windows clipped to the same rectangle (those wider than
-                // the picture) share one second pass.
-                if (xa != l.deja.xa || xb != l.deja.xb || ya != l.deja.ya || yb != l.deja.yb)
-                    l.deja = {xa, xb, ya, yb, carres_un(g, xa, xb, ya, yb, l.moyenne[x])};
-                l.carres[x] = l.deja.carres;
+        double ecart = 0.0;
+        if (n > 0) {
+            // Windows clipped to the same rectangle (those wider than the
+            // picture) share one second pass.
+            if (xa != l.deja.xa || xb != l.deja.xb || ya != l.deja.ya || yb != l.deja.yb) {
+                const double somme = static_cast<double>(static_cast<T>(l.pre[xb] - l.pre[xa]));
+                l.deja = {xa, xb, ya, yb, carres_un(g, xa, xb, ya, yb, somme / static_cast<double>(n))};
             }
+            ecart = std::sqrt(l.deja.carres / static_cast<double>(n));
         }
-        for (int x = x0; x < x1; ++x)
-            if (l.besoin[x] == 1)
-                l.part[x] = get_lerp_amount(std::sqrt(l.carres[x] / static_cast<double>(l.compte[x])), sensibilite);
+        guchar* pd = d.at(p.x, y);
+        lerp_pixel(p.e[0], p.e[1], p.e[2], p.s[0], p.s[1], p.s[2], &pd[0], &pd[1], &pd[2],
+                   get_lerp_amount(ecart, sensibilite));
     }
 }
-
-// Stage 4: the blend of row y where its amount is known (besoin 0), or
-// bounded between part and haut (besoin 2): there, when both ends blend to
-// the same bytes, so does the reference's amount between them; otherwise
-// the pixel waits for its second pass (besoin becomes 1). An edge picture
-// smaller than the source gives black beyond it.
-void melanger_decides(const PixView& s, const PixView& e, const PixView& d, int y, int w, Ligne& l) {
-    const guchar noir[4] = {0, 0, 0, 0};
-    const int dedans = y < e.height ? std::min(w, e.width) : 0;
-    const guchar* ps = s.at(0, y);
-    const guchar* pe = dedans > 0 ? e.at(0, y) : noir;
-    int pas_e = dedans > 0 ? e.bpp : 0;
-    guchar* pd = d.at(0, y);
-    const double* part = l.part.data();
-    const double* haut = l.haut.data();
-    unsigned char* besoin = l.besoin.data();
-    for (int x = 0; x < w; ++x, ps += s.bpp, pd += d.bpp) {
-        if (x == dedans) pe = noir, pas_e = 0;
-        const guchar* c = pe;
-        pe += pas_e;
-        const unsigned char b = besoin[x];
-        if (b == 1) continue;
-        // lerp(e, s, t) = (s - e) x t + e, the difference exact as an integer.
-        const double e0 = c[0], e1 = c[1], e2 = c[2];
-        const double d0 = ps[0] - c[0], d1 = ps[1] - c[1], d2 = ps[2] - c[2];
-        const double t = part[x];
-        const int r = static_cast<int>(d0 * t + e0), g = static_cast<int>(d1 * t + e1),
-                  bl = static_cast<int>(d2 * t + e2);
-        if (b == 2) {
-            const double u = haut[x];
-            if (static_cast<int>(d0 * u + e0) != r || static_cast<int>(d1 * u + e1) != g ||
-                static_cast<int>(d2 * u + e2) != bl) {
-                besoin[x] = 1;
-                continue;
-            }
-        }
-        pd[0] = static_cast<guchar>(r);
-        pd[1] = static_cast<guchar>(g);
-        pd[2] = static_cast<guchar>(bl);
-    }
-}
-
-// Stage 6: the blend of the pixels their second pass decided.
-void melanger_seconds(const PixView& s, const PixView& e, const PixView& d, int y, int w, const Ligne& l) {
-    const guchar noir[3] = {0, 0, 0};
-    const int dedans = y < e.height ? std::min(w, e.width) : 0;
-    for (int x = 0; x < w; ++x) {
-        if (l.besoin[x] != 1) continue;
-        const guchar* pe = x < dedans ? e.at(x, y) : noir;
-        const guchar* ps = s.at(x, y);
-        guchar* pd = d.at(x, y);
-        lerp_pixel(pe[0], pe[1], pe[2], ps[0], ps[1], ps[2], &pd[0], &pd[1], &pd[2], l.part[x]);
-    }
-}
-
-}  // namespace
-
-namespace {
 
 // Every thread's rows, or a message and false without memory.
-bool preparer_lignes(std::vector<Ligne>& lignes, int we, int w) {
+template <class T>
+bool preparer_lignes(std::vector<Ligne<T>>& lignes, int we, int w) {
     try {
         lignes.resize(omp_get_max_threads());
-        for (Ligne& l : lignes) l.preparer(we, w);
+        for (Ligne<T>& l : lignes) l.preparer(we, w);
         return true;
     } catch (const std::bad_alloc&) {
         errno = ENOMEM;
@@ -433,36 +567,95 @@ bool preparer_lignes(std::vector<Ligne>& lignes, int we, int w) {
     }
 }
 
-// The blend of blur_image, the green of the edge picture e read through g;
-// e may be d itself when g holds its green apart, as each edge pixel is
-// read before the blended pixel replaces it.
-void flouter_par_fenetres(const PixView& s, const PixView& e, const PixView& d, const Vert& g, int size,
-                          double sensitivity, std::vector<Ligne>& lignes) {
+// The blend of blur_image, the green of the edge picture read through g;
+// the edge picture may be the destination itself when g holds its green
+// apart, as each edge pixel is read before its blend replaces it.
+template <class T>
+void flouter_par_fenetres(const PixView& s, const Bords& e, const PixView& d, const Vert& g, int cote,
+                          double sensitivity, std::vector<Ligne<T>>& lignes) {
     // Only the pixels the destination shares with the source are written.
     const int w = std::min(s.width, d.width), h = std::min(s.height, d.height);
     Fenetre f;
-    f.size = fenetre_bornee(size, s.width, s.height, e.width, e.height);
+    f.size = cote;
     f.demi = static_cast<int>(f.size * 0.5);
-    f.w = e.width;
-    f.h = e.height;
-    // Rows in bands; each band slides its column sums down from row to row.
-    constexpr int BANDE = 16;
-    const int bandes = (h + BANDE - 1) / BANDE;
-#pragma omp parallel for schedule(dynamic, 1) num_threads(static_cast<int>(lignes.size()))
+    f.w = e.v.width;
+    f.h = e.v.height;
+    const bool avx2 = simd_actif() == Simd::avx2;
+    // A negative or undefined sensitivity: every pixel by its second pass.
+    const bool exacte = !(sensitivity >= 0.0);
+    const double plat = exacte ? 0.0 : get_lerp_amount(0.0, sensitivity);
+    // Rows in bands; each band slides its column sums down from row to row,
+    // after summing its first window whole: bands of 64 rows where there
+    // are enough for every thread, so that the first window costs little.
+    const int threads = static_cast<int>(lignes.size());
+    const int bande_h = std::clamp(h / (8 * threads), 16, 64);
+    const int bandes = (h + bande_h - 1) / bande_h;
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
     for (int bande = 0; bande < bandes; ++bande) {
-        Ligne& l = lignes[omp_get_thread_num()];
-        const int y_debut = bande * BANDE, y_fin = std::min(h, y_debut + BANDE);
+        Ligne<T>& l = lignes[omp_get_thread_num()];
+        const int y_debut = bande * bande_h, y_fin = std::min(h, y_debut + bande_h);
         int ya = 0, yb = 0;
         for (int y = y_debut; y < y_fin; ++y) {
             const int ancien_ya = ya, ancien_yb = yb;
             f.lignes(y, &ya, &yb);
-            sommes_des_colonnes(g, ya, yb, ancien_ya, ancien_yb, y == y_debut, l);
+            sommes_des_colonnes(g, ya, yb, ancien_ya, ancien_yb, y == y_debut, avx2, l);
             prefixes(f.w, l);
-            parts_decidees(f, s, e, y, ya, yb, w, sensitivity, l);
-            melanger_decides(s, e, d, y, w, l);
-            seconds_passages(f, g, ya, yb, w, sensitivity, l);
-            melanger_seconds(s, e, d, y, w, l);
+            l.attente.clear();
+            if (exacte) {
+                for (int x = 0; x < w; ++x) {
+                    Attente p{x, {}, {}};
+                    e.pixel(x, y, p.e);
+                    std::copy(s.at(x, y), s.at(x, y) + 3, p.s);
+                    l.attente.push_back(p);
+                }
+            } else {
+                intervalles(f, ya, yb, w, sensitivity, plat, avx2, l);
+                melanger(s, e, d, y, w, avx2, l);
+            }
+            seconds_passages(f, g, d, y, ya, yb, sensitivity, l);
         }
+    }
+}
+
+// Calls f with every thread's rows for windows of side cote over an edge
+// picture we wide, blending w pixels per row: 32-bit sums up to
+// COTE_32_BITS. Without memory, says so and returns false before f runs.
+template <class F>
+bool avec_lignes(int cote, int we, int w, F&& f) {
+    if (cote <= COTE_32_BITS) {
+        std::vector<Ligne<std::uint32_t>> lignes;
+        if (!preparer_lignes(lignes, we, w)) return false;
+        f(lignes);
+    } else {
+        std::vector<Ligne<std::uint64_t>> lignes;
+        if (!preparer_lignes(lignes, we, w)) return false;
+        f(lignes);
+    }
+    return true;
+}
+
+// The inverted green of picture p, one byte per pixel.
+template <int BPP>
+ATELIER_CORPS void verts_inverses_corps(const guchar* p, int w, guchar* v) {
+    for (int x = 0; x < w; ++x) v[x] = static_cast<guchar>(255 - p[x * BPP + 1]);
+}
+template <int BPP>
+ATELIER_CIBLE_AVX2 void verts_inverses_avx2(const guchar* p, int w, guchar* v) {
+    verts_inverses_corps<BPP>(p, w, v);
+}
+template <int BPP>
+void verts_inverses_sse2(const guchar* p, int w, guchar* v) {
+    verts_inverses_corps<BPP>(p, w, v);
+}
+void verts_inverses(const PixView& p, guchar* verts) {
+    const bool avx2 = simd_actif() == Simd::avx2;
+#pragma omp parallel for schedule(static)
+    for (int y = 0; y < p.height; ++y) {
+        guchar* v = verts + static_cast<std::size_t>(y) * p.width;
+        if (p.bpp == 3)
+            (avx2 ? verts_inverses_avx2<3> : verts_inverses_sse2<3>)(p.at(0, y), p.width, v);
+        else
+            (avx2 ? verts_inverses_avx2<4> : verts_inverses_sse2<4>)(p.at(0, y), p.width, v);
     }
 }
 
@@ -487,9 +680,11 @@ void blur_image(GdkPixbuf* src, GdkPixbuf* edge, GdkPixbuf* dst, int size, doubl
     const PixView s(src), e(edge), d(dst);
     if (!s.valid()) return;
     if (std::min(s.width, d.width) <= 0 || std::min(s.height, d.height) <= 0) return;
-    std::vector<Ligne> lignes;
-    if (!preparer_lignes(lignes, e.width, std::min(s.width, d.width))) return;  // the destination stays as it was
-    flouter_par_fenetres(s, e, d, Vert(e), size, sensitivity, lignes);
+    const int cote = fenetre_bornee(size, s.width, s.height, e.width, e.height);
+    // Without memory the destination stays as it was.
+    avec_lignes(cote, e.width, std::min(s.width, d.width), [&](auto& lignes) {
+        flouter_par_fenetres(s, Bords{e, 0}, d, Vert(e, 0), cote, sensitivity, lignes);
+    });
 }
 
 void filter_smart_edged_blur(GdkPixbuf* src, GdkPixbuf* dst, int size, double sensitivity, const Filtre* filtres,
@@ -498,20 +693,20 @@ void filter_smart_edged_blur(GdkPixbuf* src, GdkPixbuf* dst, int size, double se
     const PixView s(src);
     if (!s.valid()) return;
     filtres_trace("filter_smart_edged_blur(): starting process...\n");
+    // The edges, not yet inverted: the windows and the blend invert them as
+    // they read them, which is the same as inverting the picture first.
     auto contours_de = [&](GdkPixbuf* bords) {
         if (count == 1) {
             contour(src, bords, filtres);
         } else {
             contour_n(src, bords, filtres, count);
         }
-        invert_image(bords, bords);
     };
     const PixView d(dst);
     if (d.valid() && d.width == s.width && d.height == s.height && !se_chevauchent(s, d)) {
         // Another picture of the source's size holds the edge picture
-        // itself, its green kept apart for the windows: a third of a picture
-        // of work memory instead of one.
-        std::vector<Ligne> lignes;
+        // itself, its inverted green kept apart for the windows: a third of
+        // a picture of work memory instead of one.
         std::unique_ptr<guchar[]> verts;
         try {
             verts = std::make_unique_for_overwrite<guchar[]>(static_cast<std::size_t>(s.width) * s.height);
@@ -522,16 +717,14 @@ void filter_smart_edged_blur(GdkPixbuf* src, GdkPixbuf* dst, int size, double se
             filtre_signaler_manque_memoire();
             return;
         }
-        if (!preparer_lignes(lignes, s.width, s.width)) return;
-        contours_de(dst);
-        guchar* v = verts.get();
-#pragma omp parallel for schedule(static)
-        for (int y = 0; y < s.height; ++y) {
-            const guchar* p = d.at(0, y) + 1;
-            guchar* q = v + static_cast<std::size_t>(y) * s.width;
-            for (int x = 0; x < s.width; ++x) q[x] = p[static_cast<std::size_t>(x) * d.bpp];
-        }
-        flouter_par_fenetres(s, d, d, Vert(v, s.width, s.height), size, sensitivity, lignes);
+        const int cote = fenetre_bornee(size, s.width, s.height, s.width, s.height);
+        const bool fait = avec_lignes(cote, s.width, s.width, [&](auto& lignes) {
+            contours_de(dst);
+            verts_inverses(d, verts.get());
+            flouter_par_fenetres(s, Bords{d, 0xFF}, d, Vert(verts.get(), s.width, s.height), cote, sensitivity,
+                                 lignes);
+        });
+        if (!fait) return;  // the destination stays as it was
     } else {
         PixbufPtr bords = pixbuf_rgb_new(s.width, s.height);
         if (!bords) {
@@ -541,8 +734,18 @@ void filter_smart_edged_blur(GdkPixbuf* src, GdkPixbuf* dst, int size, double se
             filtre_signaler_manque_memoire();
             return;
         }
-        contours_de(bords.get());
-        blur_image(src, bords.get(), dst, size, sensitivity);
+        const PixView e(bords.get());
+        const int w = std::min(s.width, d.width);
+        if (w > 0 && std::min(s.height, d.height) > 0) {
+            const int cote = fenetre_bornee(size, s.width, s.height, e.width, e.height);
+            const bool fait = avec_lignes(cote, e.width, w, [&](auto& lignes) {
+                contours_de(bords.get());
+                flouter_par_fenetres(s, Bords{e, 0xFF}, d, Vert(e, 0xFF), cote, sensitivity, lignes);
+            });
+            if (!fait) return;
+        } else {
+            contours_de(bords.get());
+        }
     }
     filtres_trace("filter_smart_edged_blur(): end.\n");
 }
