@@ -10,7 +10,11 @@ process may use), prints our time, the OpenCV operation's time at the same
 thread count (OMP_NUM_THREADS for ours, cv2.setNumThreads for OpenCV) and
 the ratio ours / OpenCV (below 1: ours is faster). Ours is timed by
 build/atelier_bench (Google Benchmark, real time, picture decoded once); the
-OpenCV operations run in this script, on the picture decoded here. Each
+OpenCV operations run in this script, on the picture decoded here. Ours write
+into a destination made once; so do the point operations beside them (a
+result made per call would add the zeroing of its fresh pages to OpenCV's
+time only). grey and bw write the grey in all three channels, OpenCV's grey
+has one: each has a second row with OpenCV's expansion to three channels. Each
 round measures every row once, ours then OpenCV's, so that the load of a
 shared machine falls on both alike; the table gives the median of the rounds.
 
@@ -76,12 +80,21 @@ def peers(img):
     sobel = np.array([[1, 2, 1], [0, 0, 0], [-1, -2, -1]], np.float32)
     lut = np.array([min(255, max(0, c + 40)) for c in range(256)], np.uint8)
     g = img[:, :, 1].astype(np.float32)
+    # The point operations write into pictures made once, as atelier_bench
+    # does for ours: a fresh 36 MB result would time the kernel's zeroing of
+    # its pages on OpenCV's side only.
+    grey_out, grey_out2, out3 = np.empty((h, w), np.uint8), np.empty((h, w), np.uint8), np.empty_like(img)
     return {
         "copy": lambda: img.copy(),
-        "cvtColor BGR2GRAY": lambda: cv2.cvtColor(img, cv2.COLOR_BGR2GRAY),
-        "LUT": lambda: cv2.LUT(img, lut),
-        "threshold on grey": lambda: cv2.threshold(cv2.cvtColor(img, cv2.COLOR_BGR2GRAY), 127, 255,
-                                                   cv2.THRESH_BINARY_INV),
+        "cvtColor BGR2GRAY": lambda: cv2.cvtColor(img, cv2.COLOR_BGR2GRAY, dst=grey_out),
+        "cvtColor BGR2GRAY + GRAY2BGR": lambda: cv2.cvtColor(cv2.cvtColor(img, cv2.COLOR_BGR2GRAY, dst=grey_out),
+                                                             cv2.COLOR_GRAY2BGR, dst=out3),
+        "LUT": lambda: cv2.LUT(img, lut, dst=out3),
+        "threshold on grey": lambda: cv2.threshold(cv2.cvtColor(img, cv2.COLOR_BGR2GRAY, dst=grey_out), 127, 255,
+                                                   cv2.THRESH_BINARY_INV, dst=grey_out2),
+        "threshold on grey + GRAY2BGR": lambda: cv2.cvtColor(
+            cv2.threshold(cv2.cvtColor(img, cv2.COLOR_BGR2GRAY, dst=grey_out), 127, 255, cv2.THRESH_BINARY_INV,
+                          dst=grey_out2)[1], cv2.COLOR_GRAY2BGR, dst=out3),
         "resize AREA + NEAREST": lambda: cv2.resize(cv2.resize(img, (w // 10, h // 10), interpolation=cv2.INTER_AREA),
                                                     (w, h), interpolation=cv2.INTER_NEAREST),
         "filter2D 5x5": lambda: cv2.filter2D(img, -1, blur5, borderType=cv2.BORDER_CONSTANT),
@@ -97,9 +110,13 @@ def peers(img):
 
 # ---- The table: our filter (atelier-cli syntax) and its OpenCV neighbour ----
 
+# grey and bw write three equal channels, OpenCV's grey one: their second
+# rows add OpenCV's expansion to three channels, the same bytes written.
 ROWS = [
     ("grey", "cvtColor BGR2GRAY"),
+    ("grey", "cvtColor BGR2GRAY + GRAY2BGR"),
     ("bw", "threshold on grey"),
+    ("bw", "threshold on grey + GRAY2BGR"),
     ("brightness", "LUT"),
     ("contrast", "LUT"),
     ("pastel", "LUT"),
@@ -230,15 +247,17 @@ def main():
 
     # rows x threads -> lists of times
     ours = {(r[0], t): [] for r in rows for t in threads}
-    theirs = {(r[0], t): [] for r in rows for t in threads}
+    theirs = {(r, t): [] for r in rows for t in threads}
     place = {(c, t): [] for c in in_place for t in threads}
     deux = {(c, t): [] for c in in_place for t in threads}
     for k in range(a.rounds):
         for t in threads:
-            for case, peer in rows:
-                ours[(case, t)].append(ours_ms(a.build, a.picture, "fast/", case, t))
+            for row in rows:
+                case, peer = row
+                if len(ours[(case, t)]) <= k:  # a filter with two rows is timed once a round
+                    ours[(case, t)].append(ours_ms(a.build, a.picture, "fast/", case, t))
                 cv2.setNumThreads(t)
-                theirs[(case, t)].append(median_ms(ops[peer]))
+                theirs[(row, t)].append(median_ms(ops[peer]))
             for case in in_place:
                 deux[(case, t)].append(ours_ms(a.build, a.picture, "fast/", case, t))
                 place[(case, t)].append(ours_ms(a.build, a.picture, "fast-in-place/", case, t))
@@ -252,7 +271,7 @@ def main():
         cells = []
         for t in threads:
             o = statistics.median(ours[(case, t)])
-            c = statistics.median(theirs[(case, t)])
+            c = statistics.median(theirs[((case, peer), t)])
             cells += [fmt(o), fmt(c), f"{o / c:.2f}"]
         md.append(f"| {case} | {peer} | " + " | ".join(cells) + " |")
     print("\n".join(md))
@@ -273,7 +292,7 @@ def main():
     picture_mb = w * h * 3 / 2 ** 20
     md3 = [f"| filter | peak RSS of atelier-cli, MiB | × picture ({picture_mb:.0f} MiB) |", "|---|---:|---:|"]
     with tempfile.TemporaryDirectory() as workdir:
-        for case, _ in rows:
+        for case in dict.fromkeys(case for case, _ in rows):
             m = peak_rss_mb(a.build, a.picture, case, workdir)
             md3.append(f"| {case} | {fmt(m)} | {m / picture_mb:.2f} |")
         ours_png = [cli_png_s(a.build, a.picture, workdir, PNG_LEVEL) for _ in range(a.rounds)]
