@@ -176,6 +176,12 @@ const Ponctuel ponctuels[] = {
      [](GdkPixbuf* s, GdkPixbuf* d) { reference::pastelliser_round(s, d, 40); }},
     {"pastel ceil 7", [](GdkPixbuf* s, GdkPixbuf* d) { pastelliser_ceil(s, d, 7); },
      [](GdkPixbuf* s, GdkPixbuf* d) { reference::pastelliser_ceil(s, d, 7); }},
+    {"brightness 80.9", [](GdkPixbuf* s, GdkPixbuf* d) { luminosite(s, d, 80.9); },
+     [](GdkPixbuf* s, GdkPixbuf* d) { reference::luminosite(s, d, 80.9); }},
+    {"contrast 1", [](GdkPixbuf* s, GdkPixbuf* d) { contraste(s, d, 1); },
+     [](GdkPixbuf* s, GdkPixbuf* d) { reference::contraste(s, d, 1); }},
+    {"pastel floor 32", [](GdkPixbuf* s, GdkPixbuf* d) { pastelliser_floor(s, d, 32); },
+     [](GdkPixbuf* s, GdkPixbuf* d) { reference::pastelliser_floor(s, d, 32); }},
     {"quantize 1", [](GdkPixbuf* s, GdkPixbuf* d) { color_quantization(s, d, 1); },
      [](GdkPixbuf* s, GdkPixbuf* d) { reference::color_quantization(s, d, 1); }},
     {"copy", copier_rgb, reference::copier_rgb},
@@ -246,12 +252,51 @@ TEST(MoyenneVectorisee, EverySumAtEveryBlockPositionMatchesReference) {
     }
 }
 
-// The table lookup narrows sixteen candidates down by the high four bits:
-// a table of distinct entries (no shape that could hide a wrong choice),
-// every byte value at every offset of a 32-byte block.
-TEST(TableVectorisee, EveryByteAtEveryOffsetOfADistinctTable) {
-    TableCanal table;
-    for (int c = 0; c < 256; ++c) table[c] = static_cast<guchar>((c * 167 + 61) & 0xFF);  // 167 is odd: a permutation
+// Tables of each shape the vectorised path computes without looking up,
+// and near misses it must look up: one entry off a shift or a mask, and a
+// table of distinct entries (no shape that could hide a wrong choice among
+// the lookup's candidates).
+struct TableTest {
+    const char* nom;
+    FormeTable::Sorte forme;
+    TableCanal (*faire)();
+};
+void PrintTo(const TableTest& t, std::ostream* os) { *os << t.nom; }
+
+TableCanal table_de(int (*regle)(int)) {
+    TableCanal t;
+    for (int c = 0; c < 256; ++c) t[c] = static_cast<guchar>(regle(c));
+    return t;
+}
+
+const TableTest tables_test[] = {
+    {"plus 40", FormeTable::plus_constante, [] { return table_de([](int c) { return std::min(c + 40, 255); }); }},
+    {"minus 200", FormeTable::plus_constante, [] { return table_de([](int c) { return std::max(c - 200, 0); }); }},
+    {"identity", FormeTable::plus_constante, [] { return table_de([](int c) { return c; }); }},
+    {"mask 0x70", FormeTable::et_masque, [] { return table_de([](int c) { return c & 0x70; }); }},
+    {"plus 40 but one entry", FormeTable::recherche,
+     [] {
+         TableCanal t = table_de([](int c) { return std::min(c + 40, 255); });
+         t[3] = 42;
+         return t;
+     }},
+    {"mask 0xE0 but one entry", FormeTable::recherche,
+     [] {
+         TableCanal t = table_de([](int c) { return c & 0xE0; });
+         t[200] = 1;
+         return t;
+     }},
+    {"all 0 or 255", FormeTable::recherche, [] { return table_de([](int c) { return c > 99 ? 0 : 255; }); }},
+    {"distinct entries", FormeTable::recherche, [] { return table_de([](int c) { return (c * 167 + 61) & 0xFF; }); }},
+};
+
+class TableVectorisee : public ::testing::TestWithParam<TableTest> {};
+
+// Every byte value at every offset of a 32-byte block, on both paths.
+TEST_P(TableVectorisee, EveryByteAtEveryOffsetGivesItsEntry) {
+    const TableTest& cas = GetParam();
+    const TableCanal table = cas.faire();
+    EXPECT_EQ(forme_de(table).sorte, cas.forme) << cas.nom;
     constexpr int w = 256 / 3 + 32, h = 33;
     PixbufPtr source = make_picture(w, h, false, [](int x, int y) {
         const int i = 3 * x + y;
@@ -265,11 +310,20 @@ TEST(TableVectorisee, EveryByteAtEveryOffsetOfADistinctTable) {
             for (int x = 0; x < w; ++x)
                 for (int k = 0; k < 3; ++k) {
                     const guchar entree = pixel(source.get(), x, y)[k], sortie = pixel(resultat.get(), x, y)[k];
-                    ASSERT_EQ(sortie, table[entree]) << nom_simd(simd) << ": pixel (" << x << ", " << y
-                                                     << ") channel " << k << ", input " << int(entree);
+                    ASSERT_EQ(sortie, table[entree]) << "table " << cas.nom << " (" << nom_simd(simd) << "): pixel ("
+                                                     << x << ", " << y << ") channel " << k << ", input "
+                                                     << int(entree);
                 }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Formes, TableVectorisee, ::testing::ValuesIn(tables_test),
+                         [](const ::testing::TestParamInfo<TableTest>& i) {
+                             std::string n = i.param.nom;
+                             for (char& c : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return n;
+                         });
 
 // ---- edges --------------------------------------------------------------
 

@@ -183,21 +183,81 @@ void pour_chaque_moyenne(GdkPixbuf* src, GdkPixbuf* dst, const F& f) {
 
 using TableCanal = std::array<guchar, 256>;
 
+// What a table computes, when it is one of the shapes a byte instruction
+// gives directly: every channel plus a constant, cut to 0..255 (brightness,
+// contrast 1), or every channel ANDed with a mask (quantisation, steps that
+// are powers of two). Anything else is looked up.
+struct FormeTable {
+    enum Sorte { recherche, plus_constante, et_masque } sorte = recherche;
+    int constante = 0;  // c + constante, cut to 0..255
+    guchar masque = 0;  // c & masque
+};
+
+// The shape of table, recognised only when it gives all 256 entries.
+inline FormeTable forme_de(const TableCanal& table) {
+    auto partout = [&table](auto regle) {
+        for (int c = 0; c < 256; ++c)
+            if (table[c] != regle(c)) return false;
+        return true;
+    };
+    FormeTable f;
+    // An entry strictly inside 0..255 is not cut: it names the constant.
+    for (int c = 0; c < 256; ++c) {
+        if (table[c] == 0 || table[c] == 255) continue;
+        const int k = table[c] - c;
+        if (partout([k](int v) { return std::clamp(v + k, 0, 255); })) {
+            f.sorte = FormeTable::plus_constante;
+            f.constante = k;
+            return f;
+        }
+        break;
+    }
+    const guchar m = table[255];
+    if (partout([m](int v) { return v & m; })) {
+        f.sorte = FormeTable::et_masque;
+        f.masque = m;
+    }
+    return f;
+}
+
 namespace detail {
-// out[i] = table[in[i]] for n bytes. With AVX2 the table is sixteen
-// 16-byte pieces: each byte is looked up in every piece by its low four
-// bits (vpshufb), then the sixteen candidates are narrowed down by the
-// high four bits, one bit at a time (vpblendvb reads each byte's top bit,
-// where the shifts bring bits 4, 5 and 6).
-ATELIER_CIBLE_AVX2 inline void table_octets_avx2(const guchar* in, guchar* out, std::size_t n, const TableCanal& table) {
-    alignas(32) __m256i morceaux[16];
-    for (int k = 0; k < 16; ++k)
-        morceaux[k] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&table[16 * k])));
-    const __m256i quatre_bits = _mm256_set1_epi8(0x0F);
+// out[i] = op(in[i]) 32 bytes at a time, the last bytes through the table.
+template <class Op>
+ATELIER_CIBLE_AVX2 inline void octets_avx2(const guchar* in, guchar* out, std::size_t n, const TableCanal& table, const Op& op) {
     std::size_t i = 0;
-    for (; i + 32 <= n; i += 32) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
-        const __m256i bas = _mm256_and_si256(v, quatre_bits);
+    for (; i + 32 <= n; i += 32)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            op(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i))));
+    for (; i < n; ++i) out[i] = table[in[i]];
+}
+
+// c + k cut to 0..255: saturating byte arithmetic, which cuts at both ends.
+struct Monte {
+    __m256i k;
+    ATELIER_CIBLE_AVX2 __m256i operator()(__m256i v) const { return _mm256_adds_epu8(v, k); }
+};
+struct Descend {
+    __m256i k;
+    ATELIER_CIBLE_AVX2 __m256i operator()(__m256i v) const { return _mm256_subs_epu8(v, k); }
+};
+struct Masque {
+    __m256i m;
+    ATELIER_CIBLE_AVX2 __m256i operator()(__m256i v) const { return _mm256_and_si256(v, m); }
+};
+
+// Any table as sixteen 16-byte pieces: each byte is looked up in every
+// piece by its low four bits (vpshufb), then the sixteen candidates are
+// narrowed down by the high four bits, one bit at a time (vpblendvb reads
+// each byte's top bit, where the shifts bring bits 4, 5 and 6).
+struct Recherche {
+    __m256i morceaux[16];
+    ATELIER_CIBLE_AVX2 explicit Recherche(const TableCanal& table) {
+        for (int k = 0; k < 16; ++k)
+            morceaux[k] =
+                _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&table[16 * k])));
+    }
+    ATELIER_CIBLE_AVX2 __m256i operator()(__m256i v) const {
+        const __m256i bas = _mm256_and_si256(v, _mm256_set1_epi8(0x0F));
         const __m256i bit4 = _mm256_slli_epi16(v, 3), bit5 = _mm256_slli_epi16(v, 2), bit6 = _mm256_slli_epi16(v, 1);
         __m256i c[8];
         for (int k = 0; k < 8; ++k)
@@ -205,9 +265,27 @@ ATELIER_CIBLE_AVX2 inline void table_octets_avx2(const guchar* in, guchar* out, 
                                       _mm256_shuffle_epi8(morceaux[2 * k + 1], bas), bit4);
         for (int k = 0; k < 4; ++k) c[k] = _mm256_blendv_epi8(c[2 * k], c[2 * k + 1], bit5);
         for (int k = 0; k < 2; ++k) c[k] = _mm256_blendv_epi8(c[2 * k], c[2 * k + 1], bit6);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_blendv_epi8(c[0], c[1], v));
+        return _mm256_blendv_epi8(c[0], c[1], v);
     }
-    for (; i < n; ++i) out[i] = table[in[i]];
+};
+
+// out[i] = table[in[i]] for n bytes, computed as the table's shape says.
+ATELIER_CIBLE_AVX2 inline void table_octets_avx2(const guchar* in, guchar* out, std::size_t n, const TableCanal& table,
+                                                 const FormeTable& forme) {
+    switch (forme.sorte) {
+        case FormeTable::plus_constante:
+            if (forme.constante >= 0)
+                octets_avx2(in, out, n, table, Monte{_mm256_set1_epi8(static_cast<char>(forme.constante))});
+            else
+                octets_avx2(in, out, n, table, Descend{_mm256_set1_epi8(static_cast<char>(-forme.constante))});
+            return;
+        case FormeTable::et_masque:
+            octets_avx2(in, out, n, table, Masque{_mm256_set1_epi8(static_cast<char>(forme.masque))});
+            return;
+        case FormeTable::recherche:
+            octets_avx2(in, out, n, table, Recherche(table));
+            return;
+    }
 }
 inline void table_octets_sse2(const guchar* in, guchar* out, std::size_t n, const TableCanal& table) {
     for (std::size_t i = 0; i < n; ++i) out[i] = table[in[i]];
@@ -224,9 +302,10 @@ inline void appliquer_table(GdkPixbuf* src, GdkPixbuf* dst, const TableCanal& ta
         const int height = std::min(s.height, d.height);
         const std::size_t octets = static_cast<std::size_t>(width) * 3;
         const bool avx2 = simd_actif() == Simd::avx2;
+        const FormeTable forme = forme_de(table);
         pour_chaque_ligne(width, height, [&](int y) {
             if (avx2)
-                detail::table_octets_avx2(s.at(0, y), d.at(0, y), octets, table);
+                detail::table_octets_avx2(s.at(0, y), d.at(0, y), octets, table, forme);
             else
                 detail::table_octets_sse2(s.at(0, y), d.at(0, y), octets, table);
         });
