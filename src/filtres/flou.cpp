@@ -1,3 +1,4 @@
+#include <emmintrin.h>
 #include <omp.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 
 #include "filtres/algorithmes.h"
 #include "filtres/canal.h"
+#include "filtres/lissage_entier.h"
 #include "filtres/parcours_pixels.h"
 #include "filtres/simd.h"
 #include "image/pixbuf_owner.h"
@@ -106,7 +108,7 @@ inline void pixel(const PixView& s, const NoyauPrepare& n, int x, int y, guchar*
 // away from an integer and both truncate to the same quotient q. When it
 // divides S, the double sum may fall just below q: those channels (flat
 // areas mostly) take the reference's double sum, pixel by pixel.
-struct NoyauEntier {
+struct EntierSurPlace {
     bool valide = false;
     int rayon = 2;                 // 1 when every weight lies in the inner 3x3
     int distinctes = 0;            // distinct columns
@@ -119,8 +121,8 @@ struct NoyauEntier {
 
 // Integer form of k, or valide = false when a weight is not a small
 // non-negative integer or no exact 16-bit reciprocal of the total exists.
-NoyauEntier noyau_entier(const FiltreFlou& k) {
-    NoyauEntier e;
+EntierSurPlace noyau_entier(const FiltreFlou& k) {
+    EntierSurPlace e;
     double total = 0.0;
     bool interieur = true;
     for (int i = 0; i < 5; ++i)
@@ -162,82 +164,6 @@ NoyauEntier noyau_entier(const FiltreFlou& k) {
         return e;
     }
     return e;
-}
-
-// Buffers of one interior run, per thread.
-struct TamponsFlou {
-    std::vector<std::uint16_t> verticales;  // [distinct column][byte]
-    std::vector<std::uint8_t> quotients, exacts;
-    std::vector<int> liste;
-};
-
-// Vertical sums of kernel column i, shifted to the window's column i.
-inline const std::uint16_t* colonne_decalee(const TamponsFlou& t, const NoyauEntier& e, std::size_t pas, int b, int i) {
-    const int H = e.rayon;
-    return t.verticales.data() + pas * e.indice[i] + (i - 2 + H) * b;
-}
-
-// One interior run of R = 2 * rayon + 1 rows: quotients of n pixels of row y
-// from x0 on, every byte of a pixel (alpha too), and a flag where T divides
-// the sum. Vectorised by the compiler; compiled once per target.
-template <int R>
-ATELIER_CORPS void run_entier_corps(const PixView& s, const NoyauEntier& e, int y, int x0, int n, TamponsFlou& t) {
-    constexpr int H = R / 2;
-    const int b = s.bpp;
-    const int largeur = (n + 2 * H) * b;  // bytes read per row
-    const int sortie = n * b;
-    const std::size_t pas = static_cast<std::size_t>(largeur);
-    if (t.verticales.size() < pas * e.distinctes) t.verticales.resize(pas * e.distinctes);
-    if (t.quotients.size() < static_cast<std::size_t>(sortie)) {
-        t.quotients.resize(sortie);
-        t.exacts.resize(sortie);
-    }
-    const guchar* p[R];
-    for (int j = 0; j < R; ++j) p[j] = s.at(x0 - H, y + j - H);
-    for (int c = 0; c < e.distinctes; ++c) {
-        std::uint16_t w[R];
-        for (int j = 0; j < R; ++j) w[j] = e.colonne[c][j + 2 - H];
-        std::uint16_t* __restrict v = t.verticales.data() + pas * c;
-#pragma GCC ivdep
-        for (int m = 0; m < largeur; ++m) {
-            std::uint16_t somme = 0;
-            for (int j = 0; j < R; ++j) somme = static_cast<std::uint16_t>(somme + w[j] * p[j][m]);
-            v[m] = somme;
-        }
-    }
-    // Restrict-qualified column pointers: no alias checks left to the vectoriser.
-    const std::uint16_t* __restrict c0 = colonne_decalee(t, e, pas, b, 2 - H);
-    const std::uint16_t* __restrict c1 = colonne_decalee(t, e, pas, b, 3 - H);
-    const std::uint16_t* __restrict c2 = colonne_decalee(t, e, pas, b, 4 - H);
-    const std::uint16_t* __restrict c3 = R == 5 ? colonne_decalee(t, e, pas, b, 3) : c2;
-    const std::uint16_t* __restrict c4 = R == 5 ? colonne_decalee(t, e, pas, b, 4) : c2;
-    const std::uint32_t magique = e.magique, total = e.total;
-    const int decalage = 16 + e.decalage;
-    std::uint8_t* __restrict q = t.quotients.data();
-    std::uint8_t* __restrict z = t.exacts.data();
-    // The buffers never overlap.
-#pragma GCC ivdep
-    for (int m = 0; m < sortie; ++m) {
-        std::uint32_t somme;
-        if constexpr (R == 5)
-            somme = std::uint32_t(c0[m]) + c1[m] + c2[m] + c3[m] + c4[m];
-        else
-            somme = std::uint32_t(c0[m]) + c1[m] + c2[m];
-        const std::uint32_t quotient = (somme * magique) >> decalage;
-        q[m] = static_cast<std::uint8_t>(quotient);
-        // Alpha bytes (every fourth with alpha) are never written.
-        z[m] = (somme == quotient * total) & (b == 3 || (m & 3) != 3);
-    }
-}
-
-template <int R>
-ATELIER_CIBLE_AVX2 void run_entier_avx2(const PixView& s, const NoyauEntier& e, int y, int x0, int n,
-                                        TamponsFlou& t) {
-    run_entier_corps<R>(s, e, y, x0, n, t);
-}
-template <int R>
-void run_entier_sse2(const PixView& s, const NoyauEntier& e, int y, int x0, int n, TamponsFlou& t) {
-    run_entier_corps<R>(s, e, y, x0, n, t);
 }
 
 // Two pictures: every output pixel reads the source alone, so rows run in
@@ -291,51 +217,281 @@ void flou_deux_images(const PixView& s, const PixView& d, const NoyauPrepare& n,
 }
 
 
-// Two pictures, integer kernel: rows in parallel, interior runs in 16-bit
-// lanes, the border and the channels T divides through the double terms.
-void flou_deux_images_entier(const PixView& s, const PixView& d, const NoyauPrepare& n, const NoyauEntier& e) {
+// Two pictures, integer kernel. The form of the kernel the loops below use.
+struct Entier {
+    bool valide = false;
+    NoyauEntier n;
+    DivisionParProduit division;
+    int rayon = 2;            // 1 when every weight lies in the inner 3x3
+    bool symetrique = false;  // K[i][j] = K[4 - i][j] = K[i][4 - j], as in every kernel of the library
+    const double* termes = nullptr;  // (c * K[i][j]) * norme at [(5 * i + j) * 256 + c]
+};
+
+Entier entier(const FiltreFlou& k, const NoyauPrepare& p) {
+    Entier e;
+    if (!noyau_entier(k, &e.n)) return e;
+    e.division = division_par_produit(e.n.somme);
+    if (!e.division.valide) return e;
+    e.valide = true;
+    e.rayon = 1;
+    e.symetrique = true;
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j) {
+            const int w = e.n.poids[i][j];
+            if (w != 0 && (i == 0 || i == 4 || j == 0 || j == 4)) e.rayon = 2;
+            e.symetrique = e.symetrique && w == e.n.poids[4 - i][j] && w == e.n.poids[i][4 - j];
+        }
+    e.termes = p.tables.data();
+    return e;
+}
+
+// Vertical sums of one window of bytes: v[i][o] = sum over j of K[i][j] x
+// r[j][o], for the columns i of the kernel's inner R x R. Symmetric kernels
+// add the rows two by two first and compute the three distinct columns only
+// (v[3] and v[4] are then v[1] and v[0]).
+template <int R, bool SYM>
+ATELIER_CORPS void verticales(const Entier& e, const guchar* const r[5], int octets, std::uint16_t* const v[5]) {
+    constexpr int H = R / 2;
+    const auto& k = e.n.poids;
+    const guchar *__restrict r0 = r[0], *__restrict r1 = r[1], *__restrict r2 = r[2], *__restrict r3 = r[3],
+                                *__restrict r4 = r[4];
+    if constexpr (SYM) {
+        const std::uint16_t a0 = k[0][0], b0 = k[0][1], c0 = k[0][2], a1 = k[1][0], b1 = k[1][1], c1 = k[1][2],
+                            a2 = k[2][0], b2 = k[2][1], c2 = k[2][2];
+        std::uint16_t *__restrict v0 = v[0], *__restrict v1 = v[1], *__restrict v2 = v[2];
+        // The sums never overlap the rows.
+#pragma GCC ivdep
+        for (int o = 0; o < octets; ++o) {
+            const std::uint16_t pres = static_cast<std::uint16_t>(r1[o] + r3[o]), centre = r2[o];
+            if constexpr (H == 2) {
+                const std::uint16_t bord = static_cast<std::uint16_t>(r0[o] + r4[o]);
+                v0[o] = static_cast<std::uint16_t>(a0 * bord + b0 * pres + c0 * centre);
+                v1[o] = static_cast<std::uint16_t>(a1 * bord + b1 * pres + c1 * centre);
+                v2[o] = static_cast<std::uint16_t>(a2 * bord + b2 * pres + c2 * centre);
+            } else {
+                v1[o] = static_cast<std::uint16_t>(b1 * pres + c1 * centre);
+                v2[o] = static_cast<std::uint16_t>(b2 * pres + c2 * centre);
+            }
+        }
+    } else {
+        for (int i = 2 - H; i <= 2 + H; ++i) {
+            const std::uint16_t w0 = k[i][0], w1 = k[i][1], w2 = k[i][2], w3 = k[i][3], w4 = k[i][4];
+            std::uint16_t* __restrict vi = v[i];
+#pragma GCC ivdep
+            for (int o = 0; o < octets; ++o) {
+                std::uint16_t s = static_cast<std::uint16_t>(w1 * r1[o] + w2 * r2[o] + w3 * r3[o]);
+                if constexpr (H == 2) s = static_cast<std::uint16_t>(s + w0 * r0[o] + w4 * r4[o]);
+                vi[o] = s;
+            }
+        }
+    }
+}
+
+// Quotients of one run of output bytes: S[m] = sum over i of v[i][m + 3i],
+// q[m] = S / T through the exact reciprocal, besoin[m] = 0xff where T
+// divides a non-zero S (the double sum may then fall just below q), else 0.
+template <int R>
+ATELIER_CORPS void quotients(const Entier& e, const std::uint16_t* const v[5], int octets, guchar* __restrict q,
+                             guchar* __restrict besoin) {
+    constexpr int H = R / 2;
+    const std::uint16_t *__restrict c0 = v[2 - H] + 3 * (2 - H), *__restrict c1 = v[3 - H] + 3 * (3 - H),
+                                    *__restrict c2 = v[4 - H] + 3 * (4 - H), *__restrict c3 = v[3] + 9,
+                                    *__restrict c4 = v[4] + 12;
+    const std::uint16_t magique = e.division.magique, total = static_cast<std::uint16_t>(e.n.somme);
+    const int decalage = e.division.decalage;
+#pragma GCC ivdep
+    for (int m = 0; m < octets; ++m) {
+        std::uint16_t s = static_cast<std::uint16_t>(c0[m] + c1[m] + c2[m]);
+        if constexpr (H == 2) s = static_cast<std::uint16_t>(s + c3[m] + c4[m]);
+        const std::uint16_t d =
+            static_cast<std::uint16_t>(static_cast<std::uint16_t>((static_cast<std::uint32_t>(s) * magique) >> 16) >>
+                                       decalage);
+        q[m] = static_cast<guchar>(d);
+        besoin[m] = static_cast<guchar>(-((static_cast<std::uint16_t>(s - d * total) == 0) & (s != 0)));
+    }
+}
+
+template <int R, bool SYM>
+ATELIER_CORPS void segment_corps(const Entier& e, const guchar* const r[5], int fenetre, int octets,
+                                 std::uint16_t* const v[5], const std::uint16_t* const h[5], guchar* q,
+                                 guchar* besoin) {
+    verticales<R, SYM>(e, r, fenetre, v);
+    quotients<R>(e, h, octets, q, besoin);
+}
+template <int R, bool SYM>
+ATELIER_CIBLE_AVX2 void segment_avx2(const Entier& e, const guchar* const r[5], int fenetre, int octets,
+                                     std::uint16_t* const v[5], const std::uint16_t* const h[5], guchar* q,
+                                     guchar* besoin) {
+    segment_corps<R, SYM>(e, r, fenetre, octets, v, h, q, besoin);
+}
+template <int R, bool SYM>
+void segment_sse2(const Entier& e, const guchar* const r[5], int fenetre, int octets, std::uint16_t* const v[5],
+                  const std::uint16_t* const h[5], guchar* q, guchar* besoin) {
+    segment_corps<R, SYM>(e, r, fenetre, octets, v, h, q, besoin);
+}
+
+using Segment = void (*)(const Entier&, const guchar* const[5], int, int, std::uint16_t* const[5],
+                         const std::uint16_t* const[5], guchar*, guchar*);
+
+template <int R>
+Segment segment_pour(bool symetrique, bool avx2) {
+    if (symetrique) return avx2 ? segment_avx2<R, true> : segment_sse2<R, true>;
+    return avx2 ? segment_avx2<R, false> : segment_sse2<R, false>;
+}
+
+// The reference's double sum for one channel whose window lies inside the
+// picture: every term of the inner R x R in the reference's order (i outer,
+// j inner); the ring a 3x3 kernel leaves out adds zeros. r[j] is row y + j -
+// 2 (a row of zeros outside the picture), packed three bytes per pixel;
+// octet is the channel's byte in it.
+template <int R>
+double somme_double(const double* t, const guchar* const r[5], std::ptrdiff_t octet) {
+    constexpr int H = R / 2;
+    double acc = 0.0;
+    for (int i = 2 - H; i <= 2 + H; ++i)
+        for (int j = 2 - H; j <= 2 + H; ++j) acc += t[(5 * i + j) * 256 + r[j][octet + 3 * (i - 2)]];
+    return acc;
+}
+
+// The same near the left or right edge of a source sw pixels wide, x being
+// the pixel: the neighbours outside are left out.
+double somme_double_bord(const double* t, const guchar* const r[5], std::ptrdiff_t octet, int x, int sw) {
+    double acc = 0.0;
+    for (int i = 0; i < 5; ++i) {
+        if (x + i - 2 < 0 || x + i - 2 >= sw) continue;
+        for (int j = 0; j < 5; ++j) acc += t[(5 * i + j) * 256 + r[j][octet + 3 * (i - 2)]];
+    }
+    return acc;
+}
+
+// Positions of the flagged bytes among the first 'octets' of besoin (0 or
+// 0xff, zero up to the next multiple of 64), in increasing order. A mask per
+// 64 bytes keeps the jumps few: the flags of photographs fall at random.
+int positions(const guchar* besoin, int octets, int* liste) {
+    int n = 0;
+    for (int m0 = 0; m0 < octets; m0 += 64) {
+        std::uint64_t mot = 0;
+        for (int k = 0; k < 4; ++k)
+            mot |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(besoin + m0 + 16 * k)))))
+                   << (16 * k);
+        for (; mot != 0; mot &= mot - 1) liste[n++] = m0 + __builtin_ctzll(mot);
+    }
+    return n;
+}
+
+// One thread's buffers: the vertical sums of a segment's window (five
+// columns of the kernel), its quotients and flags, a row of zeros, and with
+// alpha the source rows of the window packed three bytes per pixel.
+struct TamponsDeuxImages {
+    std::vector<std::uint16_t> verticales;
+    std::vector<guchar> q, besoin, zeros, paquets;
+    std::vector<int> liste;
+};
+
+// Two pictures: rows in parallel, cut into segments whose sums stay in the
+// first-level cache. Every pixel takes the integer path: a neighbour outside
+// the source reads as zero, which is what leaving it out of an integer sum
+// amounts to. The flagged channels, rare outside flat areas, take the
+// reference's double sum.
+void flou_deux_images_entier(const PixView& s, const PixView& d, const Entier& e) {
     const int width = std::min(s.width, d.width);
     const int height = std::min(s.height, d.height);
-    const int b = s.bpp;
-    parcourir_bord_interieur(
-        d, width, height, s.width, s.height, 2, 2,
-        [&](int y, int x0, int nb, std::vector<double>&, guchar* ligne) {
-            thread_local TamponsFlou t;
-            const bool avx2 = simd_actif() == Simd::avx2;
-            if (e.rayon == 1)
-                avx2 ? run_entier_avx2<3>(s, e, y, x0, nb, t) : run_entier_sse2<3>(s, e, y, x0, nb, t);
-            else
-                avx2 ? run_entier_avx2<5>(s, e, y, x0, nb, t) : run_entier_sse2<5>(s, e, y, x0, nb, t);
-            guchar* dst = ligne + static_cast<std::ptrdiff_t>(x0) * d.bpp;
-            const std::uint8_t* q = t.quotients.data();
-            if (b == 3 && d.bpp == 3)
-                std::memcpy(dst, q, static_cast<std::size_t>(nb) * 3);
-            else
-                for (int i = 0; i < nb; ++i) std::memcpy(dst + i * d.bpp, q + i * b, 3);
-            // Channels whose quotient is exact take the reference's double
-            // sum. Their positions are listed first, without branches, so
-            // that the sums below run without mispredicted jumps.
-            const std::uint8_t* z = t.exacts.data();
-            const int octets = nb * b;
-            if (t.liste.size() < static_cast<std::size_t>(octets)) t.liste.resize(octets);
-            int* liste = t.liste.data();
-            int nombre = 0;
-            for (int m = 0; m < octets; ++m) {
-                liste[nombre] = m;
-                nombre += z[m];
+    const int sw = s.width, sh = s.height;
+    const bool avx2 = simd_actif() == Simd::avx2;
+    const Segment segment = e.rayon == 1 ? segment_pour<3>(e.symetrique, avx2) : segment_pour<5>(e.symetrique, avx2);
+    const std::size_t pas = 3 * static_cast<std::size_t>(SEGMENT + 4);  // bytes of a window
+#pragma omp parallel if (en_parallele(width, height))
+    {
+        TamponsDeuxImages t;
+        t.verticales.assign(5 * pas, 0);
+        t.q.resize(pas);
+        t.besoin.assign(pas + 64, 0);
+        t.liste.resize(pas + 64);
+        t.zeros.assign(3 * static_cast<std::size_t>(sw) + 16, 0);
+        if (s.bpp != 3) t.paquets.assign(5 * pas, 0);
+        std::uint16_t* v[5];
+        for (int i = 0; i < 5; ++i) v[i] = t.verticales.data() + i * pas;
+        if (e.symetrique) {
+            v[3] = v[1];
+            v[4] = v[0];
+        }
+        const std::uint16_t* h[5] = {v[0], v[1], v[2], v[3], v[4]};
+#pragma omp for schedule(dynamic, 8)
+        for (int y = 0; y < height; ++y) {
+            const guchar* ligne[5];
+            for (int j = 0; j < 5; ++j) {
+                const int sy = y + j - 2;
+                ligne[j] = sy >= 0 && sy < sh ? s.at(0, sy) : nullptr;
             }
-            const guchar* centre = s.at(x0, y);
-            for (int k = 0; k < nombre; ++k) {
-                const int m = liste[k];
-                const int i = b == 3 ? m / 3 : m >> 2;
-                const guchar* c = centre + m;
-                double somme = 0.0;
-                for (const Terme& terme : n.termes) somme += terme.table[c[terme.octets]];
-                dst[i * d.bpp + (m - i * b)] = vers_canal(somme);
+            for (int xa = 0; xa < width; xa += SEGMENT) {
+                const int xb = std::min(xa + SEGMENT, width);
+                // The window: source pixels xa - 2 .. xb + 1, those outside read as zero.
+                const int wa = std::max(xa - 2, 0), wb = std::min(xb + 2, sw);
+                const int avant = 3 * (wa - (xa - 2)), fenetre = 3 * (wb - wa);
+                const int octets = 3 * (xb - xa);
+                const guchar* r[5];        // the window's rows, from pixel wa
+                const guchar* rangees[5];  // the same rows, from pixel 'origine'
+                int origine;
+                if (s.bpp == 3) {
+                    origine = 0;
+                    for (int j = 0; j < 5; ++j) {
+                        rangees[j] = ligne[j] ? ligne[j] : t.zeros.data();
+                        r[j] = rangees[j] + 3 * wa;
+                    }
+                } else {
+                    origine = xa - 2;
+                    for (int j = 0; j < 5; ++j) {
+                        guchar* p = t.paquets.data() + j * pas;
+                        if (ligne[j])
+                            for (int x = wa; x < wb; ++x)
+                                std::memcpy(p + 3 * (x - origine), ligne[j] + 4 * static_cast<std::ptrdiff_t>(x), 3);
+                        else
+                            std::memset(p + avant, 0, fenetre);
+                        rangees[j] = p;
+                        r[j] = p + avant;
+                    }
+                }
+                std::uint16_t* vf[5];
+                for (int i = 0; i < 5; ++i) {
+                    std::fill(v[i], v[i] + avant, 0);
+                    std::fill(v[i] + avant + fenetre, v[i] + pas, 0);
+                    vf[i] = v[i] + avant;
+                }
+                segment(e, r, fenetre, octets, vf, h, t.q.data(), t.besoin.data());
+                std::fill(t.besoin.data() + octets, t.besoin.data() + octets + 64, 0);
+                const int* liste = t.liste.data();
+                const int nombre = positions(t.besoin.data(), octets, t.liste.data());
+                // The flagged channels of pixels whose window lies inside
+                // the source (the list is in order: the others are at its
+                // ends) in one loop without jumps, so that the processor
+                // runs several sums at once.
+                const int m_debut = 3 * std::max(0, 2 - xa), m_fin = 3 * std::max(0, std::min(xb, sw - 2) - xa);
+                int k0 = 0, k1 = nombre;
+                while (k0 < k1 && liste[k0] < m_debut) ++k0;
+                while (k1 > k0 && liste[k1 - 1] >= m_fin) --k1;
+                const std::ptrdiff_t base = 3 * static_cast<std::ptrdiff_t>(xa - origine);
+                guchar* q = t.q.data();
+                if (e.rayon == 1)
+                    for (int k = k0; k < k1; ++k) q[liste[k]] = vers_canal(somme_double<3>(e.termes, rangees, base + liste[k]));
+                else
+                    for (int k = k0; k < k1; ++k) q[liste[k]] = vers_canal(somme_double<5>(e.termes, rangees, base + liste[k]));
+                auto bord = [&](int k) {
+                    const int m = liste[k];
+                    q[m] = vers_canal(somme_double_bord(e.termes, rangees, base + m, xa + m / 3, sw));
+                };
+                for (int k = 0; k < k0; ++k) bord(k);
+                for (int k = k1; k < nombre; ++k) bord(k);
+                guchar* dst = d.at(xa, y);
+                if (d.bpp == 3)
+                    std::memcpy(dst, t.q.data(), octets);
+                else
+                    for (int x = 0; x < xb - xa; ++x) std::memcpy(dst + 4 * x, t.q.data() + 3 * x, 3);
             }
-        },
-        [&](int x, int y, guchar* ligne) { pixel_bord(s, n, x, y, ligne + x * d.bpp); });
+        }
+    }
 }
+
 
 // Same picture: pixel (x, y) reads the blurred columns to its left and the
 // blurred pixels above it, as the traversal x outer, y inner leaves them,
@@ -405,7 +561,7 @@ void copier_colonne(const PixView& p, int x, int a, int b, TamponBande& t) {
 // the pixels just written. Channels the total divides take the reference's
 // double sum over the same window.
 template <int H>
-ATELIER_CORPS void colonne_entiere_corps(const PixView& p, const NoyauPrepare& n, const NoyauEntier& e, int x,
+ATELIER_CORPS void colonne_entiere_corps(const PixView& p, const NoyauPrepare& n, const EntierSurPlace& e, int x,
                                          int debut, int fin, TamponBande& t) {
     const int R = fin - debut;
     const guchar* g[5];
@@ -452,19 +608,19 @@ ATELIER_CORPS void colonne_entiere_corps(const PixView& p, const NoyauPrepare& n
 }
 
 template <int H>
-ATELIER_CIBLE_AVX2 void colonne_entiere_avx2(const PixView& p, const NoyauPrepare& n, const NoyauEntier& e, int x,
+ATELIER_CIBLE_AVX2 void colonne_entiere_avx2(const PixView& p, const NoyauPrepare& n, const EntierSurPlace& e, int x,
                                              int debut, int fin, TamponBande& t) {
     colonne_entiere_corps<H>(p, n, e, x, debut, fin, t);
 }
 template <int H>
-void colonne_entiere_sse2(const PixView& p, const NoyauPrepare& n, const NoyauEntier& e, int x, int debut, int fin,
+void colonne_entiere_sse2(const PixView& p, const NoyauPrepare& n, const EntierSurPlace& e, int x, int debut, int fin,
                           TamponBande& t) {
     colonne_entiere_corps<H>(p, n, e, x, debut, fin, t);
 }
 
 // Rows [debut, fin) of column x in place, pixel by pixel (double terms) or,
 // where the window lies inside and the kernel is an integer one, as a stretch.
-void colonne_sur_place(const PixView& p, const NoyauPrepare& n, const NoyauEntier& e, int x, int debut, int fin,
+void colonne_sur_place(const PixView& p, const NoyauPrepare& n, const EntierSurPlace& e, int x, int debut, int fin,
                        TamponBande& t) {
     int a = fin, b = fin;
     if (e.valide && x >= 2 && x < p.width - 2) {
@@ -498,7 +654,7 @@ void colonne_sur_place(const PixView& p, const NoyauPrepare& n, const NoyauEntie
     pixels(b, fin);
 }
 
-void flou_sur_place(const PixView& p, const NoyauPrepare& n, const NoyauEntier& e) {
+void flou_sur_place(const PixView& p, const NoyauPrepare& n, const EntierSurPlace& e) {
     const int width = p.width, height = p.height;
     std::vector<std::atomic<int>> fait(width);  // rows finished, per column
     for (auto& f : fait) f.store(0, std::memory_order_relaxed);
@@ -549,11 +705,12 @@ void flou(GdkPixbuf* src, GdkPixbuf* dst, const FiltreFlou* noyau) {
     const PixView d(dst);
     if (!s.valid() || !d.valid()) return;
     const NoyauPrepare n = preparer(k, norme, s);
-    const NoyauEntier e = noyau_entier(k);
+    const EntierSurPlace e = noyau_entier(k);
+    const Entier entiers = entier(k, n);
     if (src == dst)
         flou_sur_place(s, n, e);
-    else if (e.valide)
-        flou_deux_images_entier(s, d, n, e);
+    else if (entiers.valide)
+        flou_deux_images_entier(s, d, entiers);
     else
         flou_deux_images(s, d, n, norme);
 }
