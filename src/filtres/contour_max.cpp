@@ -2,15 +2,17 @@
 // and its quarter turn, then near-white pixels beside white ones turned
 // white. Results are bit-identical to the straightforward loops in
 // contour_reference.cpp:
-// - each channel sum is built tap by tap in the same order (r outer, c inner),
-//   in the same precision, with the same rounding after every addition;
-//   taps of weight zero are left out, which changes at most the sign of a
-//   zero sum, and every use of a sum ignores that sign;
-// - interior pixels go through row loops the compiler vectorises, pixels
-//   whose window leaves the picture go through the guarded per-pixel rule;
+// - with small integer weights every sum is exact, so the picture goes
+//   through planes of rows in vector lanes, both passes band by band (see
+//   contour_max_entier below);
+// - other weights keep sums built tap by tap in the same order, in the same
+//   precision, with the same rounding after every addition; taps of weight
+//   zero are left out, which changes at most the sign of a zero sum, and
+//   every use of a sum ignores that sign;
 // - the window lies at or after its pixel in visiting order (x outer, y
-//   inner), so rows run in parallel, even when source and destination are
-//   the same picture.
+//   inner), so the first pass never reads a pixel it has replaced, and the
+//   second reads the first's result: rows run in parallel, even when source
+//   and destination are the same picture.
 
 #include <emmintrin.h>
 
@@ -172,20 +174,6 @@ T* tampon(std::vector<double>& scratch, std::size_t n) {
     return reinterpret_cast<T*>(scratch.data());
 }
 
-// The first three bytes of each of n pixels of bpp bytes, into a row of
-// pixels of d_bpp bytes (alpha bytes of the destination untouched).
-void copier_canaux(const guchar* de, int bpp, guchar* vers, int d_bpp, int n) {
-    if (bpp == 3 && d_bpp == 3) {
-        std::copy(de, de + static_cast<std::ptrdiff_t>(n) * 3, vers);
-        return;
-    }
-    for (int i = 0; i < n; ++i, de += bpp, vers += d_bpp) {
-        vers[0] = de[0];
-        vers[1] = de[1];
-        vers[2] = de[2];
-    }
-}
-
 // ---- contour_max -----------------------------------------------------------
 
 // First pass at one pixel from its three orientations' sums: white where the
@@ -211,72 +199,12 @@ void dominance(const T* a_brut, const T* b_brut, const T* c_brut, guchar out[3])
     }
 }
 
-// The three orientations' integer sums of a run; once per target.
-ATELIER_CORPS void trois_sommes_corps(const PixView& s, int y, int x0, int n, const std::vector<Prise>& pa,
-                                      const std::vector<Prise>& pb, const std::vector<Prise>& pc, std::int16_t* a,
-                                      std::int16_t* b, std::int16_t* c) {
-    somme_ligne(s, y, x0, n, pa, a);
-    somme_ligne(s, y, x0, n, pb, b);
-    somme_ligne(s, y, x0, n, pc, c);
-}
-ATELIER_CIBLE_AVX2 void trois_sommes_avx2(const PixView& s, int y, int x0, int n, const std::vector<Prise>& pa,
-                                          const std::vector<Prise>& pb, const std::vector<Prise>& pc, std::int16_t* a,
-                                          std::int16_t* b, std::int16_t* c) {
-    trois_sommes_corps(s, y, x0, n, pa, pb, pc, a, b, c);
-}
-void trois_sommes_sse2(const PixView& s, int y, int x0, int n, const std::vector<Prise>& pa,
-                       const std::vector<Prise>& pb, const std::vector<Prise>& pc, std::int16_t* a, std::int16_t* b,
-                       std::int16_t* c) {
-    trois_sommes_corps(s, y, x0, n, pa, pb, pc, a, b, c);
-}
-
 // The same decision from exact integer sums (dominance_ligne below). The
 // single-precision means are the channel totals (integers 0..765, exact)
 // divided by 3; that division keeps every strict order and every equality
 // between such totals, and only a total of 0 gives a mean of 0. So
 // comparing the totals decides alike; a total of 765 is pure white.
 bool est_blanc(const guchar* q) { return q[0] == 255 && q[1] == 255 && q[2] == 255; }
-
-// First pass of an interior run from exact integer sums, every pixel of
-// BPP bytes: the bytes to write (three per pixel) and the white flags.
-// Branch-free, so that the compiler vectorises it; once per target.
-template <int BPP>
-ATELIER_CORPS void dominance_ligne_corps(const std::int16_t* __restrict a, const std::int16_t* __restrict b,
-                                         const std::int16_t* __restrict c, int n, guchar* __restrict octets,
-                                         std::uint8_t* __restrict blancs) {
-    for (int i = 0; i < n; ++i) {
-        const int a0 = borne_0_255<int>(a[i * BPP]), a1 = borne_0_255<int>(a[i * BPP + 1]),
-                  a2 = borne_0_255<int>(a[i * BPP + 2]);
-        const int ta = a0 + a1 + a2;
-        const int tb = borne_0_255<int>(b[i * BPP]) + borne_0_255<int>(b[i * BPP + 1]) +
-                       borne_0_255<int>(b[i * BPP + 2]);
-        const int tc = borne_0_255<int>(c[i * BPP]) + borne_0_255<int>(c[i * BPP + 1]) +
-                       borne_0_255<int>(c[i * BPP + 2]);
-        const bool blanc = (ta > tb) & (ta > tc) & (ta != 0);
-        octets[i * 3] = static_cast<guchar>(blanc ? 255 : a0);
-        octets[i * 3 + 1] = static_cast<guchar>(blanc ? 255 : a1);
-        octets[i * 3 + 2] = static_cast<guchar>(blanc ? 255 : a2);
-        blancs[i] = blanc | (ta == 765);
-    }
-}
-template <int BPP>
-ATELIER_CIBLE_AVX2 void dominance_ligne_avx2(const std::int16_t* a, const std::int16_t* b, const std::int16_t* c,
-                                             int n, guchar* octets, std::uint8_t* blancs) {
-    dominance_ligne_corps<BPP>(a, b, c, n, octets, blancs);
-}
-template <int BPP>
-void dominance_ligne_sse2(const std::int16_t* a, const std::int16_t* b, const std::int16_t* c, int n, guchar* octets,
-                          std::uint8_t* blancs) {
-    dominance_ligne_corps<BPP>(a, b, c, n, octets, blancs);
-}
-void dominance_ligne(int bpp, const std::int16_t* a, const std::int16_t* b, const std::int16_t* c, int n,
-                     guchar* octets, std::uint8_t* blancs) {
-    const bool avx2 = simd_actif() == Simd::avx2;
-    if (bpp == 3)
-        avx2 ? dominance_ligne_avx2<3>(a, b, c, n, octets, blancs) : dominance_ligne_sse2<3>(a, b, c, n, octets, blancs);
-    else
-        avx2 ? dominance_ligne_avx2<4>(a, b, c, n, octets, blancs) : dominance_ligne_sse2<4>(a, b, c, n, octets, blancs);
-}
 
 // Flags the pixels of a row the second pass may turn white: no channel at
 // 255 and a channel mean (remainder dropped) above 200, i.e. a total of 603
@@ -304,50 +232,453 @@ void reperer_candidats(int bpp, const guchar* q, int w, std::uint8_t* c) {
         avx2 ? candidats_avx2<4>(q, w, c) : candidats_sse2<4>(q, w, c);
 }
 
-void contour_max_deux_images(const Cadre& k, const Filtre& f) {
+// ---- integer kernels: planes of rows, both passes band by band ------------
+//
+// With small integer weights (see entiers_exacts) every sum is an exact
+// integer, and zero for a neighbour outside the source, exactly as if the
+// guarded rule skipped it. So each source row is split into three planes
+// (red, green, blue) padded with zeros past the source, and every written
+// pixel, borders included, goes through the same vector loops:
+// - the three orientations' sums of each plane, cut to 0..255 (the
+//   saturating vpackuswb is that cut);
+// - the first pass from the channel totals 0..765 (comparing the float means
+//   is comparing the totals: see the test of that identity), branch-free;
+// - the second pass of row y as soon as the first pass has done row y + 2,
+//   the last row its window reads, from a ring of three first-pass rows.
+
+// A cell of the window and its weight in each orientation: the kernel as
+// given (a), its transpose (b) and its quarter turn (c).
+struct Case3 {
+    int dx, dy;
+    std::int16_t w[3];
+};
+
+std::vector<Case3> cases_ponderees(const Filtre& f) {
+    std::vector<Case3> v;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            const float wa = f[r][c], wb = f[c][r], wc = f[2 - c][r];
+            if (wa != 0.0f || wb != 0.0f || wc != 0.0f)
+                v.push_back({r, c, {std::int16_t(wa), std::int16_t(wb), std::int16_t(wc)}});
+        }
+    return v;
+}
+
+// One plane's sums over n pixels (a multiple of the vector width), each
+// orientation's cut to a byte: lignes are the plane's rows y, y + 1, y + 2
+// from the first pixel of the run.
+using Lignes3 = const guchar* const*;
+
+// AVX2: the cells go by pairs, their bytes interleaved so that one
+// vpmaddubsw weighs and adds both (|w1| + |w2| <= 128: no saturation);
+// packus puts the halves that vpunpck*bw separated back in order.
+constexpr int PAIRES_MAX = 5;
+struct Paires3 {
+    int n = 0;
+    int dx[2 * PAIRES_MAX], dy[2 * PAIRES_MAX];
+    std::int16_t w[PAIRES_MAX][3];  // per orientation, the pair's weights as two signed bytes
+};
+
+bool poids_octets(const std::vector<Case3>& cases) {
+    for (const Case3& c : cases)
+        for (std::int16_t w : c.w)
+            if (w < -128 || w > 127) return false;
+    return true;
+}
+
+Paires3 paires3(const std::vector<Case3>& cases) {
+    Paires3 p;
+    p.n = static_cast<int>(cases.size() + 1) / 2;
+    for (int j = 0; j < p.n; ++j) {
+        const Case3& u = cases[2 * j];
+        const bool seule = 2 * j + 1 == static_cast<int>(cases.size());
+        const Case3& v = seule ? u : cases[2 * j + 1];  // read again, weighed 0
+        p.dx[2 * j] = u.dx, p.dy[2 * j] = u.dy, p.dx[2 * j + 1] = v.dx, p.dy[2 * j + 1] = v.dy;
+        for (int o = 0; o < 3; ++o)
+            p.w[j][o] = static_cast<std::int16_t>((u.w[o] & 0xFF) | ((seule ? 0 : v.w[o] & 0xFF) << 8));
+    }
+    return p;
+}
+
+template <int P>
+ATELIER_CIBLE_AVX2 void sommes_plan_avx2(Lignes3 lignes, const Paires3& p, int n, guchar* __restrict a,
+                                         guchar* __restrict b, guchar* __restrict c) {
+    const guchar* u[P];
+    const guchar* v[P];
+    __m256i w[P][3];
+    for (int j = 0; j < P; ++j) {
+        u[j] = lignes[p.dy[2 * j]] + p.dx[2 * j];
+        v[j] = lignes[p.dy[2 * j + 1]] + p.dx[2 * j + 1];
+        for (int o = 0; o < 3; ++o) w[j][o] = _mm256_set1_epi16(p.w[j][o]);
+    }
+    guchar* out[3] = {a, b, c};
+    for (int x = 0; x < n; x += 32) {
+        __m256i bas[3], haut[3];
+        for (int o = 0; o < 3; ++o) bas[o] = haut[o] = _mm256_setzero_si256();
+        for (int j = 0; j < P; ++j) {
+            const __m256i pu = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u[j] + x));
+            const __m256i pv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v[j] + x));
+            const __m256i lo = _mm256_unpacklo_epi8(pu, pv), hi = _mm256_unpackhi_epi8(pu, pv);
+            for (int o = 0; o < 3; ++o) {
+                bas[o] = _mm256_add_epi16(bas[o], _mm256_maddubs_epi16(lo, w[j][o]));
+                haut[o] = _mm256_add_epi16(haut[o], _mm256_maddubs_epi16(hi, w[j][o]));
+            }
+        }
+        for (int o = 0; o < 3; ++o)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[o] + x), _mm256_packus_epi16(bas[o], haut[o]));
+    }
+}
+
+// SSE2: every cell widened to 16 bits and multiplied by each weight.
+template <int N>
+void sommes_plan_sse2(Lignes3 lignes, const std::vector<Case3>& cases, int n, guchar* __restrict a,
+                      guchar* __restrict b, guchar* __restrict c) {
+    const guchar* q[N];
+    __m128i w[N][3];
+    for (int t = 0; t < N; ++t) {
+        q[t] = lignes[cases[t].dy] + cases[t].dx;
+        for (int o = 0; o < 3; ++o) w[t][o] = _mm_set1_epi16(cases[t].w[o]);
+    }
+    guchar* out[3] = {a, b, c};
+    const __m128i zero = _mm_setzero_si128();
+    for (int x = 0; x < n; x += 16) {
+        __m128i bas[3], haut[3];
+        for (int o = 0; o < 3; ++o) bas[o] = haut[o] = zero;
+        for (int t = 0; t < N; ++t) {
+            const __m128i octets = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q[t] + x));
+            const __m128i lo = _mm_unpacklo_epi8(octets, zero), hi = _mm_unpackhi_epi8(octets, zero);
+            for (int o = 0; o < 3; ++o) {
+                bas[o] = _mm_add_epi16(bas[o], _mm_mullo_epi16(lo, w[t][o]));
+                haut[o] = _mm_add_epi16(haut[o], _mm_mullo_epi16(hi, w[t][o]));
+            }
+        }
+        for (int o = 0; o < 3; ++o)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out[o] + x), _mm_packus_epi16(bas[o], haut[o]));
+    }
+}
+
+// The cells and their pairs, and which copy of the sums runs.
+struct Sommes3 {
+    std::vector<Case3> cases;
+    Paires3 paires;
+    bool avx2;
+    explicit Sommes3(const Filtre& f)
+        : cases(cases_ponderees(f)), paires(paires3(cases)), avx2(simd_actif() == Simd::avx2 && poids_octets(cases)) {}
+    // n rounded up to 32 pixels: the planes and the outputs have room for it.
+    void plan(Lignes3 lignes, int n, guchar* a, guchar* b, guchar* c) const {
+        if (cases.empty()) {
+            std::fill(a, a + n, 0), std::fill(b, b + n, 0), std::fill(c, c + n, 0);
+            return;
+        }
+        if (avx2) {
+            switch (paires.n) {
+                case 1: return sommes_plan_avx2<1>(lignes, paires, n, a, b, c);
+                case 2: return sommes_plan_avx2<2>(lignes, paires, n, a, b, c);
+                case 3: return sommes_plan_avx2<3>(lignes, paires, n, a, b, c);
+                case 4: return sommes_plan_avx2<4>(lignes, paires, n, a, b, c);
+                default: return sommes_plan_avx2<5>(lignes, paires, n, a, b, c);
+            }
+        }
+        switch (cases.size()) {
+            case 1: return sommes_plan_sse2<1>(lignes, cases, n, a, b, c);
+            case 2: return sommes_plan_sse2<2>(lignes, cases, n, a, b, c);
+            case 3: return sommes_plan_sse2<3>(lignes, cases, n, a, b, c);
+            case 4: return sommes_plan_sse2<4>(lignes, cases, n, a, b, c);
+            case 5: return sommes_plan_sse2<5>(lignes, cases, n, a, b, c);
+            case 6: return sommes_plan_sse2<6>(lignes, cases, n, a, b, c);
+            case 7: return sommes_plan_sse2<7>(lignes, cases, n, a, b, c);
+            case 8: return sommes_plan_sse2<8>(lignes, cases, n, a, b, c);
+            default: return sommes_plan_sse2<9>(lignes, cases, n, a, b, c);
+        }
+    }
+};
+
+// 16 bytes, and 16 lanes of 16 bits, as GCC vectors: the same code makes
+// AVX2 or SSE2 instructions, whichever target it is compiled for.
+typedef guchar Octets16 __attribute__((vector_size(16)));
+typedef std::uint16_t Mots16 __attribute__((vector_size(32)));
+
+// Unaligned loads and stores of such vectors (macros: a function passing
+// them would have another calling convention in each target).
+#define CHARGER16(v, p) std::memcpy(&(v), (p), 16)
+#define RANGER16(p, v) std::memcpy((p), &(v), 16)
+
+// First pass of n pixels (a multiple of 32) from the cut sums (s[o][k]:
+// orientation o, plane k): the planes to keep (white or the kernel's own
+// response) and the flags of pure white the second pass looks for.
+// Branch-free; once per target.
+ATELIER_CORPS void dominance_plans_corps(const guchar* const (*s)[3], int n, guchar* const* out, guchar* blanc) {
+    for (int x = 0; x < n; x += 16) {
+        Octets16 a[3];
+        Mots16 t[3];
+        for (int o = 0; o < 3; ++o) {
+            t[o] = Mots16{};
+            for (int k = 0; k < 3; ++k) {
+                Octets16 v;
+                CHARGER16(v, s[o][k] + x);
+                if (o == 0) a[k] = v;
+                t[o] += __builtin_convertvector(v, Mots16);
+            }
+        }
+        const auto domine = (t[0] > t[1]) & (t[0] > t[2]) & (t[0] != 0);
+        const Octets16 masque = __builtin_convertvector(domine, Octets16);  // 0 or 255
+        for (int k = 0; k < 3; ++k) {
+            const Octets16 o = a[k] | masque;
+            RANGER16(out[k] + x, o);
+        }
+        const Octets16 drapeau = __builtin_convertvector((domine | (t[0] == 765)) & 1, Octets16);
+        RANGER16(blanc + x, drapeau);
+    }
+}
+ATELIER_CIBLE_AVX2 void dominance_plans_avx2(const guchar* const (*s)[3], int n, guchar* const* out, guchar* blanc) {
+    dominance_plans_corps(s, n, out, blanc);
+}
+void dominance_plans_sse2(const guchar* const (*s)[3], int n, guchar* const* out, guchar* blanc) {
+    dominance_plans_corps(s, n, out, blanc);
+}
+
+// Second pass of n pixels (a multiple of 32) of row y: p are the first
+// pass's planes of row y, w0..w2 its white flags of rows y..y + 2 (two more
+// pixels each). Pixels with no channel at 255, a total of 603 or more (a
+// mean above 200) and a white pixel in their window turn white. Once per
+// target.
+ATELIER_CORPS void seconde_passe_corps(const guchar* const* p, const guchar* w0, const guchar* w1, const guchar* w2,
+                                       int n, guchar* const* out) {
+    const Octets16 blanc = Octets16{} + 255;
+    for (int x = 0; x < n; x += 16) {
+        Octets16 voisin = Octets16{};
+        for (const guchar* w : {w0, w1, w2})
+            for (int i = 0; i < 3; ++i) {
+                Octets16 u;
+                CHARGER16(u, w + x + i);
+                voisin |= u;
+            }
+        Octets16 v[3];
+        Mots16 total = Mots16{};
+        auto sans_255 = Octets16{} == 0;  // all lanes true
+        for (int k = 0; k < 3; ++k) {
+            CHARGER16(v[k], p[k] + x);
+            total += __builtin_convertvector(v[k], Mots16);
+            sans_255 &= v[k] != blanc;
+        }
+        const auto presque = sans_255 & __builtin_convertvector(total >= 603, decltype(sans_255)) & (voisin != 0);
+        const Octets16 masque = reinterpret_cast<const Octets16&>(presque);
+        for (int k = 0; k < 3; ++k) {
+            const Octets16 o = v[k] | masque;
+            RANGER16(out[k] + x, o);
+        }
+    }
+}
+ATELIER_CIBLE_AVX2 void seconde_passe_avx2(const guchar* const* p, const guchar* w0, const guchar* w1,
+                                           const guchar* w2, int n, guchar* const* out) {
+    seconde_passe_corps(p, w0, w1, w2, n, out);
+}
+void seconde_passe_sse2(const guchar* const* p, const guchar* w0, const guchar* w1, const guchar* w2, int n,
+                        guchar* const* out) {
+    seconde_passe_corps(p, w0, w1, w2, n, out);
+}
+
+// n pixels of BPP bytes split into three planes, and back (the alpha bytes
+// of the destination left as they are). Once per target.
+template <int BPP>
+ATELIER_CORPS void separer_corps(const guchar* __restrict q, int n, guchar* __restrict r, guchar* __restrict g,
+                                 guchar* __restrict b) {
+    for (int x = 0; x < n; ++x) {
+        r[x] = q[x * BPP];
+        g[x] = q[x * BPP + 1];
+        b[x] = q[x * BPP + 2];
+    }
+}
+template <int BPP>
+ATELIER_CORPS void entrelacer_corps(const guchar* __restrict r, const guchar* __restrict g,
+                                    const guchar* __restrict b, int n, guchar* __restrict q) {
+    for (int x = 0; x < n; ++x) {
+        q[x * BPP] = r[x];
+        q[x * BPP + 1] = g[x];
+        q[x * BPP + 2] = b[x];
+    }
+}
+template <int BPP>
+ATELIER_CIBLE_AVX2 void separer_avx2(const guchar* q, int n, guchar* r, guchar* g, guchar* b) {
+    separer_corps<BPP>(q, n, r, g, b);
+}
+template <int BPP>
+void separer_sse2(const guchar* q, int n, guchar* r, guchar* g, guchar* b) {
+    separer_corps<BPP>(q, n, r, g, b);
+}
+template <int BPP>
+ATELIER_CIBLE_AVX2 void entrelacer_avx2(const guchar* r, const guchar* g, const guchar* b, int n, guchar* q) {
+    entrelacer_corps<BPP>(r, g, b, n, q);
+}
+template <int BPP>
+void entrelacer_sse2(const guchar* r, const guchar* g, const guchar* b, int n, guchar* q) {
+    entrelacer_corps<BPP>(r, g, b, n, q);
+}
+
+void separer(bool avx2, int bpp, const guchar* q, int n, guchar* const* plans) {
+    if (bpp == 3)
+        avx2 ? separer_avx2<3>(q, n, plans[0], plans[1], plans[2]) : separer_sse2<3>(q, n, plans[0], plans[1], plans[2]);
+    else
+        avx2 ? separer_avx2<4>(q, n, plans[0], plans[1], plans[2]) : separer_sse2<4>(q, n, plans[0], plans[1], plans[2]);
+}
+void entrelacer(bool avx2, int bpp, guchar* const* plans, int n, guchar* q) {
+    if (bpp == 3)
+        avx2 ? entrelacer_avx2<3>(plans[0], plans[1], plans[2], n, q)
+             : entrelacer_sse2<3>(plans[0], plans[1], plans[2], n, q);
+    else
+        avx2 ? entrelacer_avx2<4>(plans[0], plans[1], plans[2], n, q)
+             : entrelacer_sse2<4>(plans[0], plans[1], plans[2], n, q);
+}
+
+// Pixels per run of the first pass: its nine rows of cut sums stay in the
+// first-level cache.
+constexpr int PIXELS_PAR_RUN = 512;
+
+// The work of one thread over bands of rows.
+class BandesMax {
+public:
+    // apres: for each band, in place, the source rows past its end that its
+    // last rows read, copied before any row was replaced (else empty).
+    BandesMax(const Cadre& k, const Sommes3& sommes, int hauteur_bande, const std::vector<guchar>& apres)
+        : k_(k), sommes_(sommes), hauteur_(hauteur_bande), apres_(apres), avx2_(simd_actif() == Simd::avx2),
+          largeur_((k.w + 31) / 32 * 32 + 64),
+          memoire_(static_cast<std::size_t>(largeur_) * (3 * 3 + 3 * 4 + 3) + 9 * PIXELS_PAR_RUN) {}
+
+    // Writes rows [a, b) of the result.
+    void bande(int a, int b) {
+        a_ = a;
+        b_ = b;
+        charger(a);
+        charger(a + 1);
+        for (int y = a; y < b; ++y) {
+            // The window of row y reaches rows y + 1 and y + 2.
+            for (int r = y == a ? a : y + 2; r <= y + 2; ++r) premiere_passe(r);
+            seconde_passe(y);
+        }
+    }
+
+private:
+    guchar* plan_source(int r, int k) { return memoire_.data() + (static_cast<std::size_t>(r % 3) * 3 + k) * largeur_; }
+    guchar* plan_premiere(int r, int k) {
+        return memoire_.data() + (9 + static_cast<std::size_t>(r % 3) * 4 + k) * largeur_;
+    }
+    guchar* blancs(int r) { return plan_premiere(r, 3); }
+    guchar* plan_final(int k) { return memoire_.data() + (21 + static_cast<std::size_t>(k)) * largeur_; }
+    guchar* sommes(int o, int k) { return memoire_.data() + 24 * static_cast<std::size_t>(largeur_) + (o * 3 + k) * PIXELS_PAR_RUN; }
+
+    // Source row r into the ring of planes: the columns the written pixels
+    // read, zeros past the source.
+    void charger(int r) {
+        guchar* plans[3] = {plan_source(r, 0), plan_source(r, 1), plan_source(r, 2)};
+        const int n = r < k_.s.height ? std::min(k_.s.width, k_.w + 2) : 0;
+        if (n > 0) {
+            const std::size_t octets = static_cast<std::size_t>(k_.s.width) * k_.s.bpp;
+            const guchar* q = k_.s.at(0, r);
+            if (!apres_.empty() && r >= b_) q = apres_.data() + (static_cast<std::size_t>(a_ / hauteur_) * 4 + (r - b_)) * octets;
+            separer(avx2_, k_.s.bpp, q, n, plans);
+        }
+        for (guchar* p : plans) std::fill(p + n, p + largeur_, guchar(0));
+    }
+
+    // First-pass row r: its planes and white flags, from source rows r..r + 2
+    // (row r + 2 loaded here). Past the written rows, only the white flags
+    // of the destination's own pixels, which nothing writes.
+    void premiere_passe(int r) {
+        guchar* w = blancs(r);
+        if (r >= k_.h) {
+            for (int x = 0; x < k_.w + 2; ++x) w[x] = k_.d.inside(x, r) && est_blanc(k_.d.at(x, r));
+            return;
+        }
+        charger(r + 2);
+        for (int x0 = 0; x0 < k_.w; x0 += PIXELS_PAR_RUN) {
+            const int n = (std::min(PIXELS_PAR_RUN, k_.w - x0) + 31) / 32 * 32;
+            const guchar* s[3][3];
+            for (int k = 0; k < 3; ++k) {
+                const guchar* lignes[3] = {plan_source(r, k) + x0, plan_source(r + 1, k) + x0, plan_source(r + 2, k) + x0};
+                sommes_.plan(lignes, n, sommes(0, k), sommes(1, k), sommes(2, k));
+                for (int o = 0; o < 3; ++o) s[o][k] = sommes(o, k);
+            }
+            guchar* out[3] = {plan_premiere(r, 0) + x0, plan_premiere(r, 1) + x0, plan_premiere(r, 2) + x0};
+            avx2_ ? dominance_plans_avx2(s, n, out, w + x0) : dominance_plans_sse2(s, n, out, w + x0);
+        }
+        for (int x = k_.w; x < k_.w + 2; ++x) w[x] = k_.d.inside(x, r) && est_blanc(k_.d.at(x, r));
+    }
+
+    void seconde_passe(int y) {
+        const guchar* p[3] = {plan_premiere(y, 0), plan_premiere(y, 1), plan_premiere(y, 2)};
+        guchar* out[3] = {plan_final(0), plan_final(1), plan_final(2)};
+        const int n = (k_.w + 31) / 32 * 32;
+        if (avx2_)
+            seconde_passe_avx2(p, blancs(y), blancs(y + 1), blancs(y + 2), n, out);
+        else
+            seconde_passe_sse2(p, blancs(y), blancs(y + 1), blancs(y + 2), n, out);
+        entrelacer(avx2_, k_.d.bpp, out, k_.w, k_.d.at(0, y));
+    }
+
+    const Cadre& k_;
+    const Sommes3& sommes_;
+    const int hauteur_;
+    const std::vector<guchar>& apres_;
+    const bool avx2_;
+    const int largeur_;  // of a plane: the written pixels rounded up to whole vectors, and the window's reach
+    std::vector<guchar> memoire_;
+    int a_ = 0, b_ = 0;
+};
+
+// Rows cut into bands, a few per thread so that a busy processor does not
+// hold the others up; each band does the first pass of its last rows' two
+// rows below again. In place, a band's last rows read the source rows just
+// past it, which the next band replaces: they are copied first.
+void contour_max_entier(const Cadre& k, const Filtre& f) {
+    const Sommes3 sommes(f);
+    const bool parallele = en_parallele(k.w, k.h);
+    const int threads = parallele ? omp_get_max_threads() : 1;
+    const int hauteur = std::max(16, (k.h + 4 * threads - 1) / (4 * threads));
+    const int bandes = (k.h + hauteur - 1) / hauteur;
+    const std::size_t octets = static_cast<std::size_t>(k.s.width) * k.s.bpp;
+    std::vector<guchar> apres;
+    if (k.sur_place) apres.resize(static_cast<std::size_t>(bandes) * 4 * octets);
+#pragma omp parallel if (parallele)
+    {
+        if (k.sur_place) {
+#pragma omp for schedule(static)
+            for (int j = 0; j < bandes; ++j) {
+                const int b = std::min(k.h, (j + 1) * hauteur);
+                for (int r = b; r < std::min(b + 4, k.s.height); ++r)
+                    std::copy(k.s.at(0, r), k.s.at(0, r) + octets, apres.data() + (static_cast<std::size_t>(j) * 4 + (r - b)) * octets);
+            }
+        }
+        BandesMax travail(k, sommes, hauteur, apres);
+#pragma omp for schedule(dynamic, 1)
+        for (int j = 0; j < bandes; ++j) travail.bande(j * hauteur, std::min(k.h, (j + 1) * hauteur));
+    }
+}
+
+// Other weights: float sums tap by tap, the first pass into the picture
+// and a map of its white pixels, then the second pass over the picture.
+void contour_max_flottant(const Cadre& k, const Filtre& f) {
     const std::vector<Prise> pa = prises(f, Orientation::directe, 0);
     const std::vector<Prise> pb = prises(f, Orientation::transposee, 0);
     const std::vector<Prise> pc = prises(f, Orientation::quart_de_tour, 0);
-    const bool entier = entiers_exacts(pa);  // the three hold the same weights
     const int bpp = k.s.bpp;
     // Which written pixels the first pass left pure white.
     std::vector<std::uint8_t> blanc(static_cast<std::size_t>(k.w) * k.h);
-    auto ligne = [&]<typename T>(int y, int x0, int n, std::vector<double>& scratch, guchar* vers, T) {
-        const std::size_t len = static_cast<std::size_t>(n) * bpp;
-        T* a = tampon<T>(scratch, 3 * len);
-        T* b = a + len;
-        T* c = b + len;
-        if constexpr (std::is_same_v<T, std::int16_t>) {
-            if (simd_actif() == Simd::avx2)
-                trois_sommes_avx2(k.s, y, x0, n, pa, pb, pc, a, b, c);
-            else
-                trois_sommes_sse2(k.s, y, x0, n, pa, pb, pc, a, b, c);
-        } else {
+    parcourir(
+        k, 0, 2,
+        [&](int y, int x0, int n, std::vector<double>& scratch, guchar* vers) {
+            const std::size_t len = static_cast<std::size_t>(n) * bpp;
+            float* a = tampon<float>(scratch, 3 * len);
+            float* b = a + len;
+            float* c = b + len;
             somme_ligne(k.s, y, x0, n, pa, a);
             somme_ligne(k.s, y, x0, n, pb, b);
             somme_ligne(k.s, y, x0, n, pc, c);
-        }
-        guchar* q = vers + static_cast<std::ptrdiff_t>(x0) * k.d.bpp;
-        std::uint8_t* q_blanc = &blanc[static_cast<std::size_t>(y) * k.w + x0];
-        if constexpr (std::is_same_v<T, std::int16_t>) {
-            thread_local std::vector<guchar> octets;
-            octets.resize(static_cast<std::size_t>(n) * 3);
-            dominance_ligne(bpp, a, b, c, n, octets.data(), q_blanc);
-            copier_canaux(octets.data(), 3, q, k.d.bpp, n);
-        } else {
+            guchar* q = vers + static_cast<std::ptrdiff_t>(x0) * k.d.bpp;
+            std::uint8_t* q_blanc = &blanc[static_cast<std::size_t>(y) * k.w + x0];
             for (int i = 0; i < n; ++i, q += k.d.bpp) {
                 dominance(a + i * bpp, b + i * bpp, c + i * bpp, q);
                 q_blanc[i] = est_blanc(q);
             }
-        }
-    };
-    parcourir(
-        k, 0, 2,
-        [&](int y, int x0, int n, std::vector<double>& scratch, guchar* vers) {
-            if (entier)
-                ligne(y, x0, n, scratch, vers, std::int16_t());
-            else
-                ligne(y, x0, n, scratch, vers, float());
         },
         [&](int x, int y, guchar* vers) {
             float a[3], b[3], c[3];
@@ -430,6 +761,12 @@ void fenetre_en_avant(GdkPixbuf* src, GdkPixbuf* dst, Calcul calcul, Reference r
 
 void contour_max(GdkPixbuf* src, GdkPixbuf* dst, const Filtre* filtre) {
     fenetre_en_avant(
-        src, dst, [filtre](const Cadre& k) { contour_max_deux_images(k, *filtre); },
+        src, dst,
+        [filtre](const Cadre& k) {
+            if (entiers_exacts(prises(*filtre, Orientation::directe, 0)))
+                contour_max_entier(k, *filtre);
+            else
+                contour_max_flottant(k, *filtre);
+        },
         [filtre](GdkPixbuf* s, GdkPixbuf* d) { reference::contour_max(s, d, filtre); });
 }
