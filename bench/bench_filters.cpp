@@ -4,6 +4,9 @@
 //   fast/NAME OPTIONS                 the fast version on the whole picture
 //   fast-1000x750/NAME OPTIONS        the fast version on a 1000x750 crop
 //   reference-1000x750/NAME OPTIONS   the reference version on the same crop
+//   fast-1mp/NAME OPTIONS             the fast version on the 1000x1000 middle
+//                                     of the picture, to compare one thread
+//                                     with all of them on a small picture
 //   fast-in-place/NAME OPTIONS        the fast version with the whole picture
 //                                     as source and destination (the window's
 //                                     Image 1 -> Image 1); the picture is put
@@ -38,7 +41,7 @@ std::string chemin_image() {
 
 // The decoded picture and its crop, loaded once on first use.
 struct Images {
-    PixbufPtr entiere, extrait;
+    PixbufPtr entiere, extrait, megapixel;
     std::string erreur;
 };
 
@@ -58,6 +61,11 @@ const Images& images() {
         const int h = std::min(750, gdk_pixbuf_get_height(i.entiere.get()));
         PixbufPtr vue(gdk_pixbuf_new_subpixbuf(i.entiere.get(), 0, 0, w, h));
         i.extrait = PixbufPtr(gdk_pixbuf_copy(vue.get()));
+        const int cote_x = std::min(1000, gdk_pixbuf_get_width(i.entiere.get()));
+        const int cote_y = std::min(1000, gdk_pixbuf_get_height(i.entiere.get()));
+        PixbufPtr milieu(gdk_pixbuf_new_subpixbuf(i.entiere.get(), (gdk_pixbuf_get_width(i.entiere.get()) - cote_x) / 2,
+                                                  (gdk_pixbuf_get_height(i.entiere.get()) - cote_y) / 2, cote_x, cote_y));
+        i.megapixel = PixbufPtr(gdk_pixbuf_copy(milieu.get()));
         return i;
     }();
     return im;
@@ -89,10 +97,9 @@ private:
     int sauvegarde_ = -1;
 };
 
-enum class Cas { entiere, extrait, sur_place };
+enum class Cas { entiere, extrait, megapixel, sur_place };
 
 void mesurer(benchmark::State& state, const FiltreRegistre* filtre, std::string exemple, Version version, Cas cas) {
-    const bool extrait = cas == Cas::extrait;
     const Images& im = images();
     if (!im.erreur.empty()) {
         state.SkipWithError(im.erreur.c_str());
@@ -104,7 +111,9 @@ void mesurer(benchmark::State& state, const FiltreRegistre* filtre, std::string 
         state.SkipWithError(message.c_str());
         return;
     }
-    GdkPixbuf* source = extrait ? im.extrait.get() : im.entiere.get();
+    GdkPixbuf* source = cas == Cas::extrait     ? im.extrait.get()
+                        : cas == Cas::megapixel ? im.megapixel.get()
+                                                : im.entiere.get();
     const int w = gdk_pixbuf_get_width(source);
     const int h = gdk_pixbuf_get_height(source);
     PixbufPtr destination = pixbuf_rgb_new(w, h);
@@ -153,7 +162,8 @@ void enregistrer_demandes() {
         const std::string options = espace == std::string::npos ? std::string() : cas.substr(espace + 1);
         for (const FiltreRegistre& f : registre_filtres()) {
             if (nom != f.nom) continue;
-            for (auto [prefixe, c] : {std::pair{"fast/", Cas::entiere}, std::pair{"fast-in-place/", Cas::sur_place}})
+            for (auto [prefixe, c] : {std::pair{"fast/", Cas::entiere}, std::pair{"fast-in-place/", Cas::sur_place},
+                                      std::pair{"fast-1mp/", Cas::megapixel}})
                 benchmark::RegisterBenchmark((prefixe + cas).c_str(), mesurer, &f, options, Version::Rapide, c)
                     ->Unit(benchmark::kMillisecond)
                     ->UseRealTime();
@@ -175,6 +185,7 @@ const bool enregistre = [] {
             for (const Variante& v : {Variante{"fast/", Version::Rapide, Cas::entiere},
                                       Variante{"fast-1000x750/", Version::Rapide, Cas::extrait},
                                       Variante{"reference-1000x750/", Version::Reference, Cas::extrait},
+                                      Variante{"fast-1mp/", Version::Rapide, Cas::megapixel},
                                       Variante{"fast-in-place/", Version::Rapide, Cas::sur_place}})
                 benchmark::RegisterBenchmark((v.prefixe + suite).c_str(), mesurer, &f, std::string(exemple),
                                              v.version, v.cas)

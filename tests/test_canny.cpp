@@ -449,6 +449,37 @@ TEST_F(Canny, FastMatchesReferenceOnNoiseForAnyDestination) {
     }
 }
 
+// A tracing stack of one or two entries: nearly every claimed pixel waits
+// for the sweep, and the painted set is still the reference's, with the
+// state in the destination or in an array of its own (alpha).
+TEST_F(Canny, TinyTracingStackPaintsTheSameEdges) {
+    struct Cas {
+        const char* photo;
+        int x, y, w, h;
+    };
+    const std::size_t avant = canny_capacite_pile(1);
+    for (std::size_t capacite : {1u, 2u}) {
+        canny_capacite_pile(capacite);
+        for (const char* photo : {"chelsea.png", "coffee.png"}) {
+            PixbufPtr src = load_test_photo(photo);
+            ASSERT_TRUE(src);
+            const int w = gdk_pixbuf_get_width(src.get()), h = gdk_pixbuf_get_height(src.get());
+            for (const Reglage& r : {reglages[0], reglages[1], reglages[5]})
+                for (bool alpha : {false, true}) {
+                    Filtre f;
+                    get_filtre(r.filtre, &f);
+                    PixbufPtr ref = make_noise(w, h, 2, alpha), fast = copy_of(ref.get());
+                    canny(false, src.get(), ref.get(), r.flou, &f, r.bas, r.haut);
+                    canny(true, src.get(), fast.get(), r.flou, &f, r.bas, r.haut);
+                    EXPECT_TRUE(same_pixels(ref.get(), fast.get(),
+                                            std::string(photo) + " " + nom(r) + (alpha ? " alpha" : "") +
+                                                " stack of " + std::to_string(capacite)));
+                }
+        }
+    }
+    canny_capacite_pile(avant);
+}
+
 TEST_F(Canny, TraceIsPrintedOnceAndNothingIsWrittenWithoutTmp) {
     PixbufPtr src = load_test_photo("chelsea.png");
     ASSERT_TRUE(src);
@@ -641,10 +672,11 @@ INSTANTIATE_TEST_SUITE_P(Pictures, NoiseReductionSizes, ::testing::Range(0, 10),
 
 // Without memory for the work arrays both versions say which array failed
 // and leave the destination as it was. Run in a child whose address space
-// is capped just above what it already uses.
+// is capped just above what it already uses. The destination has alpha, so
+// that the fast version cannot keep its state bytes in it.
 void canny_sans_memoire(bool fast) {
     PixbufPtr src = make_noise(2000, 2000, 3);
-    PixbufPtr dst = make_noise(2000, 2000, 4), avant = copy_of(dst.get());
+    PixbufPtr dst = make_noise(2000, 2000, 4, true), avant = copy_of(dst.get());
     cap_address_space_near_current_use();
     canny(fast, src.get(), dst.get(), &gaussian_blur_canny, &filtre_sobel_0, 10, 15);
     std::_Exit(same_pixels(avant.get(), dst.get(), "") ? 0 : 3);

@@ -22,6 +22,7 @@ struct SansMemoire {
     const char* options;  // as typed on the command line
     Version version;
     const char* message;  // what the filter prints on standard error
+    bool alpha = false;   // a destination with alpha
 };
 
 void PrintTo(const SansMemoire& s, std::ostream* os) {
@@ -46,7 +47,7 @@ Appel preparer(const SansMemoire& s) {
 void appeler_sans_memoire(const SansMemoire& s) {
     const Appel appel = preparer(s);
     PixbufPtr src = make_noise(2000, 2000, 3);
-    PixbufPtr dst = make_noise(2000, 2000, 4), avant = copy_of(dst.get());
+    PixbufPtr dst = make_noise(2000, 2000, 4, s.alpha), avant = copy_of(dst.get());
     PixbufPtr petite = make_noise(8, 8, 5), petite_dst = make_noise(8, 8, 6);
     // A first small run starts the threads, which a cap would forbid.
     appel(petite.get(), petite_dst.get());
@@ -76,8 +77,11 @@ INSTANTIATE_TEST_SUITE_P(
     Filters, FilterOutOfMemory,
     ::testing::Values(
         // The work arrays or, where the arrays found room, the work pictures.
+        // The fast version keeps its state in a destination without alpha:
+        // one with alpha makes it ask for the array.
         SansMemoire{"canny", "", Version::Rapide,
-                    "Erreur allocation memoire (pout (theta|gradient): Cannot allocate memory|pour les images de travail)"},
+                    "Erreur allocation memoire (pout (theta|gradient): Cannot allocate memory|pour les images de travail)",
+                    true},
         SansMemoire{"canny", "", Version::Reference,
                     "Erreur allocation memoire (pout (theta|gradient): Cannot allocate memory|pour les images de travail)"},
         SansMemoire{"smart-blur", "", Version::Rapide, "cannot create the 2000x2000 edge picture"},

@@ -13,9 +13,16 @@
 // - Smoothing, gradient and suppression run row by row in one pass over
 //   bands of rows, each band keeping only the last three rows of each stage;
 //   the picture-sized state is one byte per pixel (class and tracing flags).
+//   It lives in the destination itself when that is a picture of its own of
+//   the source's size without alpha: the first w bytes of each row, read
+//   back as the row is painted from right to left, so each byte is read
+//   before a pixel's colour covers it. No memory beyond the two pictures
+//   grows with the picture then.
 // - The tracing runs in parallel too: the painted set is the closure of the
 //   seeds, whatever the order, and each pixel is claimed once by an atomic
-//   mark.
+//   mark. Each thread's stack has a fixed size, allocated before anything is
+//   written: a pixel claimed when it is full is flagged and expanded by a
+//   later sweep, so tracing never runs out of memory halfway.
 // - Everything runs in one parallel region; the debug pictures are only
 //   made when the calling thread wants them (filtres/etapes_canny.h).
 // Kernels with weights outside these integer ranges take the reference.
@@ -94,6 +101,19 @@ constexpr unsigned char MAXIMUM = 8;    // survives the suppression
 constexpr unsigned char SUIVABLE = 16;  // a maximum above the low threshold: a walk may enter it
 constexpr unsigned char GRAINE = 32;    // suivable and above the high threshold
 constexpr unsigned char MARQUE = 64;    // painted
+constexpr unsigned char EN_ATTENTE = 128;  // painted, its neighbours still to be looked at (the stack was full)
+
+// Where the state bytes are: row y at ligne(y), pixel x at ligne(y)[x].
+struct Etats {
+    unsigned char* base = nullptr;
+    std::size_t pas = 0;  // bytes from one row to the next
+    unsigned char* ligne(int y) const { return base + static_cast<std::size_t>(y) * pas; }
+    std::size_t indice(int x, int y) const { return static_cast<std::size_t>(y) * pas + x; }
+};
+
+// Entries of each thread's tracing stack (the tests make it tiny so that
+// the sweep of flagged pixels runs).
+std::size_t capacite_pile = 4096;
 
 
 // ------------------------------------------------------------- the plan
@@ -205,7 +225,7 @@ struct Fil {
         }
         s1.assign(p.w, 0);
         s2.assign(p.w, 0);
-        pile.reserve(1024);
+        pile.reserve(capacite_pile);
     }
 };
 
@@ -337,13 +357,13 @@ ATELIER_CLONES_AVX2 void maxima_de_ligne(const std::int32_t* haut,
 
 // Suppression of row y (magnitudes of rows y - 1..y + 1), writing the state
 // bytes of the row (and the third debug picture).
-void supprimer_ligne(const Plan& p, int y, Fil& f, unsigned char* etat, const Images& im) {
+void supprimer_ligne(const Plan& p, int y, Fil& f, const Etats& etat, const Images& im) {
     const std::int32_t* haut = f.norme[anneau(y - 1)].data() + 1;
     const std::int32_t* ici = f.norme[anneau(y)].data() + 1;
     const std::int32_t* bas = f.norme[anneau(y + 1)].data() + 1;
     const unsigned char* code = f.code[anneau(y)].data();
     const int w = p.w;
-    unsigned char* e = etat + static_cast<std::size_t>(y) * w;
+    unsigned char* e = etat.ligne(y);
     maxima_de_ligne(haut, ici, bas, code, w, p.bas2, p.haut2, e);
     // At the border, a pixel both of whose neighbours lie outside is no maximum.
     auto sans_voisin = [&](int x) {
@@ -375,7 +395,7 @@ void supprimer_ligne(const Plan& p, int y, Fil& f, unsigned char* etat, const Im
 
 // Rows [y0, y1): smoothing runs two rows ahead of the gradient, which runs
 // one row ahead of the suppression.
-void passe_bande(const Plan& p, const PixView& s, int y0, int y1, Fil& f, unsigned char* etat, const Images& im) {
+void passe_bande(const Plan& p, const PixView& s, int y0, int y1, Fil& f, const Etats& etat, const Images& im) {
     for (int t = y0 - 2; t <= y1 + 1; ++t) {
         lisser_ligne(p, s, t, f, im, t >= y0 && t < y1);
         if (t - 1 >= y0 - 1) gradient_ligne(p, t - 1, f, im, t - 1 >= y0 && t - 1 < y1);
@@ -392,43 +412,78 @@ inline unsigned char lire(unsigned char* etat, std::size_t i) {
 inline bool prendre(unsigned char* etat, std::size_t i) {
     return (std::atomic_ref<unsigned char>(etat[i]).fetch_or(MARQUE, std::memory_order_relaxed) & MARQUE) == 0;
 }
+inline void drapeau(unsigned char* etat, std::size_t i, unsigned char bits, bool leve) {
+    std::atomic_ref<unsigned char> a(etat[i]);
+    if (leve) a.fetch_or(bits, std::memory_order_relaxed);
+    else a.fetch_and(static_cast<unsigned char>(~bits), std::memory_order_relaxed);
+}
 
-// Marks everything reachable from seed (x, y). Throws std::bad_alloc when
-// the stack cannot grow.
-void tracer(const Plan& p, unsigned char* etat, int x, int y, std::vector<std::pair<int, int>>& pile) {
+// Marks everything reachable from the pixels on the stack, already claimed.
+// A neighbour claimed while the stack is full is flagged EN_ATTENTE instead
+// (and *attente set): the stack never grows past its capacity.
+void etendre(const Plan& p, const Etats& e, std::vector<std::pair<int, int>>& pile, std::atomic<bool>* attente) {
     const int w = p.w, h = p.h;
-    if (!prendre(etat, static_cast<std::size_t>(y) * w + x)) return;
-    pile.clear();
-    pile.emplace_back(x, y);
     while (!pile.empty()) {
         const auto [px, py] = pile.back();
         pile.pop_back();
         int dx[2], dy[2];
-        const unsigned char code = lire(etat, static_cast<std::size_t>(py) * w + px) & CODE;
+        const unsigned char code = lire(e.base, e.indice(px, py)) & CODE;
         if (!canny_voisins_suite(canny_classe_du_code(code), &dx[0], &dy[0], &dx[1], &dy[1])) continue;
         for (int j = 1; j >= 0; --j) {
             const int nx = px + dx[j], ny = py + dy[j];
             if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
-            const std::size_t n = static_cast<std::size_t>(ny) * w + nx;
-            if ((lire(etat, n) & (SUIVABLE | MARQUE)) != SUIVABLE || !prendre(etat, n)) continue;
-            pile.emplace_back(nx, ny);
+            const std::size_t n = e.indice(nx, ny);
+            if ((lire(e.base, n) & (SUIVABLE | MARQUE)) != SUIVABLE || !prendre(e.base, n)) continue;
+            if (pile.size() < capacite_pile) {
+                pile.emplace_back(nx, ny);
+            } else {
+                drapeau(e.base, n, EN_ATTENTE, true);
+                attente->store(true, std::memory_order_relaxed);
+            }
         }
     }
 }
 
-void tracer_ligne(const Plan& p, unsigned char* etat, int y, std::vector<std::pair<int, int>>& pile) {
-    const std::size_t debut = static_cast<std::size_t>(y) * p.w;
+void tracer_ligne(const Plan& p, const Etats& e, int y, std::vector<std::pair<int, int>>& pile,
+                  std::atomic<bool>* attente) {
+    const std::size_t debut = e.indice(0, y);
     for (int x = 0; x < p.w; ++x)
-        if ((lire(etat, debut + x) & (GRAINE | MARQUE)) == GRAINE) tracer(p, etat, x, y, pile);
+        if ((lire(e.base, debut + x) & (GRAINE | MARQUE)) == GRAINE && prendre(e.base, debut + x)) {
+            pile.emplace_back(x, y);
+            etendre(p, e, pile, attente);
+        }
+}
+
+// The flagged pixels, expanded until none is left (on one thread: a stack
+// overflows only on rare, huge edges). Its own flag says whether a sweep
+// flagged more, so that the tracing's flag stays as every thread read it.
+void balayer_attentes(const Plan& p, const Etats& e, std::vector<std::pair<int, int>>& pile) {
+    std::atomic<bool> encore{true};
+    while (encore.exchange(false)) {
+        for (int y = 0; y < p.h; ++y)
+            for (int x = 0; x < p.w; ++x)
+                if (lire(e.base, e.indice(x, y)) & EN_ATTENTE) {
+                    drapeau(e.base, e.indice(x, y), EN_ATTENTE, false);
+                    pile.emplace_back(x, y);
+                    etendre(p, e, pile, &encore);
+                }
+    }
 }
 
 // Destination: white where marked, black elsewhere, over the pixels it
-// shares with the source.
-void peindre_ligne(const Plan& p, const unsigned char* etat, const PixView& d, int y) {
+// shares with the source. From right to left: where the state is the row's
+// own first bytes, pixel x's colour covers state bytes of pixels x and
+// beyond only, all read by then.
+void peindre_ligne(const Plan& p, const Etats& etat, const PixView& d, int y) {
     const int w = std::min(p.w, d.width);
-    const unsigned char* e = etat + static_cast<std::size_t>(y) * p.w;
+    const unsigned char* e = etat.ligne(y);
     guchar* q = d.at(0, y);
-    int x = 0;
+    auto un = [&](int x) {
+        const guchar v = (e[x] & MARQUE) ? 255 : 0;
+        guchar* r = q + static_cast<std::size_t>(x) * d.bpp;
+        r[0] = r[1] = r[2] = v;
+    };
+    int x = w;
     if (d.bpp == 3) {
         // Four pixels at a time: their marks pick one of sixteen patterns.
         static constexpr auto motifs = [] {
@@ -437,16 +492,14 @@ void peindre_ligne(const Plan& p, const unsigned char* etat, const PixView& d, i
                 for (int k = 0; k < 12; ++k) m[i][k] = (i >> (k / 3)) & 1 ? 255 : 0;
             return m;
         }();
-        for (; x + 4 <= w; x += 4) {
+        while (x % 4 != 0) un(--x);
+        for (x -= 4; x >= 0; x -= 4) {
             const int i = ((e[x] & MARQUE) >> 6) | ((e[x + 1] & MARQUE) >> 5) | ((e[x + 2] & MARQUE) >> 4) |
                           ((e[x + 3] & MARQUE) >> 3);
             std::memcpy(q + 3 * x, motifs[i].data(), 12);
         }
-    }
-    for (; x < w; ++x) {
-        const guchar v = (e[x] & MARQUE) ? 255 : 0;
-        guchar* r = q + static_cast<std::size_t>(x) * d.bpp;
-        r[0] = r[1] = r[2] = v;
+    } else {
+        while (x > 0) un(--x);
     }
 }
 
@@ -481,6 +534,12 @@ private:
 // costs more than their share of the work.
 constexpr long PETITE_IMAGE = 32768;
 
+// Whether two pictures' bytes overlap (the same picture, or views of one).
+bool chevauchent(const PixView& a, const PixView& b) {
+    auto fin = [](const PixView& v) { return v.pixels + static_cast<std::size_t>(v.rowstride) * (v.height - 1) + static_cast<std::size_t>(v.width) * v.bpp; };
+    return a.pixels < fin(b) && b.pixels < fin(a);
+}
+
 }  // namespace
 
 void algorithme_canny(GdkPixbuf* src, GdkPixbuf* dst, const FiltreFlou* noyau_flou, const Filtre* filtre,
@@ -502,14 +561,23 @@ void algorithme_canny(GdkPixbuf* src, GdkPixbuf* dst, const FiltreFlou* noyau_fl
     const int fils = pixels >= PETITE_IMAGE ? omp_get_max_threads() : 1;
 
     // Without memory the destination is left as it was.
-    std::unique_ptr<unsigned char[]> etat;
-    try {
-        etat = std::make_unique_for_overwrite<unsigned char[]>(static_cast<std::size_t>(pixels));
-    } catch (const std::bad_alloc&) {
-        errno = ENOMEM;
-        std::perror("Erreur allocation memoire pout theta");
-        filtre_signaler_manque_memoire();
-        return;
+    const PixView d(dst);
+    const bool dans_destination = d.valid() && d.width == w && d.height == h && d.bpp == 3 &&
+                                  !chevauchent(s, d);
+    std::unique_ptr<unsigned char[]> tableau;
+    Etats etat;
+    if (dans_destination) {
+        etat = Etats{d.pixels, static_cast<std::size_t>(d.rowstride)};
+    } else {
+        try {
+            tableau = std::make_unique_for_overwrite<unsigned char[]>(static_cast<std::size_t>(pixels));
+        } catch (const std::bad_alloc&) {
+            errno = ENOMEM;
+            std::perror("Erreur allocation memoire pout theta");
+            filtre_signaler_manque_memoire();
+            return;
+        }
+        etat = Etats{tableau.get(), static_cast<std::size_t>(w)};
     }
     std::vector<Fil> travail;
     try {
@@ -545,10 +613,9 @@ void algorithme_canny(GdkPixbuf* src, GdkPixbuf* dst, const FiltreFlou* noyau_fl
     // thread finds work, and 64 rows or more where that allows, as each band
     // smooths four rows and differentiates two rows more than it keeps.
     const int bandes = std::min(h, std::max(fils, std::min(fils * 4, h / 64)));
-    const PixView d(dst);
     const int lh = std::min(h, d.height);
     EcritureDeFond fichiers[3];
-    std::atomic<bool> sans_memoire{false};
+    std::atomic<bool> attente{false};
 #pragma omp parallel num_threads(fils)
     {
         Fil& f = travail[omp_get_thread_num()];
@@ -556,7 +623,7 @@ void algorithme_canny(GdkPixbuf* src, GdkPixbuf* dst, const FiltreFlou* noyau_fl
         for (int b = 0; b < bandes; ++b) {
             const int y0 = static_cast<int>(static_cast<long>(h) * b / bandes);
             const int y1 = static_cast<int>(static_cast<long>(h) * (b + 1) / bandes);
-            passe_bande(p, s, y0, y1, f, etat.get(), im);
+            passe_bande(p, s, y0, y1, f, etat, im);
         }
         // The stage pictures are encoded while the edges are traced.
 #pragma omp master
@@ -566,25 +633,18 @@ void algorithme_canny(GdkPixbuf* src, GdkPixbuf* dst, const FiltreFlou* noyau_fl
             fichiers[2].lancer(im.maxima.get(), 2);
         }
 #pragma omp for schedule(dynamic, 16)
-        for (int y = 0; y < h; ++y) {
-            if (sans_memoire.load(std::memory_order_relaxed)) continue;
-            try {
-                tracer_ligne(p, etat.get(), y, f.pile);
-            } catch (const std::bad_alloc&) {
-                sans_memoire = true;
-            }
+        for (int y = 0; y < h; ++y) tracer_ligne(p, etat, y, f.pile, &attente);
+        // Every thread sees the same flag after the loop's barrier.
+        if (attente.load()) {
+#pragma omp single
+            balayer_attentes(p, etat, f.pile);
         }
-        if (!sans_memoire.load()) {
 #pragma omp for schedule(static) nowait  // the end of the region waits anyway
-            for (int y = 0; y < lh; ++y) peindre_ligne(p, etat.get(), d, y);
-        }
-    }
-    if (sans_memoire) {
-        errno = ENOMEM;
-        std::perror("Erreur allocation memoire pout maxima");
-        filtre_signaler_manque_memoire();
+        for (int y = 0; y < lh; ++y) peindre_ligne(p, etat, d, y);
     }
 }
+
+std::size_t canny_capacite_pile(std::size_t n) { return std::exchange(capacite_pile, n); }
 
 void walk(GdkPixbuf* dst, int x, int y, int w, int h, const double* theta, const double* gradient, const int* maxima,
           int* marks, guchar seuil_bas) {

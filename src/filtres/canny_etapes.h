@@ -6,6 +6,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <cmath>
+#include <cstddef>
 
 #include "filtres/noyaux.h"
 
@@ -110,3 +111,8 @@ inline bool canny_voisins_suite(int classe, int* dx1, int* dy1, int* dx2, int* d
         default: return false;
     }
 }
+
+// The fast version's tracing stack, in entries per thread; returns the
+// previous size. For tests: a tiny stack makes the sweep of the pixels left
+// over when it is full run on ordinary pictures.
+std::size_t canny_capacite_pile(std::size_t n);
