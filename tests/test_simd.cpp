@@ -222,13 +222,23 @@ INSTANTIATE_TEST_SUITE_P(
         return n;
     });
 
+// Alpha bytes of a destination made unlike the sources' (77): a path that
+// wrote the source's alpha, or any byte there, would show.
+void alphas_varies(GdkPixbuf* p) {
+    const PixView v(p);
+    if (v.bpp != 4) return;
+    for (int y = 0; y < v.height; ++y)
+        for (int x = 0; x < v.width; ++x) v.at(x, y)[3] = static_cast<guchar>(x * 31 + y * 7);
+}
+
 // Every channel sum 0..765 at every place of the 32-pixel blocks the
-// vectorised mean works on: row y holds the sums from pixel y on, so each
-// sum meets each lane position. Grey and every threshold of black and white
-// against the reference, on both paths.
+// vectorised mean works on (16-pixel blocks with alpha): row y holds the
+// sums from pixel y on, so each sum meets each lane position. Grey and every
+// threshold of black and white against the reference, on both paths.
 TEST(MoyenneVectorisee, EverySumAtEveryBlockPositionMatchesReference) {
     constexpr int sommes = 766, w = sommes + 32, h = 32;
-    PixbufPtr source = make_picture(w, h, false, [](int x, int y) {
+    for (bool alpha : {false, true}) {
+    PixbufPtr source = make_picture(w, h, alpha, [](int x, int y) {
         const int s = std::max(0, x - y) % sommes;
         return Rgb{static_cast<guchar>(std::min(s, 255)), static_cast<guchar>(std::clamp(s - 255, 0, 255)),
                    static_cast<guchar>(std::max(s - 510, 0))};
@@ -236,19 +246,22 @@ TEST(MoyenneVectorisee, EverySumAtEveryBlockPositionMatchesReference) {
     for (Simd simd : {Simd::sse2, Simd::avx2}) {
         const AvecSimd avec(simd);
         for (int seuil = -1; seuil <= 255; ++seuil) {
-            PixbufPtr rapide = make_noise(w, h, 5), attendu = copy_of(rapide.get());
-            std::string quoi;
+            PixbufPtr rapide = make_noise(w, h, 5, alpha);
+            alphas_varies(rapide.get());
+            PixbufPtr attendu = copy_of(rapide.get());
+            std::string quoi = alpha ? "alpha, " : "";
             if (seuil < 0) {
                 niveau_de_gris(source.get(), rapide.get());
                 reference::niveau_de_gris(source.get(), attendu.get());
-                quoi = std::string("grey (") + nom_simd(simd) + ")";
+                quoi += std::string("grey (") + nom_simd(simd) + ")";
             } else {
                 noir_et_blanc(source.get(), rapide.get(), static_cast<guchar>(seuil));
                 reference::noir_et_blanc(source.get(), attendu.get(), static_cast<guchar>(seuil));
-                quoi = std::string("bw ") + std::to_string(seuil) + " (" + nom_simd(simd) + ")";
+                quoi += std::string("bw ") + std::to_string(seuil) + " (" + nom_simd(simd) + ")";
             }
             ASSERT_TRUE(same_pixels(attendu.get(), rapide.get(), quoi));
         }
+    }
     }
 }
 
@@ -292,28 +305,46 @@ const TableTest tables_test[] = {
 
 class TableVectorisee : public ::testing::TestWithParam<TableTest> {};
 
-// Every byte value at every offset of a 32-byte block, on both paths.
+// Every byte value at every offset of a 32-byte block, on both paths, with
+// and without alpha (whose bytes the destination keeps).
 TEST_P(TableVectorisee, EveryByteAtEveryOffsetGivesItsEntry) {
     const TableTest& cas = GetParam();
     const TableCanal table = cas.faire();
     EXPECT_EQ(forme_de(table).sorte, cas.forme) << cas.nom;
     constexpr int w = 256 / 3 + 32, h = 33;
-    PixbufPtr source = make_picture(w, h, false, [](int x, int y) {
-        const int i = 3 * x + y;
-        return Rgb{static_cast<guchar>(i), static_cast<guchar>(i + 1), static_cast<guchar>(i + 2)};
-    });
-    for (Simd simd : {Simd::sse2, Simd::avx2}) {
-        const AvecSimd avec(simd);
-        PixbufPtr resultat = make_noise(w, h, 9);
-        appliquer_table(source.get(), resultat.get(), table);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                for (int k = 0; k < 3; ++k) {
-                    const guchar entree = pixel(source.get(), x, y)[k], sortie = pixel(resultat.get(), x, y)[k];
-                    ASSERT_EQ(sortie, table[entree]) << "table " << cas.nom << " (" << nom_simd(simd) << "): pixel ("
-                                                     << x << ", " << y << ") channel " << k << ", input "
-                                                     << int(entree);
+    for (bool alpha : {false, true}) {
+        PixbufPtr source = make_picture(w, h, alpha, [](int x, int y) {
+            const int i = 3 * x + y;
+            return Rgb{static_cast<guchar>(i), static_cast<guchar>(i + 1), static_cast<guchar>(i + 2)};
+        });
+        for (Simd simd : {Simd::sse2, Simd::avx2}) {
+            const AvecSimd avec(simd);
+            PixbufPtr resultat = make_noise(w, h, 9, alpha);
+            alphas_varies(resultat.get());
+            const PixView avant(resultat.get());
+            const std::vector<guchar> alphas_avant = [&] {
+                std::vector<guchar> a;
+                if (alpha)
+                    for (int y = 0; y < h; ++y)
+                        for (int x = 0; x < w; ++x) a.push_back(avant.at(x, y)[3]);
+                return a;
+            }();
+            appliquer_table(source.get(), resultat.get(), table);
+            const PixView apres(resultat.get());
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const std::string ou = std::string("table ") + cas.nom + (alpha ? ", alpha" : "") + " (" +
+                                           nom_simd(simd) + "): pixel (" + std::to_string(x) + ", " +
+                                           std::to_string(y) + ")";
+                    for (int k = 0; k < 3; ++k) {
+                        const guchar entree = pixel(source.get(), x, y)[k], sortie = apres.at(x, y)[k];
+                        ASSERT_EQ(sortie, table[entree]) << ou << " channel " << k << ", input " << int(entree);
+                    }
+                    if (alpha) {
+                        ASSERT_EQ(apres.at(x, y)[3], alphas_avant[y * w + x]) << ou << " alpha";
+                    }
                 }
+        }
     }
 }
 

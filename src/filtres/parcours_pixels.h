@@ -158,6 +158,41 @@ ATELIER_CIBLE_AVX2 void moyennes_avx2(const guchar* ps, guchar* pd, int n, const
     }
     for (; x < n; ++x) pixel(ps + 3 * x, pd + 3 * x);
 }
+
+// r + g + b of 8 pixels of four bytes, each in its 32 bits.
+ATELIER_CIBLE_AVX2 inline __m256i sommes_alpha_8(const guchar* p) {
+    const __m256i poids = _mm256_set1_epi32(0x00010101);  // red, green, blue, not alpha
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    return _mm256_madd_epi16(_mm256_maddubs_epi16(v, poids), _mm256_set1_epi16(1));
+}
+
+// The same for n pixels of four bytes, the destination's alpha bytes kept:
+// 16 pixels (64 bytes) at a time.
+template <class F>
+ATELIER_CIBLE_AVX2 void moyennes_alpha_avx2(const guchar* ps, guchar* pd, int n, const F& f) {
+    const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i t0 = _mm256_setr_epi8(0, 0, 0, -1, 2, 2, 2, -1, 4, 4, 4, -1, 6, 6, 6, -1, 0, 0, 0, -1, 2, 2, 2, -1,
+                                        4, 4, 4, -1, 6, 6, 6, -1);
+    const __m256i t1 = _mm256_add_epi8(t0, _mm256_andnot_si256(alpha, _mm256_set1_epi8(8)));
+    int x = 0;
+    for (; x + 16 <= n; x += 16) {
+        const guchar* p = ps + 4 * x;
+        guchar* q = pd + 4 * x;
+        // Lane order after the pack: pixels 0..3, 8..11 | 4..7, 12..15.
+        const __m256i g = f.avx2(tiers_16(_mm256_packs_epi32(sommes_alpha_8(p), sommes_alpha_8(p + 32))));
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(q),
+                            _mm256_or_si256(_mm256_shuffle_epi8(g, t0), _mm256_and_si256(a, alpha)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(q + 32),
+                            _mm256_or_si256(_mm256_shuffle_epi8(g, t1), _mm256_and_si256(b, alpha)));
+    }
+    for (; x < n; ++x) {
+        const guchar* p = ps + 4 * x;
+        guchar* q = pd + 4 * x;
+        q[0] = q[1] = q[2] = f((static_cast<unsigned>(p[0]) + p[1] + p[2]) / 3u);
+    }
+}
 }  // namespace detail
 
 // Gives the three channels of every pixel inside both pictures the byte
@@ -170,7 +205,7 @@ void pour_chaque_moyenne(GdkPixbuf* src, GdkPixbuf* dst, const F& f) {
     const PixView s(src);
     const PixView d(dst);
     if (!s.valid() || !d.valid()) return;
-    if (s.bpp != 3 || d.bpp != 3 || simd_actif() != Simd::avx2) {
+    if (s.bpp != d.bpp || simd_actif() != Simd::avx2) {
         pour_chaque_pixel_commun(src, dst, [&f](const guchar* ps, guchar* pd) {
             pd[0] = pd[1] = pd[2] = f((static_cast<unsigned>(ps[0]) + ps[1] + ps[2]) / 3u);
         });
@@ -178,7 +213,11 @@ void pour_chaque_moyenne(GdkPixbuf* src, GdkPixbuf* dst, const F& f) {
     }
     const int width = std::min(s.width, d.width);
     const int height = std::min(s.height, d.height);
-    pour_chaque_ligne(width, height, [&](int y) { detail::moyennes_avx2(s.at(0, y), d.at(0, y), width, f); });
+    if (s.bpp == 4)
+        pour_chaque_ligne(width, height,
+                          [&](int y) { detail::moyennes_alpha_avx2(s.at(0, y), d.at(0, y), width, f); });
+    else
+        pour_chaque_ligne(width, height, [&](int y) { detail::moyennes_avx2(s.at(0, y), d.at(0, y), width, f); });
 }
 
 using TableCanal = std::array<guchar, 256>;
@@ -222,13 +261,19 @@ inline FormeTable forme_de(const TableCanal& table) {
 
 namespace detail {
 // out[i] = op(in[i]) 32 bytes at a time, the last bytes through the table.
-template <class Op>
-ATELIER_CIBLE_AVX2 inline void octets_avx2(const guchar* in, guchar* out, std::size_t n, const TableCanal& table, const Op& op) {
+// With ALPHA the bytes are pixels of four and out's alpha bytes are kept.
+template <bool ALPHA, class Op>
+ATELIER_CIBLE_AVX2 inline void octets_avx2(const guchar* in, guchar* out, std::size_t n, const TableCanal& table,
+                                           const Op& op) {
+    const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     std::size_t i = 0;
-    for (; i + 32 <= n; i += 32)
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
-                            op(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i))));
-    for (; i < n; ++i) out[i] = table[in[i]];
+    for (; i + 32 <= n; i += 32) {
+        __m256i r = op(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i)));
+        if constexpr (ALPHA) r = _mm256_blendv_epi8(r, _mm256_loadu_si256(reinterpret_cast<__m256i*>(out + i)), alpha);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), r);
+    }
+    for (; i < n; ++i)
+        if (!ALPHA || i % 4 != 3) out[i] = table[in[i]];
 }
 
 // c + k cut to 0..255: saturating byte arithmetic, which cuts at both ends.
@@ -269,46 +314,60 @@ struct Recherche {
     }
 };
 
-// out[i] = table[in[i]] for n bytes, computed as the table's shape says.
-ATELIER_CIBLE_AVX2 inline void table_octets_avx2(const guchar* in, guchar* out, std::size_t n, const TableCanal& table,
+// out[i] = table[in[i]] for n bytes, computed as the table's shape says
+// (alpha bytes of pixels of four kept with ALPHA).
+template <bool ALPHA>
+ATELIER_CIBLE_AVX2 void table_octets_avx2(const guchar* in, guchar* out, std::size_t n, const TableCanal& table,
                                                  const FormeTable& forme) {
     switch (forme.sorte) {
         case FormeTable::plus_constante:
             if (forme.constante >= 0)
-                octets_avx2(in, out, n, table, Monte{_mm256_set1_epi8(static_cast<char>(forme.constante))});
+                octets_avx2<ALPHA>(in, out, n, table, Monte{_mm256_set1_epi8(static_cast<char>(forme.constante))});
             else
-                octets_avx2(in, out, n, table, Descend{_mm256_set1_epi8(static_cast<char>(-forme.constante))});
+                octets_avx2<ALPHA>(in, out, n, table, Descend{_mm256_set1_epi8(static_cast<char>(-forme.constante))});
             return;
         case FormeTable::et_masque:
-            octets_avx2(in, out, n, table, Masque{_mm256_set1_epi8(static_cast<char>(forme.masque))});
+            octets_avx2<ALPHA>(in, out, n, table, Masque{_mm256_set1_epi8(static_cast<char>(forme.masque))});
             return;
         case FormeTable::recherche:
-            octets_avx2(in, out, n, table, Recherche(table));
+            octets_avx2<ALPHA>(in, out, n, table, Recherche(table));
             return;
     }
 }
-inline void table_octets_sse2(const guchar* in, guchar* out, std::size_t n, const TableCanal& table) {
-    for (std::size_t i = 0; i < n; ++i) out[i] = table[in[i]];
+template <bool ALPHA>
+void table_octets_sse2(const guchar* in, guchar* out, std::size_t n, const TableCanal& table) {
+    for (std::size_t i = 0; i < n; ++i)
+        if (!ALPHA || i % 4 != 3) out[i] = table[in[i]];
 }
 }  // namespace detail
 
-// Maps every channel through the same 256-entry table. Pictures of three
-// bytes per pixel on both sides are mapped as rows of bytes.
+namespace detail {
+template <bool ALPHA>
+void appliquer_table_lignes(const PixView& s, const PixView& d, const TableCanal& table) {
+    const int width = std::min(s.width, d.width);
+    const int height = std::min(s.height, d.height);
+    const std::size_t octets = static_cast<std::size_t>(width) * s.bpp;
+    const bool avx2 = simd_actif() == Simd::avx2;
+    const FormeTable forme = forme_de(table);
+    pour_chaque_ligne(width, height, [&](int y) {
+        if (avx2)
+            table_octets_avx2<ALPHA>(s.at(0, y), d.at(0, y), octets, table, forme);
+        else
+            table_octets_sse2<ALPHA>(s.at(0, y), d.at(0, y), octets, table);
+    });
+}
+}  // namespace detail
+
+// Maps every channel through the same 256-entry table, alpha bytes kept.
+// Pictures of one pixel size on both sides are mapped as rows of bytes.
 inline void appliquer_table(GdkPixbuf* src, GdkPixbuf* dst, const TableCanal& table) {
     const PixView s(src);
     const PixView d(dst);
-    if (s.valid() && d.valid() && s.bpp == 3 && d.bpp == 3) {
-        const int width = std::min(s.width, d.width);
-        const int height = std::min(s.height, d.height);
-        const std::size_t octets = static_cast<std::size_t>(width) * 3;
-        const bool avx2 = simd_actif() == Simd::avx2;
-        const FormeTable forme = forme_de(table);
-        pour_chaque_ligne(width, height, [&](int y) {
-            if (avx2)
-                detail::table_octets_avx2(s.at(0, y), d.at(0, y), octets, table, forme);
-            else
-                detail::table_octets_sse2(s.at(0, y), d.at(0, y), octets, table);
-        });
+    if (s.valid() && d.valid() && s.bpp == d.bpp) {
+        if (s.bpp == 4)
+            detail::appliquer_table_lignes<true>(s, d, table);
+        else
+            detail::appliquer_table_lignes<false>(s, d, table);
         return;
     }
     pour_chaque_pixel_commun(src, dst, [&table](const guchar* ps, guchar* pd) {
