@@ -300,9 +300,50 @@ Paires3 paires3(const std::vector<Case3>& cases) {
     return p;
 }
 
+// The whole first pass of n pixels (a multiple of 32) in AVX2 registers:
+// lignes[dy] is plane 0 of row y + dy, planes 1 and 2 follow it plane
+// after plane. The 16-bit lanes hold bytes 0-7 and 16-23 of a vector
+// (vpunpcklbw), then bytes 8-15 and 24-31 (vpunpckhbw): each half goes
+// through sums, cuts, totals and comparisons alone, which keeps it in
+// registers, and vpackuswb puts both halves back in order.
+template <bool HAUT>
+ATELIER_CIBLE_AVX2 __attribute__((always_inline)) inline __m256i entrelaces(__m256i u, __m256i v) {
+    return HAUT ? _mm256_unpackhi_epi8(u, v) : _mm256_unpacklo_epi8(u, v);
+}
+
+// One half: the kernel's cut responses, made white where it dominates,
+// and the flags of pure white, in 16-bit lanes.
+template <int P, bool HAUT>
+ATELIER_CIBLE_AVX2 __attribute__((always_inline)) inline void premiere_moitie_avx2(
+    const guchar* const* u, const guchar* const* v, const __m256i (*w)[3], std::ptrdiff_t x, std::ptrdiff_t pas_plan,
+    __m256i* sortie, __m256i& drapeau) {
+    const __m256i zero = _mm256_setzero_si256(), max = _mm256_set1_epi16(255);
+    __m256i total[3] = {zero, zero, zero};
+    for (int k = 0; k < 3; ++k) {
+        const std::ptrdiff_t i = x + k * pas_plan;
+        __m256i somme[3] = {zero, zero, zero};
+        for (int j = 0; j < P; ++j) {
+            const __m256i paire = entrelaces<HAUT>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(u[j] + i)),
+                                                   _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v[j] + i)));
+            for (int o = 0; o < 3; ++o) somme[o] = _mm256_add_epi16(somme[o], _mm256_maddubs_epi16(paire, w[j][o]));
+        }
+        for (int o = 0; o < 3; ++o) {
+            const __m256i coupe = _mm256_min_epi16(_mm256_max_epi16(somme[o], zero), max);
+            if (o == 0) sortie[k] = coupe;
+            total[o] = _mm256_add_epi16(total[o], coupe);
+        }
+    }
+    const __m256i domine = _mm256_andnot_si256(
+        _mm256_cmpeq_epi16(total[0], zero),
+        _mm256_and_si256(_mm256_cmpgt_epi16(total[0], total[1]), _mm256_cmpgt_epi16(total[0], total[2])));
+    for (int k = 0; k < 3; ++k) sortie[k] = _mm256_max_epi16(sortie[k], _mm256_and_si256(domine, max));
+    const __m256i pur = _mm256_cmpeq_epi16(total[0], _mm256_set1_epi16(765));
+    drapeau = _mm256_and_si256(_mm256_or_si256(domine, pur), _mm256_set1_epi16(1));
+}
+
 template <int P>
-ATELIER_CIBLE_AVX2 void sommes_plan_avx2(Lignes3 lignes, const Paires3& p, int n, guchar* __restrict a,
-                                         guchar* __restrict b, guchar* __restrict c) {
+ATELIER_CIBLE_AVX2 void premiere_passe_avx2(Lignes3 lignes, std::ptrdiff_t pas_plan, const Paires3& p, int n,
+                                            guchar* const* out, guchar* blanc) {
     const guchar* u[P];
     const guchar* v[P];
     __m256i w[P][3];
@@ -311,21 +352,13 @@ ATELIER_CIBLE_AVX2 void sommes_plan_avx2(Lignes3 lignes, const Paires3& p, int n
         v[j] = lignes[p.dy[2 * j + 1]] + p.dx[2 * j + 1];
         for (int o = 0; o < 3; ++o) w[j][o] = _mm256_set1_epi16(p.w[j][o]);
     }
-    guchar* out[3] = {a, b, c};
     for (int x = 0; x < n; x += 32) {
-        __m256i bas[3], haut[3];
-        for (int o = 0; o < 3; ++o) bas[o] = haut[o] = _mm256_setzero_si256();
-        for (int j = 0; j < P; ++j) {
-            const __m256i pu = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u[j] + x));
-            const __m256i pv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v[j] + x));
-            const __m256i lo = _mm256_unpacklo_epi8(pu, pv), hi = _mm256_unpackhi_epi8(pu, pv);
-            for (int o = 0; o < 3; ++o) {
-                bas[o] = _mm256_add_epi16(bas[o], _mm256_maddubs_epi16(lo, w[j][o]));
-                haut[o] = _mm256_add_epi16(haut[o], _mm256_maddubs_epi16(hi, w[j][o]));
-            }
-        }
-        for (int o = 0; o < 3; ++o)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[o] + x), _mm256_packus_epi16(bas[o], haut[o]));
+        __m256i bas[3], haut[3], drapeau_bas, drapeau_haut;
+        premiere_moitie_avx2<P, false>(u, v, w, x, pas_plan, bas, drapeau_bas);
+        premiere_moitie_avx2<P, true>(u, v, w, x, pas_plan, haut, drapeau_haut);
+        for (int k = 0; k < 3; ++k)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[k] + x), _mm256_packus_epi16(bas[k], haut[k]));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(blanc + x), _mm256_packus_epi16(drapeau_bas, drapeau_haut));
     }
 }
 
@@ -361,25 +394,24 @@ void sommes_plan_sse2(Lignes3 lignes, const std::vector<Case3>& cases, int n, gu
 struct Sommes3 {
     std::vector<Case3> cases;
     Paires3 paires;
-    bool avx2;
+    bool avx2;  // the whole first pass in AVX2 registers
     explicit Sommes3(const Filtre& f)
-        : cases(cases_ponderees(f)), paires(paires3(cases)), avx2(simd_actif() == Simd::avx2 && poids_octets(cases)) {}
-    // n rounded up to 32 pixels: the planes and the outputs have room for it.
+        : cases(cases_ponderees(f)),
+          paires(paires3(cases)),
+          avx2(simd_actif() == Simd::avx2 && !cases.empty() && poids_octets(cases)) {}
+    // n rounded up to whole vectors: the planes and the outputs have room for it.
+    void premiere(Lignes3 lignes, std::ptrdiff_t pas_plan, int n, guchar* const* out, guchar* blanc) const {
+        switch (paires.n) {
+            case 1: return premiere_passe_avx2<1>(lignes, pas_plan, paires, n, out, blanc);
+            case 2: return premiere_passe_avx2<2>(lignes, pas_plan, paires, n, out, blanc);
+            case 3: return premiere_passe_avx2<3>(lignes, pas_plan, paires, n, out, blanc);
+            case 4: return premiere_passe_avx2<4>(lignes, pas_plan, paires, n, out, blanc);
+            default: return premiere_passe_avx2<5>(lignes, pas_plan, paires, n, out, blanc);
+        }
+    }
     void plan(Lignes3 lignes, int n, guchar* a, guchar* b, guchar* c) const {
-        if (cases.empty()) {
-            std::fill(a, a + n, 0), std::fill(b, b + n, 0), std::fill(c, c + n, 0);
-            return;
-        }
-        if (avx2) {
-            switch (paires.n) {
-                case 1: return sommes_plan_avx2<1>(lignes, paires, n, a, b, c);
-                case 2: return sommes_plan_avx2<2>(lignes, paires, n, a, b, c);
-                case 3: return sommes_plan_avx2<3>(lignes, paires, n, a, b, c);
-                case 4: return sommes_plan_avx2<4>(lignes, paires, n, a, b, c);
-                default: return sommes_plan_avx2<5>(lignes, paires, n, a, b, c);
-            }
-        }
         switch (cases.size()) {
+            case 0: std::fill(a, a + n, 0), std::fill(b, b + n, 0), std::fill(c, c + n, 0); return;
             case 1: return sommes_plan_sse2<1>(lignes, cases, n, a, b, c);
             case 2: return sommes_plan_sse2<2>(lignes, cases, n, a, b, c);
             case 3: return sommes_plan_sse2<3>(lignes, cases, n, a, b, c);
@@ -498,9 +530,43 @@ ATELIER_CORPS void entrelacer_corps(const guchar* __restrict r, const guchar* __
         q[x * BPP + 2] = b[x];
     }
 }
+// Three bytes a pixel with vpshufb, 16 pixels (48 bytes) at a time: byte i
+// of plane k is byte 3i + k of the pixels, taken from the 16 bytes holding it.
+struct Melanges3 {
+    alignas(16) guchar separer[3][3][16];     // [plane][16 bytes of pixels]
+    alignas(16) guchar entrelacer[3][3][16];  // [16 bytes of pixels][plane]
+    constexpr Melanges3() : separer(), entrelacer() {
+        for (int k = 0; k < 3; ++k)
+            for (int j = 0; j < 3; ++j)
+                for (int i = 0; i < 16; ++i) {
+                    const int octet = 3 * i + k - 16 * j;
+                    separer[k][j][i] = octet >= 0 && octet < 16 ? guchar(octet) : 0x80;
+                    const int g = 16 * j + i;  // byte i of the j-th 16 bytes of pixels
+                    entrelacer[j][k][i] = g % 3 == k ? guchar(g / 3) : 0x80;
+                }
+    }
+};
+constexpr Melanges3 melanges3;
+
 template <int BPP>
 ATELIER_CIBLE_AVX2 void separer_avx2(const guchar* q, int n, guchar* r, guchar* g, guchar* b) {
-    separer_corps<BPP>(q, n, r, g, b);
+    int x = 0;
+    if constexpr (BPP == 3) {
+        guchar* plans[3] = {r, g, b};
+        __m128i m[3][3];
+        for (int k = 0; k < 3; ++k)
+            for (int j = 0; j < 3; ++j) m[k][j] = _mm_load_si128(reinterpret_cast<const __m128i*>(melanges3.separer[k][j]));
+        for (; x + 16 <= n; x += 16) {
+            __m128i in[3];
+            for (int j = 0; j < 3; ++j) in[j] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 3 * x + 16 * j));
+            for (int k = 0; k < 3; ++k) {
+                const __m128i v = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(in[0], m[k][0]), _mm_shuffle_epi8(in[1], m[k][1])),
+                                               _mm_shuffle_epi8(in[2], m[k][2]));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(plans[k] + x), v);
+            }
+        }
+    }
+    separer_corps<BPP>(q + x * BPP, n - x, r + x, g + x, b + x);
 }
 template <int BPP>
 void separer_sse2(const guchar* q, int n, guchar* r, guchar* g, guchar* b) {
@@ -508,7 +574,24 @@ void separer_sse2(const guchar* q, int n, guchar* r, guchar* g, guchar* b) {
 }
 template <int BPP>
 ATELIER_CIBLE_AVX2 void entrelacer_avx2(const guchar* r, const guchar* g, const guchar* b, int n, guchar* q) {
-    entrelacer_corps<BPP>(r, g, b, n, q);
+    int x = 0;
+    if constexpr (BPP == 3) {
+        const guchar* plans[3] = {r, g, b};
+        __m128i m[3][3];
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 3; ++k)
+                m[j][k] = _mm_load_si128(reinterpret_cast<const __m128i*>(melanges3.entrelacer[j][k]));
+        for (; x + 16 <= n; x += 16) {
+            __m128i in[3];
+            for (int k = 0; k < 3; ++k) in[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(plans[k] + x));
+            for (int j = 0; j < 3; ++j) {
+                const __m128i v = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(in[0], m[j][0]), _mm_shuffle_epi8(in[1], m[j][1])),
+                                               _mm_shuffle_epi8(in[2], m[j][2]));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(q + 3 * x + 16 * j), v);
+            }
+        }
+    }
+    entrelacer_corps<BPP>(r + x, g + x, b + x, n - x, q + x * BPP);
 }
 template <int BPP>
 void entrelacer_sse2(const guchar* r, const guchar* g, const guchar* b, int n, guchar* q) {
@@ -590,16 +673,24 @@ private:
             return;
         }
         charger(r + 2);
-        for (int x0 = 0; x0 < k_.w; x0 += PIXELS_PAR_RUN) {
-            const int n = (std::min(PIXELS_PAR_RUN, k_.w - x0) + 31) / 32 * 32;
-            const guchar* s[3][3];
-            for (int k = 0; k < 3; ++k) {
-                const guchar* lignes[3] = {plan_source(r, k) + x0, plan_source(r + 1, k) + x0, plan_source(r + 2, k) + x0};
-                sommes_.plan(lignes, n, sommes(0, k), sommes(1, k), sommes(2, k));
-                for (int o = 0; o < 3; ++o) s[o][k] = sommes(o, k);
+        guchar* premiere[3] = {plan_premiere(r, 0), plan_premiere(r, 1), plan_premiere(r, 2)};
+        if (sommes_.avx2) {
+            const guchar* lignes[3] = {plan_source(r, 0), plan_source(r + 1, 0), plan_source(r + 2, 0)};
+            sommes_.premiere(lignes, largeur_, (k_.w + 31) / 32 * 32, premiere, w);
+        } else {
+            // Through rows of cut sums, a run at a time.
+            for (int x0 = 0; x0 < k_.w; x0 += PIXELS_PAR_RUN) {
+                const int n = (std::min(PIXELS_PAR_RUN, k_.w - x0) + 31) / 32 * 32;
+                const guchar* s[3][3];
+                for (int k = 0; k < 3; ++k) {
+                    const guchar* lignes[3] = {plan_source(r, k) + x0, plan_source(r + 1, k) + x0,
+                                               plan_source(r + 2, k) + x0};
+                    sommes_.plan(lignes, n, sommes(0, k), sommes(1, k), sommes(2, k));
+                    for (int o = 0; o < 3; ++o) s[o][k] = sommes(o, k);
+                }
+                guchar* out[3] = {premiere[0] + x0, premiere[1] + x0, premiere[2] + x0};
+                avx2_ ? dominance_plans_avx2(s, n, out, w + x0) : dominance_plans_sse2(s, n, out, w + x0);
             }
-            guchar* out[3] = {plan_premiere(r, 0) + x0, plan_premiere(r, 1) + x0, plan_premiere(r, 2) + x0};
-            avx2_ ? dominance_plans_avx2(s, n, out, w + x0) : dominance_plans_sse2(s, n, out, w + x0);
         }
         for (int x = k_.w; x < k_.w + 2; ++x) w[x] = k_.d.inside(x, r) && est_blanc(k_.d.at(x, r));
     }
