@@ -19,9 +19,12 @@ round measures every row once, ours then OpenCV's, so that the load of a
 shared machine falls on both alike; the table gives the median of the rounds.
 
 Also printed: the same picture as source and destination against two
-pictures, the peak memory (maximum resident set) of a whole atelier-cli run
-of each filter against the picture's size, and a whole blur-to-PNG run of
-atelier-cli against OpenCV's read, blur and write at the same zlib level.
+pictures; blur and Canny on the 1000x1000 middle of the picture at 1 thread
+against all of them (how far a small picture scales); the peak memory
+(maximum resident set) of a whole atelier-cli run of each filter against the
+picture's size and, under a display (xvfb-run), what one run of it adds to
+the window's memory beyond its three pictures; and a whole blur-to-PNG run
+of atelier-cli against OpenCV's read, blur and write at the same zlib level.
 
 --markdown FILE writes the tables as Markdown (bench/RESULTS.md is made so).
 Needs Debian's python3-opencv and python3-numpy.
@@ -34,6 +37,7 @@ import argparse
 import json
 import os
 import re
+import shutil
 import statistics
 import subprocess
 import sys
@@ -144,6 +148,9 @@ ROWS = [
 IN_PLACE = ["blur --kernel normal_blur", "blur --kernel gaussian_blur_canny", "edges --kernels 11",
             "edges --kernels 11,12,13,14,15,16,17,18", "gradient --kernel 11"]
 
+# On a 1-megapixel crop, 1 thread against all of them.
+SCALING = ["blur --kernel normal_blur", "blur --kernel gaussian_blur_canny", "canny"]
+
 PNG_LEVEL = 3
 
 
@@ -183,6 +190,22 @@ def peak_rss_mb(build, picture, case, workdir):
     if r.returncode != 0:
         return float("nan")
     return int(r.stderr.strip().splitlines()[-1]) / 1024.0
+
+
+def window_mb(build, picture, case):
+    """(peak added by one run, what stays after it, the undo history) in MiB, from build/atelier_memoire_fenetre."""
+    nan = (float("nan"),) * 3
+    program = os.path.join(build, "atelier_memoire_fenetre")
+    if not os.path.exists(program) or (not os.environ.get("DISPLAY") and not shutil.which("xvfb-run")):
+        return nan
+    cmd = [program, os.path.abspath(picture), case]
+    if not os.environ.get("DISPLAY"):
+        cmd = ["xvfb-run", "-a", "-s", "-screen 0 1366x768x24"] + cmd
+    data = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data")
+    r = subprocess.run(cmd, cwd=data, capture_output=True, text=True)
+    m = re.search(r"peak added by 1 run ([0-9.]+) MiB, kept after ([0-9.]+) MiB \(undo history ([0-9.]+) MiB\)",
+                  r.stdout)
+    return tuple(float(v) for v in m.groups()) if m else nan
 
 
 def cli_png_s(build, picture, workdir, level):
@@ -250,6 +273,8 @@ def main():
     theirs = {(r, t): [] for r in rows for t in threads}
     place = {(c, t): [] for c in in_place for t in threads}
     deux = {(c, t): [] for c in in_place for t in threads}
+    scaling = [c for c in SCALING if not a.only or a.only in c]
+    small = {(c, t): [] for c in scaling for t in threads}
     for k in range(a.rounds):
         for t in threads:
             for row in rows:
@@ -261,6 +286,8 @@ def main():
             for case in in_place:
                 deux[(case, t)].append(ours_ms(a.build, a.picture, "fast/", case, t))
                 place[(case, t)].append(ours_ms(a.build, a.picture, "fast-in-place/", case, t))
+            for case in scaling:
+                small[(case, t)].append(ours_ms(a.build, a.picture, "fast-1mp/", case, t))
         print(f"round {k + 1} of {a.rounds} done", file=sys.stderr, flush=True)
 
     md = ["| filter | OpenCV operation | " + " | ".join(
@@ -289,12 +316,24 @@ def main():
     print()
     print("\n".join(md2))
 
+    md4 = ["| filter, 1000x1000 | " + " | ".join(f"{t} thr, ms" for t in threads) + " | " +
+           " | ".join(f"{t} thr / {threads[0]} thr speed-up" for t in threads[1:]) + " |",
+           "|---|" + "---:|" * (2 * len(threads) - 1)]
+    for case in scaling:
+        ms = [statistics.median(small[(case, t)]) for t in threads]
+        md4.append(f"| {case} | " + " | ".join(fmt(v) for v in ms) + " | " +
+                   " | ".join(f"{ms[0] / v:.1f}" for v in ms[1:]) + " |")
+    print()
+    print("\n".join(md4))
+
     picture_mb = w * h * 3 / 2 ** 20
-    md3 = [f"| filter | peak RSS of atelier-cli, MiB | × picture ({picture_mb:.0f} MiB) |", "|---|---:|---:|"]
+    md3 = [f"| filter | peak RSS of atelier-cli, MiB | × picture ({picture_mb:.0f} MiB) | window: peak added by a run, "
+           "MiB | of which kept after it | of which the undo copy |", "|---|---:|---:|---:|---:|---:|"]
     with tempfile.TemporaryDirectory() as workdir:
         for case in dict.fromkeys(case for case, _ in rows):
             m = peak_rss_mb(a.build, a.picture, case, workdir)
-            md3.append(f"| {case} | {fmt(m)} | {m / picture_mb:.2f} |")
+            pic, kept, undo = window_mb(a.build, a.picture, case)
+            md3.append(f"| {case} | {fmt(m)} | {m / picture_mb:.2f} | {fmt(pic)} | {fmt(kept)} | {fmt(undo)} |")
         ours_png = [cli_png_s(a.build, a.picture, workdir, PNG_LEVEL) for _ in range(a.rounds)]
         cv2.setNumThreads(cores)
         cv_png = [opencv_png_s(a.picture, workdir, PNG_LEVEL) for _ in range(a.rounds)]
@@ -306,13 +345,13 @@ def main():
     print()
     print(png)
     if a.markdown:
-        write_markdown(a.markdown, head, md, md2, md3, png)
+        write_markdown(a.markdown, head, md, md2, md3, md4, png)
 
 
 BEGIN, END = "<!-- bench/compare.py: begin -->", "<!-- bench/compare.py: end -->"
 
 
-def write_markdown(path, head, md, md2, md3, png):
+def write_markdown(path, head, md, md2, md3, md4, png):
     """Writes this script's tables between its markers in path, keeping the rest of the file."""
     block = [BEGIN, "## Filters against OpenCV", "",
              "Generated by `/usr/bin/python3 bench/compare.py PICTURE --markdown bench/RESULTS.md` "
@@ -324,10 +363,15 @@ def write_markdown(path, head, md, md2, md3, png):
              "count (below 1: ours is faster). The OpenCV operations are near neighbours, not the same "
              "computations: ours reproduce the reference versions bit for bit.", ""] + md + [
              "", "### Same picture as source and destination", ""] + md2 + [
+             "", "### A small picture on every core", "",
+             "The 1000x1000 middle of the picture, milliseconds per call (median of the rounds).", ""] + md4 + [
              "", "### Peak memory of a whole atelier-cli run", "",
              "Maximum resident set (`/usr/bin/time -f %M`) of `atelier-cli FILTER PICTURE out.png "
              "--compression 1`, all cores: the decoded picture and the result (two pictures) are held by the "
-             "tool; the rest is the filter's work memory and the libraries.", ""] + md3 + [
+             "tool; the rest is the filter's work memory and the libraries. The window (build/"
+             "atelier_memoire_fenetre, under a display) holds three pictures by design; the columns give what one "
+             "run of the filter from picture 0 into picture 1 adds to its resident set at its peak, what stays "
+             "after it, and the undo history's copy of the output among that.", ""] + md3 + [
              "", "### Blur to PNG", "", png + ".", END]
     text = open(path).read() if os.path.exists(path) else "# Benchmark results\n\n"
     if BEGIN in text and END in text:
