@@ -203,7 +203,7 @@ def window_mb(build, picture, case):
         cmd = ["xvfb-run", "-a", "-s", "-screen 0 1366x768x24"] + cmd
     data = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data")
     r = subprocess.run(cmd, cwd=data, capture_output=True, text=True)
-    m = re.search(r"peak added by 1 run ([0-9.]+) MiB, kept after ([0-9.]+) MiB \(undo history ([0-9.]+) MiB\)",
+    m = re.search(r"peak added by 1 run ([0-9.]+) MiB, kept after ([0-9.]+) MiB \(undo history ([0-9.]+) MiB",
                   r.stdout)
     return tuple(float(v) for v in m.groups()) if m else nan
 
@@ -328,7 +328,7 @@ def main():
 
     picture_mb = w * h * 3 / 2 ** 20
     md3 = [f"| filter | peak RSS of atelier-cli, MiB | × picture ({picture_mb:.0f} MiB) | window: peak added by a run, "
-           "MiB | of which kept after it | of which the undo copy |", "|---|---:|---:|---:|---:|---:|"]
+           "MiB | kept after it, MiB | undo history (on the disk), MiB |", "|---|---:|---:|---:|---:|---:|"]
     with tempfile.TemporaryDirectory() as workdir:
         for case in dict.fromkeys(case for case, _ in rows):
             m = peak_rss_mb(a.build, a.picture, case, workdir)
@@ -371,7 +371,8 @@ def write_markdown(path, head, md, md2, md3, md4, png):
              "tool; the rest is the filter's work memory and the libraries. The window (build/"
              "atelier_memoire_fenetre, under a display) holds three pictures by design; the columns give what one "
              "run of the filter from picture 0 into picture 1 adds to its resident set at its peak, what stays "
-             "after it, and the undo history's copy of the output among that.", ""] + md3 + [
+             "after it, and the bytes of the undo history's copy of the output, which it keeps in a temporary file "
+             "rather than in memory.", ""] + md3 + [
              "", "### Blur to PNG", "", png + ".", END]
     text = open(path).read() if os.path.exists(path) else "# Benchmark results\n\n"
     if BEGIN in text and END in text:

@@ -9,7 +9,8 @@
 // redrawn. It prints, in MiB: the resident set before the first run (the
 // window and its three pictures), the peak during the runs above it (what
 // the runs add at their worst), and what stays resident after them above it
-// (the undo history's copies among it); and the size of one picture.
+// (the undo history keeps its copies in temporary files, not in it); the
+// bytes the history keeps; the size of one picture; and the time of a run.
 // The peak is the kernel's high-water mark, reset just before the runs.
 #include <gtk/gtk.h>
 
@@ -96,6 +97,7 @@ int main(int argc, char** argv) {
         static_cast<double>(gdk_pixbuf_get_rowstride(image)) * gdk_pixbuf_get_height(image) / (1 << 20);
     const long avant = statut_ko("VmRSS");
     if (!remettre_pic()) std::fprintf(stderr, "warning: the peak could not be reset; it counts the start too\n");
+    const gint64 debut = g_get_monotonic_time();
     for (int i = 0; i < fois; ++i) {
         if (!controle_appliquer(filtre->nom, appel)) {
             std::fprintf(stderr, "%s failed\n", cas.c_str());
@@ -103,11 +105,12 @@ int main(int argc, char** argv) {
         }
         vider_evenements();
     }
+    const double ms = (g_get_monotonic_time() - debut) / 1000.0 / fois;
     const long pic = statut_ko("VmHWM");
     const long apres = statut_ko("VmRSS");
     std::printf("%s: window with its pictures %.1f MiB, peak added by %d run%s %.1f MiB, kept after %.1f MiB "
-                "(undo history %.1f MiB), picture %.1f MiB\n",
+                "(undo history %.1f MiB, on the disk), picture %.1f MiB, %.0f ms a run with its redraw\n",
                 cas.c_str(), mio(avant), fois, fois == 1 ? "" : "s", mio(pic - avant), mio(apres - avant),
-                historique_octets(G_presentation->historique) / double(1 << 20), image_mio);
+                historique_octets(G_presentation->historique) / double(1 << 20), image_mio, ms);
     return 0;
 }

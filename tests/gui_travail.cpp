@@ -442,6 +442,34 @@ TEST(History, BoundedInStepsAndInBytes) {
     }
 }
 
+// The kept pictures go to temporary files; where none can be made (no
+// temporary folder) they stay in memory: undo and redo give the same pixels
+// either way. In a child, whose temporary folder is read afresh.
+void annuler_retablir(bool sans_dossier) {
+    if (sans_dossier) g_setenv("TMPDIR", "/nonexistent/atelier-no-such-folder", TRUE);
+    Historique* h = historique_creer();
+    PixbufPtr un = make_noise(97, 61, 3), deux = make_noise(16, 16, 4, true);
+    PixbufPtr un0 = copy_of(un.get()), deux0 = copy_of(deux.get());
+    if (!historique_avant_filtre(h, 1, un.get()) || !historique_avant_filtre(h, 2, deux.get())) std::_Exit(1);
+    gdk_pixbuf_fill(un.get(), 0x10203000);
+    gdk_pixbuf_fill(deux.get(), 0x40506070);
+    PixbufPtr un1 = copy_of(un.get()), deux1 = copy_of(deux.get());
+    GdkPixbuf* const sorties[2] = {un.get(), deux.get()};
+    if (historique_annuler(h, sorties) != 2 || !same_pixels(deux0.get(), deux.get(), "")) std::_Exit(2);
+    if (historique_annuler(h, sorties) != 1 || !same_pixels(un0.get(), un.get(), "")) std::_Exit(3);
+    if (historique_retablir(h, sorties) != 1 || !same_pixels(un1.get(), un.get(), "")) std::_Exit(4);
+    if (historique_retablir(h, sorties) != 2 || !same_pixels(deux1.get(), deux.get(), "")) std::_Exit(5);
+    historique_detruire(h);
+    std::_Exit(0);
+}
+
+TEST(History, KeptPicturesComeBackFromFilesOrFromMemory) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (bool sans_dossier : {false, true})
+        EXPECT_EXIT(annuler_retablir(sans_dossier), ::testing::ExitedWithCode(0), "")
+            << (sans_dossier ? "without a temporary folder" : "in temporary files");
+}
+
 // The question before unsaved results are lost ---------------------------------
 
 struct PerteCase {

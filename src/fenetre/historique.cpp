@@ -1,14 +1,110 @@
 #include "fenetre/historique.h"
 
-#include <deque>
+#include <fcntl.h>
+#include <glib.h>
+#include <glib/gstdio.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <deque>
+#include <memory>
+
+#include "image/ecriture.h"
 #include "image/pixbuf_owner.h"
 
 namespace {
 
+// A kept picture. Its pixels go to a temporary file, removed from its folder
+// at once (it goes with its descriptor), so that the undo history lies on
+// the disk and not in the window's memory: each step would otherwise hold a
+// whole picture resident. In memory only when no such file can be written.
+class Copie {
+public:
+    // Keeps p's pixels; null without room on the disk nor in memory.
+    static std::unique_ptr<Copie> de(GdkPixbuf* p) {
+        auto c = std::unique_ptr<Copie>(new Copie(p));
+        if (c->vers_fichier(p)) return c;
+        c->image_ = PixbufPtr(gdk_pixbuf_copy(p));
+        return c->image_ ? std::move(c) : nullptr;
+    }
+    ~Copie() {
+        if (fd_ >= 0) close(fd_);
+    }
+    Copie(const Copie&) = delete;
+    Copie& operator=(const Copie&) = delete;
+
+    int largeur() const { return largeur_; }
+    int hauteur() const { return hauteur_; }
+
+    // Puts the kept pixels back into 'sortie', of the same size; false when
+    // the file cannot be read back.
+    bool remettre(GdkPixbuf* sortie) const {
+        if (image_) {
+            gdk_pixbuf_copy_area(image_.get(), 0, 0, largeur_, hauteur_, sortie, 0, 0);
+            return true;
+        }
+        if (gdk_pixbuf_get_rowstride(sortie) == pas_ && gdk_pixbuf_get_n_channels(sortie) == canaux_ &&
+            gdk_pixbuf_get_has_alpha(sortie) == alpha_)
+            return lire(gdk_pixbuf_get_pixels(sortie));
+        // Another layout: through a picture of the kept one.
+        PixbufPtr image(gdk_pixbuf_new(GDK_COLORSPACE_RGB, alpha_, 8, largeur_, hauteur_));
+        if (!image || gdk_pixbuf_get_rowstride(image.get()) != pas_ || !lire(gdk_pixbuf_get_pixels(image.get())))
+            return false;
+        gdk_pixbuf_copy_area(image.get(), 0, 0, largeur_, hauteur_, sortie, 0, 0);
+        return true;
+    }
+
+private:
+    explicit Copie(GdkPixbuf* p)
+        : largeur_(gdk_pixbuf_get_width(p)),
+          hauteur_(gdk_pixbuf_get_height(p)),
+          pas_(gdk_pixbuf_get_rowstride(p)),
+          canaux_(gdk_pixbuf_get_n_channels(p)),
+          alpha_(gdk_pixbuf_get_has_alpha(p)),
+          octets_(gdk_pixbuf_get_byte_length(p)) {}
+
+    bool vers_fichier(GdkPixbuf* p) {
+        gchar* nom = nullptr;
+        const int fd = g_file_open_tmp("atelier-annuler-XXXXXX", &nom, nullptr);
+        if (fd < 0) return false;
+        g_unlink(nom);
+        g_free(nom);
+        // Its blocks reserved first, and written a mebibyte at a time: both
+        // make the file system's work cheaper than one large write.
+        bool ok = posix_fallocate(fd, 0, static_cast<off_t>(octets_)) == 0;
+        const char* pixels = reinterpret_cast<const char*>(gdk_pixbuf_read_pixels(p));
+        constexpr gsize BLOC = gsize(1) << 20;
+        for (gsize fait = 0; ok && fait < octets_; fait += BLOC)
+            ok = tout_ecrire(fd, pixels + fait, std::min(BLOC, octets_ - fait));
+        if (!ok) {
+            close(fd);
+            return false;
+        }
+        fd_ = fd;
+        return true;
+    }
+    bool lire(guchar* pixels) const {
+        gsize fait = 0;
+        while (fait < octets_) {
+            const ssize_t k = pread(fd_, pixels + fait, octets_ - fait, static_cast<off_t>(fait));
+            if (k < 0 && errno == EINTR) continue;
+            if (k <= 0) return false;
+            fait += static_cast<gsize>(k);
+        }
+        return true;
+    }
+
+    int largeur_, hauteur_, pas_, canaux_;
+    gboolean alpha_;
+    gsize octets_;
+    int fd_ = -1;
+    PixbufPtr image_;
+};
+
 struct Pas {
     int n;  // output 1 or 2
-    PixbufPtr image;
+    std::unique_ptr<Copie> image;
     std::size_t octets;
 };
 
@@ -75,18 +171,20 @@ int rejouer(Historique* h, std::deque<Pas>& depuis, std::deque<Pas>& vers, GdkPi
     Pas pas = std::move(depuis.back());
     depuis.pop_back();
     GdkPixbuf* sortie = sorties[pas.n - 1];
-    if (sortie == nullptr || gdk_pixbuf_get_width(sortie) != gdk_pixbuf_get_width(pas.image.get()) ||
-        gdk_pixbuf_get_height(sortie) != gdk_pixbuf_get_height(pas.image.get())) {
+    if (sortie == nullptr || gdk_pixbuf_get_width(sortie) != pas.image->largeur() ||
+        gdk_pixbuf_get_height(sortie) != pas.image->hauteur()) {
         h->octets -= pas.octets;
         return 0;
     }
-    PixbufPtr courant(gdk_pixbuf_copy(sortie));
-    gdk_pixbuf_copy_area(pas.image.get(), 0, 0, gdk_pixbuf_get_width(sortie), gdk_pixbuf_get_height(sortie), sortie, 0,
-                         0);
+    std::unique_ptr<Copie> courant = Copie::de(sortie);
+    if (!pas.image->remettre(sortie)) {
+        h->octets -= pas.octets;
+        return 0;
+    }
     const int n = pas.n;
     h->octets -= pas.octets;
     if (courant) {
-        const std::size_t o = octets_de(courant.get());
+        const std::size_t o = octets_de(sortie);
         vers.push_back({n, std::move(courant), o});
         h->octets += o;
     }
@@ -111,7 +209,7 @@ bool historique_avant_filtre(Historique* h, int n, GdkPixbuf* sortie) {
     const std::size_t o = octets_de(sortie);
     if (o > HISTORIQUE_OCTETS) return false;
     faire_place(h, n, o);
-    PixbufPtr copie(gdk_pixbuf_copy(sortie));
+    std::unique_ptr<Copie> copie = Copie::de(sortie);
     if (!copie) return false;
     h->annuler.push_back({n, std::move(copie), o});
     h->octets += o;

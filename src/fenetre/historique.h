@@ -1,7 +1,9 @@
 // Undo and redo of the filters' results on output pictures 1 and 2, and
 // which outputs hold a result not saved since it was made.
 //
-// Before a filter writes into an output, a copy of that output is kept.
+// Before a filter writes into an output, a copy of that output is kept, in
+// a temporary file of its own that no folder lists (in memory when none can
+// be written), so that the history does not weigh on the window's memory.
 // Undo copies the kept pixels back into the same buffer (the image widget
 // keeps showing it) and keeps the undone state for redo. History is linear
 // across both outputs: undo takes back the last filter, whichever output it
