@@ -222,6 +222,29 @@ INSTANTIATE_TEST_SUITE_P(
         return n;
     });
 
+// Pictures of 16 MiB and more are written around the caches, from each
+// row's first 32-byte boundary: an odd width, so that the rows start at
+// every offset. The mean and each shape of table, two pictures and in place.
+TEST(PonctuelEcritureDirecte, LargePicturesMatchReference) {
+    const AvecSimd avec(Simd::avx2);
+    constexpr int w = 2801, h = 2000;
+    ASSERT_TRUE(ecriture_directe(w, h));
+    PixbufPtr source = make_noise(w, h, 23);
+    for (const char* nom : {"grey", "bw 127", "brightness 80.9", "quantize 1", "pastel round 40"}) {
+        const Ponctuel* f = nullptr;
+        for (const Ponctuel& p : ponctuels)
+            if (std::string(p.nom) == nom) f = &p;
+        ASSERT_NE(f, nullptr) << nom;
+        PixbufPtr rapide = make_uniform(w, h, {1, 2, 3}), attendu = copy_of(rapide.get());
+        f->rapide(source.get(), rapide.get());
+        f->reference(source.get(), attendu.get());
+        EXPECT_TRUE(same_pixels(attendu.get(), rapide.get(), std::string(nom) + " on 2801x2000"));
+        PixbufPtr sur_place = copy_of(source.get());
+        f->rapide(sur_place.get(), sur_place.get());
+        EXPECT_TRUE(same_pixels(attendu.get(), sur_place.get(), std::string(nom) + " on 2801x2000, in place"));
+    }
+}
+
 // Alpha bytes of a destination made unlike the sources' (77): a path that
 // wrote the source's alpha, or any byte there, would show.
 void alphas_varies(GdkPixbuf* p) {

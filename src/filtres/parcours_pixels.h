@@ -73,6 +73,19 @@ void pour_chaque_pixel_commun(GdkPixbuf* src, GdkPixbuf* dst, F f) {
         detail::pixels_communs<4, 3>(s, d, width, height, f);
 }
 
+// Destinations of at least this many bytes (three bytes a pixel) are
+// written with non-temporal stores on the AVX2 path: a picture that large
+// leaves the caches before anyone reads it again, and a plain store first
+// reads each line it fills. At all cores the point filters then move a
+// third less memory (about a fifth less time on 12 megapixels); smaller
+// pictures stay in the caches for the next filter or the display.
+constexpr std::size_t OCTETS_ECRITURE_DIRECTE = std::size_t{16} << 20;
+
+// True when w x h pixels of three bytes are written around the caches.
+inline bool ecriture_directe(long w, long h) {
+    return static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3 >= OCTETS_ECRITURE_DIRECTE;
+}
+
 // Calls ligne(y) for every row y < h of a w-pixel-wide picture, rows
 // shared between the threads in blocks of four taken as each thread is
 // free: on a shared machine a thread that starts late or is interrupted
@@ -84,6 +97,20 @@ void pour_chaque_ligne(int w, int h, const Ligne& ligne) {
 }
 
 namespace detail {
+// One 32-byte store, plain or around the caches (p then 32-byte aligned).
+template <bool DIRECTE>
+ATELIER_CIBLE_AVX2 inline void stocker_32(guchar* p, __m256i v) {
+    if constexpr (DIRECTE)
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(p), v);
+    else
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+}
+
+// Bytes from p to the next 32-byte boundary.
+inline std::size_t avant_alignement_32(const guchar* p) {
+    return static_cast<std::size_t>(-reinterpret_cast<std::uintptr_t>(p)) & 31u;
+}
+
 // A pshufb mask taking output byte k from byte source[k] - debut of a
 // 16-byte part, or zero where source[k] lies outside that part (or is -1).
 constexpr std::array<signed char, 16> prise(const std::array<int, 16>& source, int debut) {
@@ -120,12 +147,17 @@ ATELIER_CIBLE_AVX2 inline __m256i tiers_16(__m256i s) {
 // f(mean), f.avx2 doing the same on sixteen 16-bit means at a time. Blocks
 // of 32 pixels (96 bytes) put bytes 0..47 in the low lanes and 48..95 in the
 // high ones, so that each lane works on 16 whole pixels.
-template <class F>
+// With DIRECTE the blocks are stored around the caches, from the first
+// pixel whose bytes start on a 32-byte boundary.
+template <bool DIRECTE, class F>
 ATELIER_CIBLE_AVX2 void moyennes_avx2(const guchar* ps, guchar* pd, int n, const F& f) {
     auto pixel = [&f](const guchar* p, guchar* q) {
         q[0] = q[1] = q[2] = f((static_cast<unsigned>(p[0]) + p[1] + p[2]) / 3u);
     };
     int x = 0;
+    // 3 * 11 = 1 (mod 32): 3x bytes reach the boundary.
+    if constexpr (DIRECTE) x = std::min(n, static_cast<int>(avant_alignement_32(pd) * 11 % 32));
+    for (int i = 0; i < x; ++i) pixel(ps + 3 * i, pd + 3 * i);
     const __m256i rv0 = deux_voies(prise(RV_BAS, 0)), rv1 = deux_voies(prise(RV_BAS, 16));
     const __m256i b0 = deux_voies(prise(B_BAS, 0)), b1 = deux_voies(prise(B_BAS, 16));
     const __m256i rv2 = deux_voies(prise(RV_HAUT, 16)), rv3 = deux_voies(prise(RV_HAUT, 32));
@@ -152,11 +184,12 @@ ATELIER_CIBLE_AVX2 void moyennes_avx2(const guchar* ps, guchar* pd, int n, const
         const __m256i o0 = _mm256_shuffle_epi8(g, t0), o1 = _mm256_shuffle_epi8(g, t1);
         const __m256i o2 = _mm256_shuffle_epi8(g, t2);
         guchar* q = pd + 3 * x;
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(q), _mm256_permute2x128_si256(o0, o1, 0x20));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(q + 32), _mm256_permute2x128_si256(o2, o0, 0x30));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(q + 64), _mm256_permute2x128_si256(o1, o2, 0x31));
+        stocker_32<DIRECTE>(q, _mm256_permute2x128_si256(o0, o1, 0x20));
+        stocker_32<DIRECTE>(q + 32, _mm256_permute2x128_si256(o2, o0, 0x30));
+        stocker_32<DIRECTE>(q + 64, _mm256_permute2x128_si256(o1, o2, 0x31));
     }
     for (; x < n; ++x) pixel(ps + 3 * x, pd + 3 * x);
+    if constexpr (DIRECTE) _mm_sfence();  // the streamed lines are in memory before the threads meet
 }
 
 // r + g + b of 8 pixels of four bytes, each in its 32 bits.
@@ -216,8 +249,12 @@ void pour_chaque_moyenne(GdkPixbuf* src, GdkPixbuf* dst, const F& f) {
     if (s.bpp == 4)
         pour_chaque_ligne(width, height,
                           [&](int y) { detail::moyennes_alpha_avx2(s.at(0, y), d.at(0, y), width, f); });
+    else if (ecriture_directe(width, height))
+        pour_chaque_ligne(width, height,
+                          [&](int y) { detail::moyennes_avx2<true>(s.at(0, y), d.at(0, y), width, f); });
     else
-        pour_chaque_ligne(width, height, [&](int y) { detail::moyennes_avx2(s.at(0, y), d.at(0, y), width, f); });
+        pour_chaque_ligne(width, height,
+                          [&](int y) { detail::moyennes_avx2<false>(s.at(0, y), d.at(0, y), width, f); });
 }
 
 using TableCanal = std::array<guchar, 256>;
@@ -260,20 +297,28 @@ inline FormeTable forme_de(const TableCanal& table) {
 }
 
 namespace detail {
-// out[i] = op(in[i]) 32 bytes at a time, the last bytes through the table.
-// With ALPHA the bytes are pixels of four and out's alpha bytes are kept.
-template <bool ALPHA, class Op>
+// How a row of bytes is written: pixels of three bytes, plainly or around
+// the caches (from out's first 32-byte boundary on), or pixels of four
+// whose alpha bytes out keeps.
+enum class Ecriture { simple, directe, alpha };
+
+// out[i] = op(in[i]) 32 bytes at a time, the other bytes through the table.
+template <Ecriture E, class Op>
 ATELIER_CIBLE_AVX2 inline void octets_avx2(const guchar* in, guchar* out, std::size_t n, const TableCanal& table,
                                            const Op& op) {
+    constexpr bool ALPHA = E == Ecriture::alpha;
     const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     std::size_t i = 0;
+    if constexpr (E == Ecriture::directe) i = std::min(n, avant_alignement_32(out));
+    for (std::size_t j = 0; j < i; ++j) out[j] = table[in[j]];
     for (; i + 32 <= n; i += 32) {
         __m256i r = op(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i)));
         if constexpr (ALPHA) r = _mm256_blendv_epi8(r, _mm256_loadu_si256(reinterpret_cast<__m256i*>(out + i)), alpha);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), r);
+        stocker_32<E == Ecriture::directe>(out + i, r);
     }
     for (; i < n; ++i)
         if (!ALPHA || i % 4 != 3) out[i] = table[in[i]];
+    if constexpr (E == Ecriture::directe) _mm_sfence();
 }
 
 // c + k cut to 0..255: saturating byte arithmetic, which cuts at both ends.
@@ -314,23 +359,22 @@ struct Recherche {
     }
 };
 
-// out[i] = table[in[i]] for n bytes, computed as the table's shape says
-// (alpha bytes of pixels of four kept with ALPHA).
-template <bool ALPHA>
+// out[i] = table[in[i]] for n bytes, computed as the table's shape says.
+template <Ecriture E>
 ATELIER_CIBLE_AVX2 void table_octets_avx2(const guchar* in, guchar* out, std::size_t n, const TableCanal& table,
                                                  const FormeTable& forme) {
     switch (forme.sorte) {
         case FormeTable::plus_constante:
             if (forme.constante >= 0)
-                octets_avx2<ALPHA>(in, out, n, table, Monte{_mm256_set1_epi8(static_cast<char>(forme.constante))});
+                octets_avx2<E>(in, out, n, table, Monte{_mm256_set1_epi8(static_cast<char>(forme.constante))});
             else
-                octets_avx2<ALPHA>(in, out, n, table, Descend{_mm256_set1_epi8(static_cast<char>(-forme.constante))});
+                octets_avx2<E>(in, out, n, table, Descend{_mm256_set1_epi8(static_cast<char>(-forme.constante))});
             return;
         case FormeTable::et_masque:
-            octets_avx2<ALPHA>(in, out, n, table, Masque{_mm256_set1_epi8(static_cast<char>(forme.masque))});
+            octets_avx2<E>(in, out, n, table, Masque{_mm256_set1_epi8(static_cast<char>(forme.masque))});
             return;
         case FormeTable::recherche:
-            octets_avx2<ALPHA>(in, out, n, table, Recherche(table));
+            octets_avx2<E>(in, out, n, table, Recherche(table));
             return;
     }
 }
@@ -342,19 +386,14 @@ void table_octets_sse2(const guchar* in, guchar* out, std::size_t n, const Table
 }  // namespace detail
 
 namespace detail {
-template <bool ALPHA>
+template <Ecriture E>
 void appliquer_table_lignes(const PixView& s, const PixView& d, const TableCanal& table) {
     const int width = std::min(s.width, d.width);
     const int height = std::min(s.height, d.height);
     const std::size_t octets = static_cast<std::size_t>(width) * s.bpp;
-    const bool avx2 = simd_actif() == Simd::avx2;
     const FormeTable forme = forme_de(table);
-    pour_chaque_ligne(width, height, [&](int y) {
-        if (avx2)
-            table_octets_avx2<ALPHA>(s.at(0, y), d.at(0, y), octets, table, forme);
-        else
-            table_octets_sse2<ALPHA>(s.at(0, y), d.at(0, y), octets, table);
-    });
+    pour_chaque_ligne(width, height,
+                      [&](int y) { table_octets_avx2<E>(s.at(0, y), d.at(0, y), octets, table, forme); });
 }
 }  // namespace detail
 
@@ -364,10 +403,24 @@ inline void appliquer_table(GdkPixbuf* src, GdkPixbuf* dst, const TableCanal& ta
     const PixView s(src);
     const PixView d(dst);
     if (s.valid() && d.valid() && s.bpp == d.bpp) {
-        if (s.bpp == 4)
-            detail::appliquer_table_lignes<true>(s, d, table);
-        else
-            detail::appliquer_table_lignes<false>(s, d, table);
+        using detail::Ecriture;
+        const int width = std::min(s.width, d.width);
+        const int height = std::min(s.height, d.height);
+        if (simd_actif() != Simd::avx2) {
+            const std::size_t octets = static_cast<std::size_t>(width) * s.bpp;
+            pour_chaque_ligne(width, height, [&](int y) {
+                if (s.bpp == 4)
+                    detail::table_octets_sse2<true>(s.at(0, y), d.at(0, y), octets, table);
+                else
+                    detail::table_octets_sse2<false>(s.at(0, y), d.at(0, y), octets, table);
+            });
+        } else if (s.bpp == 4) {
+            detail::appliquer_table_lignes<Ecriture::alpha>(s, d, table);
+        } else if (ecriture_directe(width, height)) {
+            detail::appliquer_table_lignes<Ecriture::directe>(s, d, table);
+        } else {
+            detail::appliquer_table_lignes<Ecriture::simple>(s, d, table);
+        }
         return;
     }
     pour_chaque_pixel_commun(src, dst, [&table](const guchar* ps, guchar* pd) {
