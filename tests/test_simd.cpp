@@ -445,7 +445,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Kernels at the edges of the integer paths: a single weight of 128 (too
 // large for a signed byte), -128, weights adding up to 128 with mixed signs
-// over nine taps, an odd count of taps, all in one column.
+// over nine taps, an odd count of taps, all in one column, rows that are
+// each other's opposite (contour_max's quarter turn is then minus the
+// transpose) with weights adding up to 128.
 struct NoyauLimite {
     const char* nom;
     Filtre k;
@@ -456,6 +458,7 @@ const NoyauLimite noyaux_limites[] = {
     {"nine_taps_128", {{20, -16, 12}, {-14, 18, -10}, {16, -12, 10}}},
     {"three_taps", {{0, 0, 0}, {-7, 0, 0}, {0, 3, 9}}},
     {"one_column", {{0, 0, 0}, {0, 0, 0}, {-100, 27, 1}}},
+    {"opposite_rows_128", {{60, -4, 0}, {0, 0, 0}, {-60, 4, 0}}},
 };
 
 class ContourLimite : public ::testing::TestWithParam<std::tuple<Simd, Contour, int, Image>> {};

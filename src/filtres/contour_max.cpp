@@ -313,7 +313,7 @@ ATELIER_CIBLE_AVX2 __attribute__((always_inline)) inline __m256i entrelaces(__m2
 
 // One half: the kernel's cut responses, made white where it dominates,
 // and the flags of pure white, in 16-bit lanes.
-template <int P, bool HAUT>
+template <int P, bool HAUT, bool C_OPPOSE>
 ATELIER_CIBLE_AVX2 __attribute__((always_inline)) inline void premiere_moitie_avx2(
     const guchar* const* u, const guchar* const* v, const __m256i (*w)[3], std::ptrdiff_t x, std::ptrdiff_t pas_plan,
     __m256i* sortie, __m256i& drapeau) {
@@ -325,8 +325,10 @@ ATELIER_CIBLE_AVX2 __attribute__((always_inline)) inline void premiere_moitie_av
         for (int j = 0; j < P; ++j) {
             const __m256i paire = entrelaces<HAUT>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(u[j] + i)),
                                                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v[j] + i)));
-            for (int o = 0; o < 3; ++o) somme[o] = _mm256_add_epi16(somme[o], _mm256_maddubs_epi16(paire, w[j][o]));
+            for (int o = 0; o < (C_OPPOSE ? 2 : 3); ++o)
+                somme[o] = _mm256_add_epi16(somme[o], _mm256_maddubs_epi16(paire, w[j][o]));
         }
+        if (C_OPPOSE) somme[2] = _mm256_sub_epi16(zero, somme[1]);
         for (int o = 0; o < 3; ++o) {
             const __m256i coupe = _mm256_min_epi16(_mm256_max_epi16(somme[o], zero), max);
             if (o == 0) sortie[k] = coupe;
@@ -341,7 +343,7 @@ ATELIER_CIBLE_AVX2 __attribute__((always_inline)) inline void premiere_moitie_av
     drapeau = _mm256_and_si256(_mm256_or_si256(domine, pur), _mm256_set1_epi16(1));
 }
 
-template <int P>
+template <int P, bool C_OPPOSE>
 ATELIER_CIBLE_AVX2 void premiere_passe_avx2(Lignes3 lignes, std::ptrdiff_t pas_plan, const Paires3& p, int n,
                                             guchar* const* out, guchar* blanc) {
     const guchar* u[P];
@@ -354,8 +356,8 @@ ATELIER_CIBLE_AVX2 void premiere_passe_avx2(Lignes3 lignes, std::ptrdiff_t pas_p
     }
     for (int x = 0; x < n; x += 32) {
         __m256i bas[3], haut[3], drapeau_bas, drapeau_haut;
-        premiere_moitie_avx2<P, false>(u, v, w, x, pas_plan, bas, drapeau_bas);
-        premiere_moitie_avx2<P, true>(u, v, w, x, pas_plan, haut, drapeau_haut);
+        premiere_moitie_avx2<P, false, C_OPPOSE>(u, v, w, x, pas_plan, bas, drapeau_bas);
+        premiere_moitie_avx2<P, true, C_OPPOSE>(u, v, w, x, pas_plan, haut, drapeau_haut);
         for (int k = 0; k < 3; ++k)
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[k] + x), _mm256_packus_epi16(bas[k], haut[k]));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(blanc + x), _mm256_packus_epi16(drapeau_bas, drapeau_haut));
@@ -394,19 +396,26 @@ void sommes_plan_sse2(Lignes3 lignes, const std::vector<Case3>& cases, int n, gu
 struct Sommes3 {
     std::vector<Case3> cases;
     Paires3 paires;
-    bool avx2;  // the whole first pass in AVX2 registers
+    bool avx2;      // the whole first pass in AVX2 registers
+    bool c_oppose;  // the quarter turn weighs every cell as minus the transpose: its sums are theirs negated
     explicit Sommes3(const Filtre& f)
         : cases(cases_ponderees(f)),
           paires(paires3(cases)),
-          avx2(simd_actif() == Simd::avx2 && !cases.empty() && poids_octets(cases)) {}
+          avx2(simd_actif() == Simd::avx2 && !cases.empty() && poids_octets(cases)),
+          c_oppose(std::all_of(cases.begin(), cases.end(), [](const Case3& c) { return c.w[2] == -c.w[1]; })) {}
     // n rounded up to whole vectors: the planes and the outputs have room for it.
     void premiere(Lignes3 lignes, std::ptrdiff_t pas_plan, int n, guchar* const* out, guchar* blanc) const {
+        if (c_oppose) return premiere_en<true>(lignes, pas_plan, n, out, blanc);
+        premiere_en<false>(lignes, pas_plan, n, out, blanc);
+    }
+    template <bool C_OPPOSE>
+    void premiere_en(Lignes3 lignes, std::ptrdiff_t pas_plan, int n, guchar* const* out, guchar* blanc) const {
         switch (paires.n) {
-            case 1: return premiere_passe_avx2<1>(lignes, pas_plan, paires, n, out, blanc);
-            case 2: return premiere_passe_avx2<2>(lignes, pas_plan, paires, n, out, blanc);
-            case 3: return premiere_passe_avx2<3>(lignes, pas_plan, paires, n, out, blanc);
-            case 4: return premiere_passe_avx2<4>(lignes, pas_plan, paires, n, out, blanc);
-            default: return premiere_passe_avx2<5>(lignes, pas_plan, paires, n, out, blanc);
+            case 1: return premiere_passe_avx2<1, C_OPPOSE>(lignes, pas_plan, paires, n, out, blanc);
+            case 2: return premiere_passe_avx2<2, C_OPPOSE>(lignes, pas_plan, paires, n, out, blanc);
+            case 3: return premiere_passe_avx2<3, C_OPPOSE>(lignes, pas_plan, paires, n, out, blanc);
+            case 4: return premiere_passe_avx2<4, C_OPPOSE>(lignes, pas_plan, paires, n, out, blanc);
+            default: return premiere_passe_avx2<5, C_OPPOSE>(lignes, pas_plan, paires, n, out, blanc);
         }
     }
     void plan(Lignes3 lignes, int n, guchar* a, guchar* b, guchar* c) const {
@@ -501,9 +510,31 @@ ATELIER_CORPS void seconde_passe_corps(const guchar* const* p, const guchar* w0,
         }
     }
 }
+// The same in AVX2 registers, 32 pixels at a time; the totals in 16-bit
+// lanes, the halves packed back in order.
 ATELIER_CIBLE_AVX2 void seconde_passe_avx2(const guchar* const* p, const guchar* w0, const guchar* w1,
                                            const guchar* w2, int n, guchar* const* out) {
-    seconde_passe_corps(p, w0, w1, w2, n, out);
+    const __m256i zero = _mm256_setzero_si256(), blanc = _mm256_set1_epi8(-1), seuil = _mm256_set1_epi16(602);
+    const guchar* w[3] = {w0, w1, w2};
+    for (int x = 0; x < n; x += 32) {
+        __m256i voisin = zero;
+        for (const guchar* l : w)
+            for (int i = 0; i < 3; ++i)
+                voisin = _mm256_or_si256(voisin, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(l + x + i)));
+        __m256i v[3], a_255 = zero, total_bas = zero, total_haut = zero;
+        for (int k = 0; k < 3; ++k) {
+            v[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p[k] + x));
+            a_255 = _mm256_or_si256(a_255, _mm256_cmpeq_epi8(v[k], blanc));
+            total_bas = _mm256_add_epi16(total_bas, _mm256_unpacklo_epi8(v[k], zero));
+            total_haut = _mm256_add_epi16(total_haut, _mm256_unpackhi_epi8(v[k], zero));
+        }
+        const __m256i clair =
+            _mm256_packs_epi16(_mm256_cmpgt_epi16(total_bas, seuil), _mm256_cmpgt_epi16(total_haut, seuil));
+        const __m256i masque =
+            _mm256_andnot_si256(_mm256_or_si256(a_255, _mm256_cmpeq_epi8(voisin, zero)), clair);
+        for (int k = 0; k < 3; ++k)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[k] + x), _mm256_or_si256(v[k], masque));
+    }
 }
 void seconde_passe_sse2(const guchar* const* p, const guchar* w0, const guchar* w1, const guchar* w2, int n,
                         guchar* const* out) {
@@ -613,6 +644,11 @@ void entrelacer(bool avx2, int bpp, guchar* const* plans, int n, guchar* q) {
              : entrelacer_sse2<4>(plans[0], plans[1], plans[2], n, q);
 }
 
+// Asks for a row of pixels in the second-level cache.
+void prelire(const guchar* p, std::size_t octets) {
+    for (std::size_t o = 0; o < octets; o += 64) __builtin_prefetch(p + o, 0, 2);
+}
+
 // Pixels per run of the first pass: its nine rows of cut sums stay in the
 // first-level cache.
 constexpr int PIXELS_PAR_RUN = 512;
@@ -658,6 +694,9 @@ private:
             const std::size_t octets = static_cast<std::size_t>(k_.s.width) * k_.s.bpp;
             const guchar* q = k_.s.at(0, r);
             if (!apres_.empty() && r >= b_) q = apres_.data() + (static_cast<std::size_t>(a_ / hauteur_) * 4 + (r - b_)) * octets;
+            // The next row is asked for now, so that it is on its way while
+            // this one is split and filtered.
+            if (r + 1 < k_.s.height && (apres_.empty() || r + 1 < b_)) prelire(k_.s.at(0, r + 1), octets);
             separer(avx2_, k_.s.bpp, q, n, plans);
         }
         for (guchar* p : plans) std::fill(p + n, p + largeur_, guchar(0));
