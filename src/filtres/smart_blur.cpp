@@ -4,15 +4,16 @@
 // Per row of output, in bands of rows per thread:
 // 1. the column sums of green and green^2 of the window's rows, moved down
 //    one row at a time, in 32-bit integers across the row (exact: see
-//    COTE_32_BITS), and their prefix sums along the row;
+//    COTE_32_BITS), and their prefix sums along the row, eight at a time;
 // 2. per pixel, from the exact integer variance N = n x sum(g^2) - sum(g)^2,
 //    an enclosure [a, b] of the amount the reference computes (a flat
-//    window, amount 1, or the deviation's tight bounds over the
-//    sensitivity), four pixels to a vector;
+//    window, amount 1, or the deviation's bounds over the sensitivity),
+//    eight pixels to a vector;
 // 3. the blend of both ends, each channel in a double lane, eight pixels at
 //    a time: where they agree (nearly everywhere) that is the reference's
 //    pixel, since the blend is monotonic in the amount;
-// 4. the few pixels left get the reference's own second pass, the sum of
+// 4. the few pixels left (a few thousand in 12 megapixels) get a tighter
+//    enclosure, then if need be the reference's own second pass, the sum of
 //    (g - mean)^2 in its order, and its blend.
 // The filter does not invert its edge picture: the windows and the blend
 // read each edge byte v as 255 - v (v ^ 0xFF), which is the same.
@@ -24,6 +25,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -262,15 +264,48 @@ void sommes_des_colonnes(const Vert& g, int ya, int yb, int ancien_ya, int ancie
 // pre[x] = col[0] + ... + col[x - 1], modulo 2^bits of T: a window's sums
 // are then two differences, exact since they fit T.
 template <class T>
-void prefixes(int we, Ligne<T>& l) {
-    T s = 0, q = 0;
-    l.pre[0] = l.pre2[0] = 0;
-    for (int x = 0; x < we; ++x) {
-        s += l.col[x];
-        q += l.col2[x];
-        l.pre[x + 1] = s;
-        l.pre2[x + 1] = q;
+void prefixes_un_a_un(const T* col, int x0, int n, T* pre) {
+    T s = pre[x0];
+    for (int x = x0; x < n; ++x) pre[x + 1] = s += col[x];
+}
+
+// The same in 32 bits with AVX2, eight at a time, for both arrays: each
+// lane adds the lanes before it (two shifts within each half, then the
+// first half's total into the second), then the total so far, which alone
+// carries from one vector to the next. Returns the number done.
+ATELIER_CIBLE_AVX2 __m256i prefixe_de_8(const std::uint32_t* col) {
+    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(col));
+    v = _mm256_add_epi32(v, _mm256_slli_si256(v, 4));
+    v = _mm256_add_epi32(v, _mm256_slli_si256(v, 8));
+    const __m256i moitie = _mm256_shuffle_epi32(v, 0xFF);
+    return _mm256_add_epi32(v, _mm256_permute2x128_si256(moitie, moitie, 0x08));
+}
+ATELIER_CIBLE_AVX2 int prefixes_avx2(const std::uint32_t* col, const std::uint32_t* col2, int n, std::uint32_t* pre,
+                                     std::uint32_t* pre2) {
+    __m256i total = _mm256_setzero_si256(), total2 = _mm256_setzero_si256();
+    const __m256i dernier = _mm256_set1_epi32(7);
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        const __m256i v = prefixe_de_8(col + x), v2 = prefixe_de_8(col2 + x);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pre + x + 1), _mm256_add_epi32(v, total));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pre2 + x + 1), _mm256_add_epi32(v2, total2));
+        total = _mm256_add_epi32(total, _mm256_permutevar8x32_epi32(v, dernier));
+        total2 = _mm256_add_epi32(total2, _mm256_permutevar8x32_epi32(v2, dernier));
     }
+    return x;
+}
+
+template <class T>
+void prefixes(int we, bool avx2, Ligne<T>& l) {
+    l.pre[0] = l.pre2[0] = 0;
+    int x = 0;
+    if constexpr (sizeof(T) == 4) {
+        if (avx2) {
+            x = prefixes_avx2(l.col.data(), l.col2.data(), we, l.pre.data(), l.pre2.data());
+        }
+    }
+    prefixes_un_a_un(l.col.data(), x, we, l.pre.data());
+    prefixes_un_a_un(l.col2.data(), x, we, l.pre2.data());
 }
 
 // ---- Stage 3: an enclosure of every amount --------------------------------------
@@ -324,38 +359,65 @@ void intervalle_un(unsigned long long S, unsigned long long Q, long long n, doub
 
 // The same for the windows of pixels x0..x1-1, all of nd pixels, whose sums
 // are differences of 32-bit prefix sums, read at offsets fin and debut from
-// x. k_lo and k_hi are (1 -+ marge) / (nd x s): lo = sqrt(N) x k_lo is the
-// bound above to within a few roundings, which the margin's 1e-8 covers
-// (with s = 0 they are infinite: any N > 0 gives the amount 1, as the
-// reference's deviation above 0 does). nd x Q and S^2 are below 2^49: N is
-// exact. Without branches, so that it runs in vectors (this file is built
-// without errno for roots, here of whole numbers, never negative).
+// x, for a sensitivity s >= 0. nd x Q and S^2 are below 2^49: N is exact.
+// Its root is taken in single precision (eight to a vector, where doubles
+// take four at half the speed): float(N) and its root each round by a
+// relative 2^-24 at most, within 2^-23 of sqrt(N) together. k_lo and k_hi
+// are (1 -+ marge) / (nd x s) with the margin widened by 2^-22 for that
+// root: lo = root x k_lo is the bound above to within a few roundings more,
+// which the margin's 1e-8 covers. The enclosure is [min(lo, 1),
+// min(hi, 1)]: that is [1, 1] when lo is above 1 and [lo, hi] when hi is
+// not; in between, the amount is 1 or the deviation over s, at least lo, so
+// [lo, 1] holds it. A flat window gives [0, 0], its amount
+// get_lerp_amount(0, s). With s = 0 the factors are 1e300 instead of
+// infinite: any N > 0 (a root of 1 or more) gives [1, 1], as the
+// reference's deviation above 0 does, and N = 0 gives [0, 0]. The pixels
+// this wider enclosure leaves undecided get the scalar one (stage 5).
 ATELIER_CORPS void intervalles_corps(const std::uint32_t* s_fin, const std::uint32_t* s_debut,
                                      const std::uint32_t* q_fin, const std::uint32_t* q_debut, int x0, int x1,
-                                     double nd, double k_lo, double k_hi, double plat, double* __restrict a,
+                                     double nd, double k_lo, double k_hi, double* __restrict a,
                                      double* __restrict b) {
     for (int x = x0; x < x1; ++x) {
         const double S = static_cast<std::int32_t>(s_fin[x] - s_debut[x]);
         const double Q = static_cast<std::int32_t>(q_fin[x] - q_debut[x]);
-        const double N = nd * Q - S * S;
-        const double r = std::sqrt(N);
+        const double r = std::sqrt(static_cast<float>(nd * Q - S * S));
         const double lo = r * k_lo, hi = r * k_hi;
-        const bool nul = N == 0.0, un = lo > 1.0, dedans = hi <= 1.0;
-        const double a1 = dedans ? lo : 0.0, b1 = dedans ? hi : 1.0;
-        const double a2 = un ? 1.0 : a1, b2 = un ? 1.0 : b1;
-        a[x] = nul ? plat : a2;
-        b[x] = nul ? plat : b2;
+        a[x] = lo < 1.0 ? lo : 1.0;
+        b[x] = hi < 1.0 ? hi : 1.0;
     }
 }
+void intervalles_sse2(const std::uint32_t* s_fin, const std::uint32_t* s_debut, const std::uint32_t* q_fin,
+                      const std::uint32_t* q_debut, int x0, int x1, double nd, double k_lo, double k_hi, double* a,
+                      double* b) {
+    intervalles_corps(s_fin, s_debut, q_fin, q_debut, x0, x1, nd, k_lo, k_hi, a, b);
+}
+// The same operations with AVX2, eight pixels at a time.
 ATELIER_CIBLE_AVX2 void intervalles_avx2(const std::uint32_t* s_fin, const std::uint32_t* s_debut,
                                          const std::uint32_t* q_fin, const std::uint32_t* q_debut, int x0, int x1,
-                                         double nd, double k_lo, double k_hi, double plat, double* a, double* b) {
-    intervalles_corps(s_fin, s_debut, q_fin, q_debut, x0, x1, nd, k_lo, k_hi, plat, a, b);
-}
-void intervalles_sse2(const std::uint32_t* s_fin, const std::uint32_t* s_debut, const std::uint32_t* q_fin,
-                      const std::uint32_t* q_debut, int x0, int x1, double nd, double k_lo, double k_hi, double plat,
-                      double* a, double* b) {
-    intervalles_corps(s_fin, s_debut, q_fin, q_debut, x0, x1, nd, k_lo, k_hi, plat, a, b);
+                                         double nd, double k_lo, double k_hi, double* a, double* b) {
+    const __m256d n = _mm256_set1_pd(nd), kl = _mm256_set1_pd(k_lo), kh = _mm256_set1_pd(k_hi);
+    const __m256d un = _mm256_set1_pd(1.0);
+    int x = x0;
+    for (; x + 8 <= x1; x += 8) {
+        const __m256i S = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s_fin + x)),
+                                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s_debut + x)));
+        const __m256i Q = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q_fin + x)),
+                                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q_debut + x)));
+        __m128 N[2];
+        for (int h = 0; h < 2; ++h) {
+            const __m128i s4 = h ? _mm256_extracti128_si256(S, 1) : _mm256_castsi256_si128(S);
+            const __m128i q4 = h ? _mm256_extracti128_si256(Q, 1) : _mm256_castsi256_si128(Q);
+            const __m256d sd = _mm256_cvtepi32_pd(s4), qd = _mm256_cvtepi32_pd(q4);
+            N[h] = _mm256_cvtpd_ps(_mm256_sub_pd(_mm256_mul_pd(n, qd), _mm256_mul_pd(sd, sd)));
+        }
+        const __m256 racines = _mm256_sqrt_ps(_mm256_set_m128(N[1], N[0]));
+        for (int h = 0; h < 2; ++h) {
+            const __m256d r = _mm256_cvtps_pd(h ? _mm256_extractf128_ps(racines, 1) : _mm256_castps256_ps128(racines));
+            _mm256_storeu_pd(a + x + 4 * h, _mm256_min_pd(_mm256_mul_pd(r, kl), un));
+            _mm256_storeu_pd(b + x + 4 * h, _mm256_min_pd(_mm256_mul_pd(r, kh), un));
+        }
+    }
+    intervalles_corps(s_fin, s_debut, q_fin, q_debut, x, x1, nd, k_lo, k_hi, a, b);
 }
 
 // Sensitivities whose bounds above neither overflow nor lose precision to
@@ -381,14 +443,14 @@ void intervalles(const Fenetre& f, int ya, int yb, int w, double s, double plat,
         if (f.size >= 1 && yb > ya && x1 > x0 && sensibilite_en_vecteurs(s)) {
             for (int x = 0; x < x0; ++x) un_pixel(x);
             for (int x = x1; x < w; ++x) un_pixel(x);
-            const double nd = static_cast<double>(f.size) * (yb - ya), marge = marge_de(nd);
-            const double k_lo = s == 0.0 ? HUGE_VAL : (1.0 - marge) / (nd * s);
-            const double k_hi = s == 0.0 ? HUGE_VAL : (1.0 + marge) / (nd * s);
+            const double nd = static_cast<double>(f.size) * (yb - ya), marge = marge_de(nd) + 0x1p-22;
+            const double k_lo = s == 0.0 ? 1e300 : (1.0 - marge) / (nd * s);
+            const double k_hi = s == 0.0 ? 1e300 : (1.0 + marge) / (nd * s);
             const std::uint32_t* pre = l.pre.data();
             const std::uint32_t* pre2 = l.pre2.data();
             const int debut = -f.demi, fin = f.size - f.demi;
             (avx2 ? intervalles_avx2 : intervalles_sse2)(pre + fin, pre + debut, pre2 + fin, pre2 + debut, x0, x1, nd,
-                                                         k_lo, k_hi, plat, l.a.data(), l.b.data());
+                                                         k_lo, k_hi, l.a.data(), l.b.data());
             return;
         }
     }
@@ -404,6 +466,19 @@ void intervalles(const Fenetre& f, int ya, int yb, int w, double s, double plat,
 // is s and with a = b = 0 it is e, both exactly. Pixels whose ends differ
 // wait for their second pass, their edge colour kept in attente.
 
+// Blends e and s by both ends a and b into out when they agree.
+bool melange_des_bouts(const guchar* e, const guchar* s, double a, double b, guchar* out) {
+    int r[3];
+    for (int c = 0; c < 3; ++c) {
+        // lerp(e, s, t) = (s - e) x t + e, the difference exact as an integer.
+        const double ec = e[c], dc = s[c] - e[c];
+        r[c] = static_cast<int>(dc * a + ec);
+        if (r[c] != static_cast<int>(dc * b + ec)) return false;
+    }
+    for (int c = 0; c < 3; ++c) out[c] = static_cast<guchar>(r[c]);
+    return true;
+}
+
 // Pixels x0..x1-1 one by one: ps, pe and pd point at pixel x0, pe's bytes
 // xored with inv (pe_pas 0: one colour for all).
 void melanger_un_a_un(const guchar* ps, int ps_pas, const guchar* pe, int pe_pas, guchar inv, guchar* pd,
@@ -411,78 +486,73 @@ void melanger_un_a_un(const guchar* ps, int ps_pas, const guchar* pe, int pe_pas
     for (int x = x0; x < x1; ++x, ps += ps_pas, pe += pe_pas, pd += pd_pas) {
         const guchar e[3] = {static_cast<guchar>(pe[0] ^ inv), static_cast<guchar>(pe[1] ^ inv),
                              static_cast<guchar>(pe[2] ^ inv)};
-        int r[3];
-        bool pareil = true;
-        for (int c = 0; c < 3; ++c) {
-            // lerp(e, s, t) = (s - e) x t + e, the difference exact as an integer.
-            const double ec = e[c], dc = ps[c] - e[c];
-            r[c] = static_cast<int>(dc * a[x] + ec);
-            pareil = pareil && r[c] == static_cast<int>(dc * b[x] + ec);
-        }
-        if (!pareil) {
-            attente.push_back({x, {e[0], e[1], e[2]}, {ps[0], ps[1], ps[2]}});
-            continue;
-        }
-        for (int c = 0; c < 3; ++c) pd[c] = static_cast<guchar>(r[c]);
+        if (!melange_des_bouts(e, ps, a[x], b[x], pd)) attente.push_back({x, {e[0], e[1], e[2]}, {ps[0], ps[1], ps[2]}});
     }
 }
 
 // The same with AVX2 for RGB pictures, eight pixels (24 bytes) at a time:
 // each byte's blend in a double lane, its pixel's ends spread over its three
 // bytes. Returns the number of pixels done; the rest are left to the above.
+ATELIER_CIBLE_AVX2 inline __m128i quatre_octets(const guchar* p, std::uint32_t masque) {
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return _mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(v ^ masque)));
+}
+// trunc((s - e) x t + e) in four lanes, from d = s - e and e.
+ATELIER_CIBLE_AVX2 inline __m128i bout(__m256d d, __m256d e, __m256d t) {
+    return _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(d, t), e));
+}
+// The ends of the eight pixels spread over their 24 bytes, four by four:
+// the pixel of each byte is 0 0 0 1 | 1 1 2 2 | 2 3 3 3, then 4..7 alike.
+ATELIER_CIBLE_AVX2 inline void par_octet(const double* t, __m256d out[6]) {
+    const __m256d t0 = _mm256_loadu_pd(t), t1 = _mm256_loadu_pd(t + 4);
+    out[0] = _mm256_permute4x64_pd(t0, 0x40);
+    out[1] = _mm256_permute4x64_pd(t0, 0xA5);
+    out[2] = _mm256_permute4x64_pd(t0, 0xFE);
+    out[3] = _mm256_permute4x64_pd(t1, 0x40);
+    out[4] = _mm256_permute4x64_pd(t1, 0xA5);
+    out[5] = _mm256_permute4x64_pd(t1, 0xFE);
+}
+// Six groups of four values in 0..255 as 24 bytes: the packs saturate nothing.
+ATELIER_CIBLE_AVX2 inline void ranger(const __m128i r[6], __m128i* bas, __m128i* haut) {
+    *bas = _mm_packus_epi16(_mm_packs_epi32(r[0], r[1]), _mm_packs_epi32(r[2], r[3]));
+    *haut = _mm_packus_epi16(_mm_packs_epi32(r[4], r[5]), _mm_setzero_si128());
+}
 ATELIER_CIBLE_AVX2 int melanger_avx2(const guchar* ps, const guchar* pe, guchar inv, guchar* pd, int n,
                                      const double* a, const double* b, std::vector<Attente>& attente) {
-    const __m128i masque = _mm_set1_epi8(static_cast<char>(inv));
+    const std::uint32_t masque = inv * 0x01010101u;
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         const guchar* s = ps + 3 * i;
         const guchar* e = pe + 3 * i;
-        const __m128i s_bas = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-        const __m128i s_haut = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + 16));
-        const __m128i e_bas = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(e)), masque);
-        const __m128i e_haut = _mm_xor_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(e + 16)), masque);
-        // Bytes 0..7, 8..15, 16..23 as 32-bit integers.
-        const __m256i sv[3] = {_mm256_cvtepu8_epi32(s_bas), _mm256_cvtepu8_epi32(_mm_srli_si128(s_bas, 8)),
-                               _mm256_cvtepu8_epi32(s_haut)};
-        const __m256i ev[3] = {_mm256_cvtepu8_epi32(e_bas), _mm256_cvtepu8_epi32(_mm_srli_si128(e_bas, 8)),
-                               _mm256_cvtepu8_epi32(e_haut)};
-        // The pixel of each byte: 0 0 0 1 | 1 1 2 2 | 2 3 3 3, then 4..7 alike.
-        const __m256d a0 = _mm256_loadu_pd(a + i), a1 = _mm256_loadu_pd(a + i + 4);
-        const __m256d b0 = _mm256_loadu_pd(b + i), b1 = _mm256_loadu_pd(b + i + 4);
-        const __m256d ta[6] = {_mm256_permute4x64_pd(a0, 0x40), _mm256_permute4x64_pd(a0, 0xA5),
-                               _mm256_permute4x64_pd(a0, 0xFE), _mm256_permute4x64_pd(a1, 0x40),
-                               _mm256_permute4x64_pd(a1, 0xA5), _mm256_permute4x64_pd(a1, 0xFE)};
-        const __m256d tb[6] = {_mm256_permute4x64_pd(b0, 0x40), _mm256_permute4x64_pd(b0, 0xA5),
-                               _mm256_permute4x64_pd(b0, 0xFE), _mm256_permute4x64_pd(b1, 0x40),
-                               _mm256_permute4x64_pd(b1, 0xA5), _mm256_permute4x64_pd(b1, 0xFE)};
-        __m128i ra[6], rb[6];
+        __m256d d[6], ec[6], ta[6];
         for (int q = 0; q < 6; ++q) {
-            const __m256i d32 = _mm256_sub_epi32(sv[q / 2], ev[q / 2]);
-            const __m128i dq = q % 2 ? _mm256_extracti128_si256(d32, 1) : _mm256_castsi256_si128(d32);
-            const __m128i eq = q % 2 ? _mm256_extracti128_si256(ev[q / 2], 1) : _mm256_castsi256_si128(ev[q / 2]);
-            const __m256d dd = _mm256_cvtepi32_pd(dq), ed = _mm256_cvtepi32_pd(eq);
-            ra[q] = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(dd, ta[q]), ed));
-            rb[q] = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(dd, tb[q]), ed));
+            const __m128i e4 = quatre_octets(e + 4 * q, masque);
+            d[q] = _mm256_cvtepi32_pd(_mm_sub_epi32(quatre_octets(s + 4 * q, 0), e4));
+            ec[q] = _mm256_cvtepi32_pd(e4);
         }
-        // Blends lie between e and s, in 0..255: the packs saturate nothing.
-        const __m128i oa_bas = _mm_packus_epi16(_mm_packs_epi32(ra[0], ra[1]), _mm_packs_epi32(ra[2], ra[3]));
-        const __m128i oa_haut = _mm_packus_epi16(_mm_packs_epi32(ra[4], ra[5]), _mm_setzero_si128());
-        const __m128i ob_bas = _mm_packus_epi16(_mm_packs_epi32(rb[0], rb[1]), _mm_packs_epi32(rb[2], rb[3]));
-        const __m128i ob_haut = _mm_packus_epi16(_mm_packs_epi32(rb[4], rb[5]), _mm_setzero_si128());
+        par_octet(a + i, ta);
+        __m128i ra[6], oa_bas, oa_haut;
+        for (int q = 0; q < 6; ++q) ra[q] = bout(d[q], ec[q], ta[q]);
+        ranger(ra, &oa_bas, &oa_haut);
+        __m256d tb[6];
+        __m128i rb[6], ob_bas, ob_haut;
+        par_octet(b + i, tb);
+        for (int q = 0; q < 6; ++q) rb[q] = bout(d[q], ec[q], tb[q]);
+        ranger(rb, &ob_bas, &ob_haut);
         const unsigned differents =
             (~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(oa_bas, ob_bas))) & 0xFFFFu) |
             ((~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(oa_haut, ob_haut))) & 0xFFu) << 16);
         if (differents != 0) {
-            // Rare: the pixels whose ends differ wait, with their edge colour.
-            alignas(16) guchar ce[32], cs[32];
-            _mm_store_si128(reinterpret_cast<__m128i*>(ce), e_bas);
-            _mm_store_si128(reinterpret_cast<__m128i*>(ce + 16), e_haut);
-            _mm_store_si128(reinterpret_cast<__m128i*>(cs), s_bas);
-            _mm_store_si128(reinterpret_cast<__m128i*>(cs + 16), s_haut);
+            // Rare: the pixels whose ends differ wait, with their colours
+            // (read before the store below may overwrite them).
             for (int p = 0; p < 8; ++p)
-                if ((differents >> (3 * p)) & 7u)
-                    attente.push_back({i + p, {ce[3 * p], ce[3 * p + 1], ce[3 * p + 2]},
-                                       {cs[3 * p], cs[3 * p + 1], cs[3 * p + 2]}});
+                if ((differents >> (3 * p)) & 7u) {
+                    const guchar* cs = s + 3 * p;
+                    const guchar* ce = e + 3 * p;
+                    attente.push_back({i + p, {static_cast<guchar>(ce[0] ^ inv), static_cast<guchar>(ce[1] ^ inv),
+                                               static_cast<guchar>(ce[2] ^ inv)}, {cs[0], cs[1], cs[2]}});
+                }
         }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(pd + 3 * i), oa_bas);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(pd + 3 * i + 16), oa_haut);
@@ -526,27 +596,33 @@ double carres_un(const Vert& g, int xa, int xb, int ya, int yb, double moyenne) 
     return carres;
 }
 
-// The pixels of row y left in attente: their deviation as the reference
-// computes it (its first pass is the exact integer sum), their amount and
-// their blend.
+// The pixels of row y left in attente: first the scalar enclosure, tighter
+// than the vector one (unless the sensitivity leaves every pixel to its
+// second pass); then their deviation as the reference computes it (its
+// first pass is the exact integer sum), their amount and their blend.
 template <class T>
 void seconds_passages(const Fenetre& f, const Vert& g, const PixView& d, int y, int ya, int yb, double sensibilite,
-                      Ligne<T>& l) {
+                      bool encadrer, double plat, Ligne<T>& l) {
     for (const Attente& p : l.attente) {
         int xa, xb;
         f.colonnes(p.x, &xa, &xb);
         const long long n = static_cast<long long>(xb - xa) * (yb - ya);
+        const unsigned long long S = static_cast<T>(l.pre[xb] - l.pre[xa]);
+        guchar* pd = d.at(p.x, y);
+        if (encadrer) {
+            double a, b;
+            intervalle_un(S, static_cast<T>(l.pre2[xb] - l.pre2[xa]), n, sensibilite, plat, &a, &b);
+            if (melange_des_bouts(p.e, p.s, a, b, pd)) continue;
+        }
         double ecart = 0.0;
         if (n > 0) {
             // Windows clipped to the same rectangle (those wider than the
             // picture) share one second pass.
-            if (xa != l.deja.xa || xb != l.deja.xb || ya != l.deja.ya || yb != l.deja.yb) {
-                const double somme = static_cast<double>(static_cast<T>(l.pre[xb] - l.pre[xa]));
-                l.deja = {xa, xb, ya, yb, carres_un(g, xa, xb, ya, yb, somme / static_cast<double>(n))};
-            }
+            if (xa != l.deja.xa || xb != l.deja.xb || ya != l.deja.ya || yb != l.deja.yb)
+                l.deja = {xa, xb, ya, yb,
+                          carres_un(g, xa, xb, ya, yb, static_cast<double>(S) / static_cast<double>(n))};
             ecart = std::sqrt(l.deja.carres / static_cast<double>(n));
         }
-        guchar* pd = d.at(p.x, y);
         lerp_pixel(p.e[0], p.e[1], p.e[2], p.s[0], p.s[1], p.s[2], &pd[0], &pd[1], &pd[2],
                    get_lerp_amount(ecart, sensibilite));
     }
@@ -599,7 +675,7 @@ void flouter_par_fenetres(const PixView& s, const Bords& e, const PixView& d, co
             const int ancien_ya = ya, ancien_yb = yb;
             f.lignes(y, &ya, &yb);
             sommes_des_colonnes(g, ya, yb, ancien_ya, ancien_yb, y == y_debut, avx2, l);
-            prefixes(f.w, l);
+            prefixes(f.w, avx2, l);
             l.attente.clear();
             if (exacte) {
                 for (int x = 0; x < w; ++x) {
@@ -612,7 +688,7 @@ void flouter_par_fenetres(const PixView& s, const Bords& e, const PixView& d, co
                 intervalles(f, ya, yb, w, sensitivity, plat, avx2, l);
                 melanger(s, e, d, y, w, avx2, l);
             }
-            seconds_passages(f, g, d, y, ya, yb, sensitivity, l);
+            seconds_passages(f, g, d, y, ya, yb, sensitivity, !exacte, plat, l);
         }
     }
 }
