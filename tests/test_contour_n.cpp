@@ -143,6 +143,10 @@ const Image images[] = {
     {"40x30 alpha", 40, 30, true, true},
     {"29x11 rgb into alpha", 29, 11, false, true},
     {"29x11 alpha into rgb", 29, 11, true, false},
+    // In place: strips of columns on several threads, each waiting for the
+    // one on its left.
+    {"700x60", 700, 60, false, false},
+    {"530x70 alpha", 530, 70, true, true},
 };
 
 void PrintTo(const Image& i, std::ostream* os) { *os << i.nom; }

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -44,9 +45,10 @@ std::vector<Prise> prises(const Filtre& f) {
     return p;
 }
 
-// Channel sums at one pixel, skipping neighbours outside the source.
-template <typename T>
-void somme_pixel(const PixView& s, int x, int y, const std::vector<Prise>& p, T out[3]) {
+// Channel sums at one pixel, skipping neighbours outside the source. Vue is
+// a PixView or the in-place layout (Obliques below).
+template <typename T, class Vue>
+void somme_pixel(const Vue& s, int x, int y, const std::vector<Prise>& p, T out[3]) {
     out[0] = out[1] = out[2] = T(0);
     for (const Prise& t : p) {
         if (!s.inside(x + t.dx, y + t.dy)) continue;
@@ -62,21 +64,21 @@ void somme_pixel(const PixView& s, int x, int y, const std::vector<Prise>& p, T 
 // Near the borders the sums go through the guarded rule; inside, the nine
 // pixels are read once and every sum is built from them, tap by tap in the
 // same order.
-template <typename T, bool bord>
+template <typename T, bool bord, class Vue>
 struct Fenetre;
 
-template <typename T>
-struct Fenetre<T, true> {
-    const PixView& s;
+template <typename T, class Vue>
+struct Fenetre<T, true, Vue> {
+    const Vue& s;
     int x, y;
-    Fenetre(const PixView& s_, int x_, int y_) : s(s_), x(x_), y(y_) {}
+    Fenetre(const Vue& s_, int x_, int y_) : s(s_), x(x_), y(y_) {}
     void somme(const std::vector<Prise>& p, T out[3]) const { somme_pixel<T>(s, x, y, p, out); }
 };
 
-template <typename T>
-struct Fenetre<T, false> {
+template <typename T, class Vue>
+struct Fenetre<T, false, Vue> {
     T v[9][3];
-    Fenetre(const PixView& s, int x, int y) {
+    Fenetre(const Vue& s, int x, int y) {
         for (int r = 0; r < 3; ++r)
             for (int c = 0; c < 3; ++c) {
                 const guchar* q = s.at(x + r - 1, y + c - 1);
@@ -111,7 +113,8 @@ std::vector<Groupe8> grouper(const std::vector<std::vector<Prise>>& noyaux) {
 
 // The same sums in vector registers, one per channel: lane j is kernel j.
 // The window at (x, y) lies inside. Used pixel by pixel in place.
-ATELIER_CORPS void sommes8_vecteurs(const Groupe8& g, const PixView& s, int x, int y, __m128i out[3]) {
+template <class Vue>
+ATELIER_CORPS void sommes8_vecteurs(const Groupe8& g, const Vue& s, int x, int y, __m128i out[3]) {
     __m128i r = _mm_setzero_si128(), v = _mm_setzero_si128(), b = _mm_setzero_si128();
     for (int i = 0; i < 9; ++i) {
         const guchar* q = s.at(x + i / 3 - 1, y + i % 3 - 1);
@@ -194,7 +197,8 @@ bool entiers_exacts(const std::vector<Prise>& p) {
     return true;
 }
 
-void ecrire(const PixView& d, int x, int y, guchar r, guchar g, guchar b) {
+template <class Vue>
+void ecrire(const Vue& d, int x, int y, guchar r, guchar g, guchar b) {
     guchar* q = d.at(x, y);
     q[0] = r;
     q[1] = g;
@@ -323,14 +327,26 @@ bool voies_exactes(const Filtre* filtres, int count) {
     return count <= 30000;  // 30000 * 255^2 < 2^31
 }
 
-// The three source rows of a window (y - 1, y, y + 1), and the byte step to
-// the next pixel.
+// Where the nine window cells of a run of pixels lie: byte i of cell
+// r * 3 + c (horizontal offset r - 1, vertical c - 1) is ligne[r * 3 + c][i +
+// decalage[r * 3 + c]], i being the byte of the pixel itself in its row (or
+// line, in place); the offset is added to i first, so that no pointer leaves
+// its row.
 struct Lignes {
-    const guchar* l[3];
-    int bpp;
-    // Byte i of window cell r * 3 + c: horizontal offset r - 1, vertical c - 1.
-    const guchar* at(int cellule, int i) const { return l[cellule % 3] + i + (cellule / 3 - 1) * bpp; }
+    const guchar* ligne[9];
+    int decalage[9];
+    const guchar* at(int c, int i) const { return ligne[c] + (i + decalage[c]); }
 };
+
+// The cells for the pixels of row y of s.
+Lignes lignes_de(const PixView& s, int y) {
+    Lignes l;
+    for (int c = 0; c < 9; ++c) {
+        l.ligne[c] = s.at(0, y + c % 3 - 1);
+        l.decalage[c] = (c / 3 - 1) * s.bpp;
+    }
+    return l;
+}
 
 // One byte of the result without vectors (row tails), same integers.
 ATELIER_CORPS guchar octet_n(const Lignes& s, int i, const Reponse* rep, int nr) {
@@ -429,8 +445,10 @@ ATELIER_CIBLE_AVX2 void bloc_avx2(const Lignes& s, int i, const Reponse* rep, in
 }
 
 // Bytes [debut, fin) of a row whose windows lie inside the source, into out:
-// vector blocks, the last one overlapping the one before it (it writes the
-// same values again); runs shorter than one block byte by byte.
+// vector blocks, the last one overlapping the one before it, computed aside
+// and only its new bytes kept (in place, out is the centre line itself and
+// the bytes already written are new values); runs shorter than one block
+// byte by byte.
 template <int N, class Bloc>
 ATELIER_CORPS void ligne_n_corps(const Lignes& s, int debut, int fin, const Reponse* rep, int nr, guchar* out,
                                  Bloc bloc) {
@@ -438,11 +456,12 @@ ATELIER_CORPS void ligne_n_corps(const Lignes& s, int debut, int fin, const Repo
         for (int i = debut; i < fin; ++i) out[i - debut] = octet_n(s, i, rep, nr);
         return;
     }
-    for (int i = debut;; i += N) {
-        i = std::min(i, fin - N);
-        bloc(s, i, rep, nr, out + (i - debut));
-        if (i == fin - N) return;
-    }
+    int i = debut;
+    for (; i + N <= fin; i += N) bloc(s, i, rep, nr, out + (i - debut));
+    if (i == fin) return;
+    guchar dernier[N];
+    bloc(s, fin - N, rep, nr, dernier);
+    std::memcpy(out + (i - debut), dernier + (i - (fin - N)), static_cast<std::size_t>(fin - i));
 }
 ATELIER_CIBLE_AVX2 void ligne_n_avx2(const Lignes& s, int debut, int fin, const Reponse* rep, int nr, guchar* out) {
     ligne_n_corps<32>(s, debut, fin, rep, nr, out, bloc_avx2);
@@ -501,14 +520,16 @@ struct ContourN {
     }
     std::vector<Groupe8> groupes;
     // One pixel of d from s, wherever it lies.
-    ATELIER_CORPS void pixel(const PixView& s, const PixView& d, int x, int y) const {
+    template <class Vue>
+    ATELIER_CORPS void pixel(const Vue& s, const Vue& d, int x, int y) const {
         const bool dedans = x >= 1 && y >= 1 && x + 1 < s.width && y + 1 < s.height;
         if (entier)
             dedans ? pixel_groupes(s, d, x, y) : pixel_en<int, true>(s, d, x, y);
         else
             dedans ? pixel_en<double, false>(s, d, x, y) : pixel_en<double, true>(s, d, x, y);
     }
-    ATELIER_CORPS void pixel_groupes(const PixView& s, const PixView& d, int x, int y) const {
+    template <class Vue>
+    ATELIER_CORPS void pixel_groupes(const Vue& s, const Vue& d, int x, int y) const {
         std::int32_t cumul[3] = {0, 0, 0};
         for (const Groupe8& g : groupes) {
             __m128i sommes[3];
@@ -517,9 +538,9 @@ struct ContourN {
         }
         ecrire(d, x, y, norme_n(cumul[0]), norme_n(cumul[1]), norme_n(cumul[2]));
     }
-    template <typename T, bool bord>
-    void pixel_en(const PixView& s, const PixView& d, int x, int y) const {
-        const Fenetre<T, bord> f(s, x, y);
+    template <typename T, bool bord, class Vue>
+    void pixel_en(const Vue& s, const Vue& d, int x, int y) const {
+        const Fenetre<T, bord, Vue> f(s, x, y);
         T cumul[3] = {T(0), T(0), T(0)};
         for (const std::vector<Prise>& noyau : p) {
             T v[3];
@@ -541,7 +562,7 @@ struct ContourN {
     // An interior run in vector lanes, straight into the destination when
     // both pictures have three bytes per pixel.
     void ligne_entiere(const PixView& s, const PixView& d, int y, int x0, int n, std::vector<double>& scratch) const {
-        const Lignes l{{s.at(0, y - 1), s.at(0, y), s.at(0, y + 1)}, s.bpp};
+        const Lignes l = lignes_de(s, y);
         const int debut = x0 * s.bpp, fin = (x0 + n) * s.bpp;
         const bool direct = s.bpp == 3 && d.bpp == 3;
         guchar* out = direct ? d.at(x0, y) : tampon<guchar>(scratch, static_cast<std::size_t>(fin - debut));
@@ -633,6 +654,144 @@ void centre_sur_place(const PixView& p, const Operation& op) {
     }
 }
 
+// ---- integer kernels in place ----------------------------------------------
+//
+// One picture replaced as it is read, in visiting order (x outer, y inner):
+// pixel (x, y) sees the new values of column x - 1 and of (x, y - 1), the old
+// ones of (x, y), (x, y + 1) and column x + 1. On the line t = 2x + y, every
+// neighbour it must see new lies on lines t - 3 .. t - 1 and every one it
+// must see old on lines t + 1 .. t + 3 (or is the pixel itself): the pixels
+// of one line are independent. So a strip of columns goes through its lines
+// in increasing t, each line copied into a small ring where it lies
+// contiguous (x increasing) and computed there like a row (vector lanes
+// inside, the guarded rule on the border), then copied back. The other
+// kernels keep the pixel-by-pixel tiles of centre_sur_place.
+
+// Lines t - 3 .. t + 4 of the strip of columns [x0, x1] and of the column on
+// either side, with the accessors of a PixView.
+struct Anneau {
+    int width, height, bpp, x0, x1;
+    std::size_t pas;  // bytes per line: x1 - x0 + 3 pixels, from column x0 - 1
+    std::vector<guchar> octets;
+    Anneau(const PixView& p, int x0_, int x1_)
+        : width(p.width),
+          height(p.height),
+          bpp(p.bpp),
+          x0(x0_),
+          x1(x1_),
+          pas(static_cast<std::size_t>(x1_ - x0_ + 3) * p.bpp),
+          octets(8 * pas) {}
+    int x_premier(int t) const { return std::max(0, (t - height + 2) / 2); }  // y = t - 2x <= height - 1
+    int x_dernier(int t) const { return std::min(width - 1, t / 2); }         // y >= 0
+    bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+    // Line t from column x0 - 1 on (the ring is the strip's own work memory,
+    // written through a const view as a PixView's pixels are).
+    guchar* ligne(int t) const {
+        return const_cast<guchar*>(octets.data()) + static_cast<std::size_t>(t & 7) * pas;
+    }
+    guchar* at(int x, int y) const { return ligne(2 * x + y) + static_cast<std::ptrdiff_t>(x - x0 + 1) * bpp; }
+};
+
+// Columns [xa, xb] of line t from the picture into the ring (BPP bytes a
+// pixel) or, vers_image, back (their three channels: the ring's alpha bytes
+// hold what the vector lanes computed there). Along the line the picture
+// steps by one pixel less two rows.
+template <int BPP>
+void echanger_ligne(const PixView& p, const Anneau& a, int t, int xa, int xb, bool vers_image) {
+    const std::ptrdiff_t pas = BPP - 2 * static_cast<std::ptrdiff_t>(p.rowstride);
+    guchar* image = p.at(xa, t - 2 * xa);
+    guchar* anneau = a.at(xa, t - 2 * xa);
+    if (vers_image)
+        for (int x = xa; x <= xb; ++x, image += pas, anneau += BPP) std::memcpy(image, anneau, 3);
+    else
+        for (int x = xa; x <= xb; ++x, image += pas, anneau += BPP) std::memcpy(anneau, image, BPP);
+}
+void echanger_ligne(const PixView& p, const Anneau& a, int t, int xa, int xb, bool vers_image) {
+    if (xa > xb) return;
+    p.bpp == 3 ? echanger_ligne<3>(p, a, t, xa, xb, vers_image) : echanger_ligne<4>(p, a, t, xa, xb, vers_image);
+}
+
+// Line t of the strip: the old line t + 3 (and, at the strip's first line,
+// the lines before it) and the new left column of lines t - 3 .. t - 1 come
+// in, and the strip's pixels of line t are computed in the ring.
+template <class Operation>
+void ligne_anneau(const PixView& p, const Anneau& a, const Operation& op, int t, bool premiere) {
+    for (int u = premiere ? t : t + 3; u <= t + 3; ++u)
+        echanger_ligne(p, a, u, std::max(a.x0, a.x_premier(u)), std::min(a.x1 + 1, a.x_dernier(u)), false);
+    // Each pixel of a line lies on its own row, so the processor cannot guess
+    // which memory comes next: the rows of a line 32 lines ahead are asked
+    // for. One pixel in eight (24 bytes) reaches every 64-byte block of a row
+    // within 7 columns (14 lines) of the block's first pixel.
+    const int plus_tard = t + 3 + 32;
+    for (int x = std::max(a.x0, a.x_premier(plus_tard)); x <= std::min(a.x1 + 1, a.x_dernier(plus_tard)); x += 8)
+        _mm_prefetch(reinterpret_cast<const char*>(p.at(x, plus_tard - 2 * x)), _MM_HINT_T0);
+    if (a.x0 > 0)
+        for (int u = t - 3; u < t; ++u)
+            if (a.inside(a.x0 - 1, u - 2 * (a.x0 - 1))) echanger_ligne(p, a, u, a.x0 - 1, a.x0 - 1, false);
+    const int xa = std::max(a.x0, a.x_premier(t)), xb = std::min(a.x1, a.x_dernier(t));
+    // Interior pixels: 1 <= x <= width - 2 and 1 <= t - 2x <= height - 2.
+    const int ia = std::max({xa, 1, (t - a.height + 3) / 2});
+    const int ib = std::min({xb, a.width - 2, (t - 1) / 2});
+    for (int x = xa; x <= xb; ++x) {
+        if (x == ia && ia <= ib) x = ib + 1;
+        if (x <= xb) op.pixel(a, a, x, t - 2 * x);
+    }
+    if (ia <= ib) {
+        Lignes l;
+        for (int c = 0; c < 9; ++c) {
+            const int dx = c / 3 - 1, dy = c % 3 - 1;
+            l.ligne[c] = a.ligne(t + 2 * dx + dy);
+            l.decalage[c] = dx * a.bpp;
+        }
+        // Straight into the line it reads: each byte's centre is read before
+        // it is replaced (see ligne_n_corps).
+        const int debut = (ia - a.x0 + 1) * a.bpp, fin = (ib - a.x0 + 2) * a.bpp;
+        guchar* out = a.ligne(t) + debut;
+        const int nr = static_cast<int>(op.rep.size());
+        if (simd_actif() == Simd::avx2)
+            ligne_n_avx2(l, debut, fin, op.rep.data(), nr, out);
+        else
+            ligne_n_sse2(l, debut, fin, op.rep.data(), nr, out);
+    }
+}
+
+// The strip's pixels of line t, computed, back into the picture.
+void rendre_ligne(const PixView& p, const Anneau& a, int t) {
+    echanger_ligne(p, a, t, std::max(a.x0, a.x_premier(t)), std::min(a.x1, a.x_dernier(t)), true);
+}
+
+// Integer kernels on one picture. Strips of columns go through their lines
+// a tile of PAS_T lines at a time, after the strip on their left has
+// finished the same tile (see centre_sur_place): lines before the tile are
+// then all that strip writes, and it reads no line of ours beyond the tile
+// before we write it.
+template <class Operation>
+void entier_sur_place(const PixView& p, const Operation& op) {
+    // Strips of 256 columns: lines of 768 bytes or more in vector lanes.
+    constexpr int LARGEUR = 256, PAS_T = 64;
+    const int nx = (p.width + LARGEUR - 1) / LARGEUR;
+    const int nt = (2 * (p.width - 1) + p.height + PAS_T - 1) / PAS_T;
+    std::vector<std::atomic<int>> faites(nx);  // tiles done per strip
+#pragma omp parallel for schedule(dynamic, 1) if (en_parallele(p.width, p.height))
+    for (int i = 0; i < nx; ++i) {
+        const Anneau a(p, i * LARGEUR, std::min(p.width, (i + 1) * LARGEUR) - 1);
+        const int t_premier = 2 * a.x0, t_dernier = 2 * a.x1 + p.height - 1;
+        for (int j = 0; j < nt; ++j) {
+            if (i > 0)
+                while (faites[i - 1].load(std::memory_order_acquire) <= j) std::this_thread::yield();
+            // A line goes back once the next one is computed: its bytes, just
+            // written in vector lanes, are then read back at full speed.
+            const int ta = std::max(t_premier, j * PAS_T), tb = std::min(t_dernier, (j + 1) * PAS_T - 1);
+            for (int t = ta; t <= tb; ++t) {
+                ligne_anneau(p, a, op, t, t == t_premier);
+                if (t > ta) rendre_ligne(p, a, t - 1);
+            }
+            if (ta <= tb) rendre_ligne(p, a, tb);
+            faites[i].store(j + 1, std::memory_order_release);
+        }
+    }
+}
+
 // Pixel after pixel in visiting order, reading the source as it is then.
 template <typename Operation>
 void sequentiel(const Cadre& k, const Operation& op) {
@@ -663,7 +822,9 @@ void contour_n(GdkPixbuf* src, GdkPixbuf* dst, const Filtre* filtres, int count)
     switch (preparer(src, dst, k)) {
         case Acces::rien: return;
         case Acces::deux_images: centre_deux_images(k, op); return;
-        case Acces::meme_image: centre_sur_place(k.s, op); return;
+        case Acces::meme_image:
+            op.entier ? entier_sur_place(k.s, op) : centre_sur_place(k.s, op);
+            return;
         case Acces::chevauchement: break;
     }
     // Partly shared pixel memory: the plain visiting order, one pixel at a
