@@ -121,8 +121,12 @@ ROWS = [
     ("grey", "cvtColor BGR2GRAY + GRAY2BGR"),
     ("bw", "threshold on grey"),
     ("bw", "threshold on grey + GRAY2BGR"),
+    # At their defaults brightness (0) and contrast (1) leave the picture as
+    # it is; the rows with a value time the tables they make in use.
     ("brightness", "LUT"),
+    ("brightness --value 40", "LUT"),
     ("contrast", "LUT"),
+    ("contrast --value 2.3", "LUT"),
     ("pastel", "LUT"),
     ("quantize", "LUT"),
     ("pixelate", "resize AREA + NEAREST"),
