@@ -274,4 +274,56 @@ TEST(Flou, InPlaceResultDoesNotDependOnTheThreadCount) {
     omp_set_num_threads(threads_before);
 }
 
+// In place, the picture is cut into bands of columns that threads work on
+// one after another, each a few rows behind the band on its left: widths on
+// either side of a band's edge (32 columns), heights down to one row, with
+// alpha, with one thread, a few, and more threads than bands. Blocks of one
+// colour give sums the total divides (the channels the fast version sums
+// in doubles), noise the others.
+struct Bands {
+    int w, h;
+    bool alpha;
+};
+void PrintTo(const Bands& b, std::ostream* os) { *os << b.w << "x" << b.h << (b.alpha ? " alpha" : ""); }
+
+class FlouInPlaceBands : public ::testing::TestWithParam<std::tuple<Bands, int>> {};
+
+TEST_P(FlouInPlaceBands, MatchesReference) {
+    const auto [size, threads] = GetParam();
+    PixbufPtr noise = make_noise(size.w, size.h, size.w * 13 + size.h, size.alpha);
+    PixbufPtr picture = make_picture(size.w, size.h, size.alpha, [&](int x, int y) {
+        const int block = (x / 5 + 2 * (y / 3)) % 4;
+        if (block == 0) return Rgb{255, 255, 255};
+        if (block == 1) return Rgb{37, 0, 200};
+        return pixel(noise.get(), x, y);
+    });
+    Pair asymmetric_5x5(3, 0, 4, 2), asymmetric_3x3(2, 3, 1, 1);
+    const std::pair<const char*, const FiltreFlou*> kernels[] = {{"normal_blur", &normal_blur},
+                                                                 {"gaussian_blur_canny", &gaussian_blur_canny},
+                                                                 {"centre and a corner", &asymmetric_5x5.k},
+                                                                 {"centre and one of the inner 3x3", &asymmetric_3x3.k}};
+    const int threads_before = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    for (const auto& [name, k] : kernels) {
+        PixbufPtr fast = copy_of(picture.get()), ref = copy_of(picture.get());
+        blur(true, fast.get(), fast.get(), k);
+        blur(false, ref.get(), ref.get(), k);
+        EXPECT_TRUE(same_pixels(ref.get(), fast.get(),
+                                std::string("flou ") + name + " in place on " + std::to_string(size.w) + "x" +
+                                    std::to_string(size.h) + (size.alpha ? " alpha" : "") + ", " +
+                                    std::to_string(threads) + " threads"));
+    }
+    omp_set_num_threads(threads_before);
+}
+
+const Bands band_sizes[] = {{31, 9, false}, {32, 1, false}, {33, 40, true}, {34, 2, false},
+                            {64, 70, false}, {65, 5, true}, {97, 33, false}, {161, 12, false}};
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FlouInPlaceBands, ::testing::Combine(::testing::ValuesIn(band_sizes), ::testing::Values(1, 3, 16)),
+                         [](const ::testing::TestParamInfo<FlouInPlaceBands::ParamType>& i) {
+                             const Bands& b = std::get<0>(i.param);
+                             return std::to_string(b.w) + "x" + std::to_string(b.h) + (b.alpha ? "_alpha" : "") +
+                                    "_" + std::to_string(std::get<1>(i.param)) + "_threads";
+                         });
+
 }  // namespace

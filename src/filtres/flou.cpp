@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <cstdio>
 #include <thread>
@@ -96,78 +97,8 @@ inline void pixel(const PixView& s, const NoyauPrepare& n, int x, int y, guchar*
 }
 
 
-// ---- Kernels of small non-negative integer weights ------------------------
-//
-// Every kernel of the library has non-negative integer weights summing to
-// T <= 257, so a pixel's channel sum S = sum of c * K[i][j] is an integer of
-// at most 255 * T <= 65535: exact in 16-bit lanes, and in any order, so the
-// window is summed column by column (vertical sums first, then five of them
-// side by side). The reference adds the terms (c * K[i][j]) * (1 / T) in
-// doubles; each rounding is relative and below 2^-52, so that sum lies
-// within 1e-11 of S / T. When T does not divide S, S / T is at least 1 / T
-// away from an integer and both truncate to the same quotient q. When it
-// divides S, the double sum may fall just below q: those channels (flat
-// areas mostly) take the reference's double sum, pixel by pixel.
-struct EntierSurPlace {
-    bool valide = false;
-    int rayon = 2;                 // 1 when every weight lies in the inner 3x3
-    int distinctes = 0;            // distinct columns
-    std::uint16_t colonne[5][5];   // [distinct column][j]: weights down y
-    int indice[5];                 // distinct column of kernel column i
-    std::uint16_t total = 0;
-    std::uint16_t magique = 0;     // q = ((S * magique) >> 16) >> decalage
-    int decalage = 0;
-};
-
-// Integer form of k, or valide = false when a weight is not a small
-// non-negative integer or no exact 16-bit reciprocal of the total exists.
-EntierSurPlace noyau_entier(const FiltreFlou& k) {
-    EntierSurPlace e;
-    double total = 0.0;
-    bool interieur = true;
-    for (int i = 0; i < 5; ++i)
-        for (int j = 0; j < 5; ++j) {
-            const double w = k[i][j];
-            if (w < 0.0 || w != static_cast<double>(static_cast<int>(w)) || w > 257.0) return e;
-            total += w;
-            if (w != 0.0 && (i == 0 || i == 4 || j == 0 || j == 4)) interieur = false;
-        }
-    if (total < 1.0 || total > 257.0) return e;
-    e.total = static_cast<std::uint16_t>(total);
-    e.rayon = interieur ? 1 : 2;
-    for (int i = 0; i < 5; ++i) {
-        int trouve = -1;
-        for (int c = 0; c < e.distinctes && trouve < 0; ++c) {
-            bool pareil = true;
-            for (int j = 0; j < 5; ++j) pareil = pareil && e.colonne[c][j] == k[i][j];
-            if (pareil) trouve = c;
-        }
-        if (trouve < 0) {
-            trouve = e.distinctes++;
-            for (int j = 0; j < 5; ++j) e.colonne[trouve][j] = static_cast<std::uint16_t>(k[i][j]);
-        }
-        e.indice[i] = trouve;
-    }
-    // The first shift whose rounded-up reciprocal fits 16 bits and divides
-    // every possible sum exactly (checked, not assumed).
-    const std::uint32_t t = e.total;
-    for (int sh = 0; sh <= 8; ++sh) {
-        const std::uint64_t m = ((std::uint64_t(1) << (16 + sh)) + t - 1) / t;
-        if (m >= 65536) continue;
-        bool exact = true;
-        for (std::uint32_t somme = 0; somme <= 255 * t && exact; ++somme)
-            exact = ((somme * m) >> (16 + sh)) == somme / t;
-        if (!exact) continue;
-        e.magique = static_cast<std::uint16_t>(m);
-        e.decalage = sh;
-        e.valide = true;
-        return e;
-    }
-    return e;
-}
-
-// Two pictures: every output pixel reads the source alone, so rows run in
-// parallel. A row is cut into segments whose accumulators stay in cache; each
+// Two pictures, any other kernel: every output pixel reads the source alone,
+// so rows run in parallel. A row is cut into segments whose accumulators stay in cache; each
 // weight in turn (i outer, j inner, as for a single pixel) is added to every
 // byte of the segment, so each pixel still sums its terms in the same order.
 // A neighbour outside the source only shortens the range a weight is added
@@ -217,7 +148,20 @@ void flou_deux_images(const PixView& s, const PixView& d, const NoyauPrepare& n,
 }
 
 
-// Two pictures, integer kernel. The form of the kernel the loops below use.
+// ---- Kernels of small non-negative integer weights ------------------------
+//
+// Every kernel of the library has non-negative integer weights summing to
+// T <= 257, so a pixel's channel sum S = sum of c * K[i][j] is an integer of
+// at most 255 * T <= 65535: exact in 16-bit lanes, and in any order. The reference adds the terms (c * K[i][j]) * (1 / T) in
+// doubles; each rounding is relative and below 2^-52, so that sum lies
+// within 1e-11 of S / T. When T does not divide S, S / T is at least 1 / T
+// away from an integer and both truncate to the same quotient q. When it
+// divides S, the double sum may fall just below q: those channels (flat
+// areas mostly) take the reference's double sum over the same window. A
+// neighbour outside the picture adds a zero to S and, in that double sum,
+// (0 x K[i][j]) x norme = +0 to a sum of non-negative terms, which changes
+// nothing: it reads as a zero byte, and borders need no case of their own.
+// The form of an integer kernel the loops below use.
 struct Entier {
     bool valide = false;
     NoyauEntier n;
@@ -389,8 +333,9 @@ struct TamponsDeuxImages {
     std::vector<int> liste;
 };
 
-// Two pictures: rows in parallel, cut into segments whose sums stay in the
-// first-level cache. Every pixel takes the integer path: a neighbour outside
+// Two pictures, integer kernel: rows in parallel, cut into segments whose
+// sums stay in the first-level cache; the window summed column by column
+// (vertical sums first, then five of them side by side). Every pixel takes the integer path: a neighbour outside
 // the source reads as zero, which is what leaving it out of an integer sum
 // amounts to. The flagged channels, rare outside flat areas, take the
 // reference's double sum.
@@ -493,168 +438,220 @@ void flou_deux_images_entier(const PixView& s, const PixView& d, const Entier& e
 }
 
 
-// Same picture: pixel (x, y) reads the blurred columns to its left and the
-// blurred pixels above it, as the traversal x outer, y inner leaves them,
-// and the original pixels to its right and below. One rule keeps that
-// result under any schedule: column x computes row y only once column x - 1
-// has finished row y + 2 (the blurred part of the window is ready). Column
-// x + 1 then lags behind column x, so it never overwrites a pixel that
-// column x has still to read. Threads take bands of adjacent columns (few
-// cache lines shared between threads) and advance each column of a band in
-// turn as far as the rule allows.
-constexpr int LARGEUR_BANDE = 32;  // columns per band
-constexpr int TRANCHE = 64;        // rows a column advances at most per turn
+// ---- Same picture -----------------------------------------------------------
+//
+// Pixel (x, y) reads the blurred columns to its left and the blurred pixels
+// above it, as the traversal x outer, y inner leaves them, and the original
+// pixels to its right and below: with a window reaching H pixels each way,
+// its result depends on the results of (x - 1, y + H) and (x, y - 1) and of
+// the pixels those depend on. Pixels with the same y + (H + 1) x depend on
+// none of each other, and each such line needs only the lines before it:
+// that is the order kept here. Threads take bands of adjacent columns; a
+// band holds its columns and H on each side with column l shifted down by
+// (H + 1) l rows, so that one of those lines is one row of the band's buffer
+// (a step) and the window of every pixel of the step sits at the same
+// offsets: the step is a row of vector lanes. A band starts its row r once
+// the band on its left has written the pixels that row reads; the band on
+// its right then lags behind it and never overwrites a pixel it has still
+// to read.
+constexpr int LARGEUR_BANDE = 32;                 // columns per band
+constexpr int PAS = 3 * (LARGEUR_BANDE + 4) + 4; // lanes of a row of the buffer, and a spare one
+constexpr int RANGEES = 64;                      // rows of the buffer
+constexpr int PUBLIER = 8;                       // steps between two reports of a band's progress
 
-// A band's columns in place, per thread: columns x0 - 2 .. x1 + 1 of every
-// row, column by column, channel by channel (so that sums down a column
-// read contiguous bytes). The band's own columns and the two on its right
-// are copied when the band starts, still original (nothing but this band
-// writes its columns, and the band on the right waits for it); each pixel
-// the band blurs is written here as well as into the picture. The two
-// columns on the left, blurred by the band before, are copied as far down
-// as each stretch of the band's first column needs them.
-struct TamponBande {
-    std::vector<guchar> colonnes;
-    std::uint16_t base[TRANCHE * 3];
-    int x0 = 0, hauteur = 0;
-    std::size_t pas = 0;  // bytes per column
-    guchar* colonne(int x) { return colonnes.data() + static_cast<std::size_t>(x - (x0 - 2)) * pas; }
+// One thread's band: rows 'premiere' .. 'premiere + RANGEES - 1' of the
+// skewed columns (lane 3 l + c: column x0 - H + l, channel c; a pixel
+// outside the picture reads zero), and the results of one step.
+struct Bande {
+    std::vector<std::uint16_t> rangees = std::vector<std::uint16_t>(static_cast<std::size_t>(RANGEES) * PAS);
+    std::uint16_t sortie[3 * LARGEUR_BANDE];
+    guchar besoin[3 * LARGEUR_BANDE + 64];
+    int liste[3 * LARGEUR_BANDE + 64];
+    int premiere = 0;
+    std::uint16_t* rangee(int r) { return rangees.data() + static_cast<std::ptrdiff_t>(r - premiere) * PAS; }
 };
 
-// Sets up the buffer of the band [x0, x1).
-void commencer_bande(const PixView& p, int x0, int x1, TamponBande& t) {
-    t.x0 = x0;
-    t.hauteur = p.height;
-    t.pas = static_cast<std::size_t>(p.height) * 3;
-    t.colonnes.resize(static_cast<std::size_t>(LARGEUR_BANDE + 4) * t.pas);
-    const int fin = std::min(x1 + 2, p.width);
-    for (int y = 0; y < p.height; ++y) {
-        const guchar* q = p.at(x0, y);
-        for (int x = x0; x < fin; ++x, q += p.bpp) {
-            guchar* c = t.colonne(x) + static_cast<std::size_t>(y) * 3;
-            c[0] = q[0];
-            c[1] = q[1];
-            c[2] = q[2];
+// One step: c is the step's row from its first own lane, the window's term
+// (i, j) of output lane m being c[((H + 1)(i - 2) + j - 2) PAS + 3 (i - 2) +
+// m]. Quotients into sortie, flags as in quotients(). A symmetric kernel
+// adds the four (or two) terms of equal weight first.
+template <int H, bool SYM>
+ATELIER_CORPS void etape(const std::uint16_t (&w)[5][5], const DivisionParProduit& division,
+                         const std::uint16_t* __restrict c, int octets, std::uint16_t* __restrict sortie,
+                         guchar* __restrict besoin) {
+    constexpr int S = H + 1;
+    const std::uint16_t magique = division.magique, total = static_cast<std::uint16_t>(division.somme);
+    const int decalage = division.decalage;
+#pragma GCC ivdep
+    for (int m = 0; m < octets; ++m) {
+        auto v = [&](int i, int j) -> std::uint16_t { return c[(S * (i - 2) + (j - 2)) * PAS + 3 * (i - 2) + m]; };
+        std::uint16_t s = 0;
+        if constexpr (SYM) {
+            for (int a = 0; a <= H; ++a)
+                for (int b = 0; b <= H; ++b) {
+                    std::uint16_t g = v(2 + a, 2 + b);
+                    if (a > 0) g = static_cast<std::uint16_t>(g + v(2 - a, 2 + b));
+                    if (b > 0) g = static_cast<std::uint16_t>(g + v(2 + a, 2 - b));
+                    if (a > 0 && b > 0) g = static_cast<std::uint16_t>(g + v(2 - a, 2 - b));
+                    s = static_cast<std::uint16_t>(s + w[2 + a][2 + b] * g);
+                }
+        } else {
+            for (int i = 2 - H; i <= 2 + H; ++i)
+                for (int j = 2 - H; j <= 2 + H; ++j) s = static_cast<std::uint16_t>(s + w[i][j] * v(i, j));
         }
+        const std::uint16_t d =
+            static_cast<std::uint16_t>(static_cast<std::uint16_t>((static_cast<std::uint32_t>(s) * magique) >> 16) >>
+                                       decalage);
+        sortie[m] = d;
+        besoin[m] = static_cast<guchar>(-((static_cast<std::uint16_t>(s - d * total) == 0) & (s != 0)));
     }
 }
 
-// Copies rows [a, b) of picture column x into the band's buffer.
-void copier_colonne(const PixView& p, int x, int a, int b, TamponBande& t) {
-    a = std::max(a, 0);
-    b = std::min(b, p.height);
-    guchar* c = t.colonne(x) + static_cast<std::size_t>(a) * 3;
-    const guchar* q = p.at(x, a);
-    for (int y = a; y < b; ++y, q += p.rowstride, c += 3) {
-        c[0] = q[0];
-        c[1] = q[1];
-        c[2] = q[2];
-    }
-}
-
-// In place, integer kernel: column x, rows [debut, fin), whose windows lie
-// inside the picture. Columns x - 2 and x - 1 hold blurred pixels down to
-// row fin + 1, column x its blurred rows above debut, the rest is original.
-// The sum of every pixel but its two terms from the pixels just above it in
-// its own column is computed first for the whole stretch, in vector lanes;
-// then the stretch is walked down, each pixel adding those two terms from
-// the pixels just written. Channels the total divides take the reference's
-// double sum over the same window.
+// The reference's double sum for output lane m of a step, in its order.
 template <int H>
-ATELIER_CORPS void colonne_entiere_corps(const PixView& p, const NoyauPrepare& n, const EntierSurPlace& e, int x,
-                                         int debut, int fin, TamponBande& t) {
-    const int R = fin - debut;
-    const guchar* g[5];
-    for (int i = 0; i < 5; ++i) g[i] = t.colonne(x + i - 2) + static_cast<std::size_t>(debut - 2) * 3;
-    // Weights by [i][j]; the two terms above the pixel in its column wait.
+double somme_double_etape(const double* t, const std::uint16_t* c, int m) {
+    constexpr int S = H + 1;
+    double acc = 0.0;
+    for (int i = 2 - H; i <= 2 + H; ++i)
+        for (int j = 2 - H; j <= 2 + H; ++j)
+            acc += t[(5 * i + j) * 256 + c[(S * (i - 2) + (j - 2)) * PAS + 3 * (i - 2) + m]];
+    return acc;
+}
+
+// Progress of a band: the steps it has finished and written. One per cache
+// line: the band on the right reads it while this one writes the next.
+struct alignas(64) Avancement {
+    std::atomic<int> etapes{0};
+};
+
+// Rows ahead of the band's first column that are asked from memory early:
+// the band walks 36 columns at once, more streams than the processor follows.
+constexpr int AVANCE_MEMOIRE = 24;
+
+// The band [x0, x1) in place. gauche is the progress of the band on the
+// left (null for the first band), moi this band's.
+template <int H, bool SYM>
+ATELIER_CORPS void bande_corps(const PixView& p, const Entier& e, int x0, int x1, Bande& t,
+                               const std::atomic<int>* gauche, std::atomic<int>& moi) {
+    constexpr int S = H + 1, M = S * H + H;  // the skew; rows a window reaches on each side of its step
+    const int wb = x1 - x0, voies = wb + 2 * H, hauteur = p.height;
     std::uint16_t w[5][5];
     for (int i = 0; i < 5; ++i)
-        for (int j = 0; j < 5; ++j) w[i][j] = e.colonne[e.indice[i]][j];
-    const std::uint32_t haut2 = w[2][0], haut1 = w[2][1];
-    w[2][0] = w[2][1] = 0;
-    std::uint16_t* __restrict base = t.base;
-#pragma GCC ivdep
-    for (int m = 0; m < R * 3; ++m) {
-        std::uint16_t somme = 0;
-        for (int i = 2 - H; i <= 2 + H; ++i)
-            for (int j = 2 - H; j <= 2 + H; ++j) somme = static_cast<std::uint16_t>(somme + w[i][j] * g[i][m + 3 * j]);
-        base[m] = somme;
-    }
-    const std::uint32_t magique = e.magique, total = e.total;
-    const int decalage = 16 + e.decalage;
-    guchar* g2 = t.colonne(x) + static_cast<std::size_t>(debut - 2) * 3;
-    // The two pixels above, per channel, kept in registers: the walk down
-    // the column is one chain of dependent steps per channel.
-    auto pas = [&](int r, int c, std::uint32_t& avant2, std::uint32_t& avant1) {
-        const std::uint32_t somme = base[r * 3 + c] + haut2 * avant2 + haut1 * avant1;
-        std::uint32_t v = (somme * magique) >> decalage;
-        if (__builtin_expect(somme == v * total, 0)) {
-            double d = 0.0;
-            for (const Terme& terme : n.termes) d += terme.table[g[terme.di + 2][(r + terme.dj + 2) * 3 + c]];
-            v = vers_canal(d);
+        for (int j = 0; j < 5; ++j) w[i][j] = static_cast<std::uint16_t>(e.n.poids[i][j]);
+    // Lane l holds column x0 - H + l; lanes [xa, xb) lie inside the picture.
+    const int xa = std::max(0, H - x0), xb = std::min(voies, p.width - x0 + H);
+    const std::ptrdiff_t avance = p.bpp - static_cast<std::ptrdiff_t>(S) * p.rowstride;  // to the next lane
+    const guchar* dernier = p.at(p.width - 1, hauteur - 1);  // no byte follows it
+    const guchar* debut_rangee = p.at(x0 - H + xa, 0);
+    const std::ptrdiff_t octets_rangee = static_cast<std::ptrdiff_t>(xb - xa) * p.bpp;
+    int permis = gauche ? 0 : std::numeric_limits<int>::max();  // rows that may be read from the left band
+    auto entrer = [&](int r) {
+        // Row r reads the left band's results at its step r + S wb.
+        for (int attentes = 0; gauche && permis <= r + S * LARGEUR_BANDE;) {
+            permis = gauche->load(std::memory_order_acquire);
+            if (permis <= r + S * LARGEUR_BANDE && ++attentes > 64) std::this_thread::yield();
         }
-        g2[(r + 2) * 3 + c] = static_cast<guchar>(v);
-        avant2 = avant1;
-        avant1 = v;
-        return static_cast<guchar>(v);
+        if (r + AVANCE_MEMOIRE >= 0 && r + AVANCE_MEMOIRE < hauteur) {
+            const guchar* a = debut_rangee + static_cast<std::ptrdiff_t>(r + AVANCE_MEMOIRE) * p.rowstride;
+            for (std::ptrdiff_t o = 0; o < octets_rangee + 63; o += 64) __builtin_prefetch(a + std::min(o, octets_rangee - 1));
+        }
+        std::uint16_t* b = t.rangee(r);
+        // Lane l holds pixel y = r - S l: lanes (r - hauteur) / S < l <= r / S.
+        const int la = std::max(xa, r >= hauteur ? (r - hauteur) / S + 1 : 0);
+        const int lb = std::max(la, std::min(xb, r >= 0 ? r / S + 1 : 0));
+        std::fill(b, b + 3 * la, 0);
+        std::fill(b + 3 * lb, b + PAS, 0);
+        const guchar* q = p.at(x0 - H + la, r - S * la);
+        // Four bytes a pixel, the fourth overwritten by the next lane or
+        // cleared after the last; the picture's last pixel has no fourth.
+        const int fin_rapide = lb - (lb > la && q + (lb - 1 - la) * avance == dernier && p.bpp == 3);
+        const __m128i zero = _mm_setzero_si128();
+        int l = la;
+        for (; l < fin_rapide; ++l, q += avance) {
+            std::uint32_t quatre;
+            std::memcpy(&quatre, q, 4);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(b + 3 * l),
+                             _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(quatre)), zero));
+        }
+        if (l < lb) std::copy(q, q + 3, b + 3 * l);
+        b[3 * lb] = 0;
     };
-    std::uint32_t r2 = g2[0], v2 = g2[1], b2 = g2[2], r1 = g2[3], v1 = g2[4], b1 = g2[5];
-    guchar* q = p.at(x, debut);
-    for (int r = 0; r < R; ++r, q += p.rowstride) {
-        q[0] = pas(r, 0, r2, r1);
-        q[1] = pas(r, 1, v2, v1);
-        q[2] = pas(r, 2, b2, b1);
+    const int premier = S * H, fin = hauteur + S * (H + wb - 1);  // steps with a lane inside
+    t.premiere = premier - M;
+    for (int r = premier - M; r < premier + M; ++r) entrer(r);
+    for (int pas = premier; pas < fin; ++pas) {
+        if (pas + M - t.premiere >= RANGEES) {
+            std::copy(t.rangee(pas - M), t.rangee(pas + M), t.rangees.data());
+            t.premiere = pas - M;
+        }
+        entrer(pas + M);
+        const std::uint16_t* c = t.rangee(pas) + 3 * H;
+        etape<H, SYM>(w, e.division, c, 3 * wb, t.sortie, t.besoin);
+        // Own lanes holding a pixel of the picture: y = pas - S l.
+        const int la = std::max(H, pas >= hauteur ? (pas - hauteur) / S + 1 : 0);
+        const int lb = std::min(H + wb, pas / S + 1);
+        const int ma = 3 * (la - H), mb = 3 * (lb - H);
+        std::fill(t.besoin + 3 * wb, t.besoin + 3 * wb + 64, 0);
+        const int nombre = positions(t.besoin, 3 * wb, t.liste);
+        for (int k = 0; k < nombre; ++k) {
+            const int m = t.liste[k];
+            if (m >= ma && m < mb) t.sortie[m] = vers_canal(somme_double_etape<H>(e.termes, c, m));
+        }
+        std::copy(t.sortie + ma, t.sortie + mb, t.rangee(pas) + 3 * la);
+        if (la < lb) {
+            guchar octets[3 * LARGEUR_BANDE + 1];
+            for (int m = ma; m < mb; ++m) octets[m] = static_cast<guchar>(t.sortie[m]);
+            guchar* q = p.at(x0 - H + la, pas - S * la);
+            for (int m = ma; m < mb; m += 3, q += avance) std::memcpy(q, octets + m, 3);
+        }
+        if ((pas + 1) % PUBLIER == 0) moi.store(pas + 1, std::memory_order_release);
     }
+    moi.store(std::numeric_limits<int>::max(), std::memory_order_release);
 }
+template <int H, bool SYM>
+ATELIER_CIBLE_AVX2 void bande_avx2(const PixView& p, const Entier& e, int x0, int x1, Bande& t,
+                                   const std::atomic<int>* gauche, std::atomic<int>& moi) {
+    bande_corps<H, SYM>(p, e, x0, x1, t, gauche, moi);
+}
+template <int H, bool SYM>
+void bande_sse2(const PixView& p, const Entier& e, int x0, int x1, Bande& t, const std::atomic<int>* gauche,
+                std::atomic<int>& moi) {
+    bande_corps<H, SYM>(p, e, x0, x1, t, gauche, moi);
+}
+
+using FonctionBande = void (*)(const PixView&, const Entier&, int, int, Bande&, const std::atomic<int>*,
+                               std::atomic<int>&);
 
 template <int H>
-ATELIER_CIBLE_AVX2 void colonne_entiere_avx2(const PixView& p, const NoyauPrepare& n, const EntierSurPlace& e, int x,
-                                             int debut, int fin, TamponBande& t) {
-    colonne_entiere_corps<H>(p, n, e, x, debut, fin, t);
-}
-template <int H>
-void colonne_entiere_sse2(const PixView& p, const NoyauPrepare& n, const EntierSurPlace& e, int x, int debut, int fin,
-                          TamponBande& t) {
-    colonne_entiere_corps<H>(p, n, e, x, debut, fin, t);
+FonctionBande bande_pour(bool symetrique, bool avx2) {
+    if (symetrique) return avx2 ? bande_avx2<H, true> : bande_sse2<H, true>;
+    return avx2 ? bande_avx2<H, false> : bande_sse2<H, false>;
 }
 
-// Rows [debut, fin) of column x in place, pixel by pixel (double terms) or,
-// where the window lies inside and the kernel is an integer one, as a stretch.
-void colonne_sur_place(const PixView& p, const NoyauPrepare& n, const EntierSurPlace& e, int x, int debut, int fin,
-                       TamponBande& t) {
-    int a = fin, b = fin;
-    if (e.valide && x >= 2 && x < p.width - 2) {
-        a = std::max(debut, std::min(fin, 2));
-        b = std::max(a, std::min(fin, p.height - 2));
-    }
-    guchar resultat[3];
-    auto pixels = [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            pixel(p, n, x, y, resultat);
-            guchar* q = p.at(x, y);
-            for (int k = 0; k < 3; ++k) q[k] = resultat[k];
-            if (e.valide) {
-                guchar* c = t.colonne(x) + static_cast<std::size_t>(y) * 3;
-                for (int k = 0; k < 3; ++k) c[k] = resultat[k];
-            }
+void flou_sur_place_entier(const PixView& p, const Entier& e) {
+    const int bandes = (p.width + LARGEUR_BANDE - 1) / LARGEUR_BANDE;
+    std::vector<Avancement> fait(bandes);
+    const bool avx2 = simd_actif() == Simd::avx2;
+    const FonctionBande bande = e.rayon == 1 ? bande_pour<1>(e.symetrique, avx2) : bande_pour<2>(e.symetrique, avx2);
+#pragma omp parallel if (en_parallele(p.width, p.height))
+    {
+        const int threads = omp_get_num_threads();
+        const auto t = std::make_unique<Bande>();
+        for (int b = omp_get_thread_num(); b < bandes; b += threads) {
+            const int x0 = b * LARGEUR_BANDE;
+            bande(p, e, x0, std::min(x0 + LARGEUR_BANDE, p.width), *t, b > 0 ? &fait[b - 1].etapes : nullptr,
+                  fait[b].etapes);
         }
-    };
-    pixels(debut, a);
-    if (a < b) {
-        if (x == t.x0) {
-            copier_colonne(p, x - 2, a - 2, b + 2, t);
-            copier_colonne(p, x - 1, a - 2, b + 2, t);
-        }
-        const bool avx2 = simd_actif() == Simd::avx2;
-        if (e.rayon == 1)
-            avx2 ? colonne_entiere_avx2<1>(p, n, e, x, a, b, t) : colonne_entiere_sse2<1>(p, n, e, x, a, b, t);
-        else
-            avx2 ? colonne_entiere_avx2<2>(p, n, e, x, a, b, t) : colonne_entiere_sse2<2>(p, n, e, x, a, b, t);
     }
-    pixels(b, fin);
 }
 
-void flou_sur_place(const PixView& p, const NoyauPrepare& n, const EntierSurPlace& e) {
+// Same picture, any other kernel: the same order, column by column. Column
+// x computes row y only once column x - 1 has finished row y + 2; threads
+// take bands of adjacent columns and advance each column of a band in turn
+// as far as that allows.
+constexpr int TRANCHE = 64;  // rows a column advances at most per turn
+
+void flou_sur_place(const PixView& p, const NoyauPrepare& n) {
     const int width = p.width, height = p.height;
     std::vector<std::atomic<int>> fait(width);  // rows finished, per column
     for (auto& f : fait) f.store(0, std::memory_order_relaxed);
@@ -662,11 +659,9 @@ void flou_sur_place(const PixView& p, const NoyauPrepare& n, const EntierSurPlac
 #pragma omp parallel if (en_parallele(width, height))
     {
         const int threads = omp_get_num_threads();
-        std::unique_ptr<TamponBande> t(new TamponBande);
         for (int bande = omp_get_thread_num(); bande < bandes; bande += threads) {
             const int x0 = bande * LARGEUR_BANDE;
             const int x1 = x0 + LARGEUR_BANDE < width ? x0 + LARGEUR_BANDE : width;
-            if (e.valide) commencer_bande(p, x0, x1, *t);
             for (int attentes = 0; fait[x1 - 1].load(std::memory_order_relaxed) < height;) {
                 bool avance = false;
                 for (int x = x0; x < x1; ++x) {
@@ -676,7 +671,11 @@ void flou_sur_place(const PixView& p, const NoyauPrepare& n, const EntierSurPlac
                     int fin = gauche == height ? height : gauche - 2;
                     if (fin > debut + TRANCHE) fin = debut + TRANCHE;
                     if (fin <= debut) continue;
-                    colonne_sur_place(p, n, e, x, debut, fin, *t);
+                    guchar resultat[3];
+                    for (int y = debut; y < fin; ++y) {
+                        pixel(p, n, x, y, resultat);
+                        std::memcpy(p.at(x, y), resultat, 3);
+                    }
                     fait[x].store(fin, std::memory_order_release);
                     avance = true;
                 }
@@ -705,12 +704,13 @@ void flou(GdkPixbuf* src, GdkPixbuf* dst, const FiltreFlou* noyau) {
     const PixView d(dst);
     if (!s.valid() || !d.valid()) return;
     const NoyauPrepare n = preparer(k, norme, s);
-    const EntierSurPlace e = noyau_entier(k);
-    const Entier entiers = entier(k, n);
-    if (src == dst)
-        flou_sur_place(s, n, e);
-    else if (entiers.valide)
-        flou_deux_images_entier(s, d, entiers);
+    const Entier e = entier(k, n);
+    if (src == dst && e.valide)
+        flou_sur_place_entier(s, e);
+    else if (src == dst)
+        flou_sur_place(s, n);
+    else if (e.valide)
+        flou_deux_images_entier(s, d, e);
     else
         flou_deux_images(s, d, n, norme);
 }
