@@ -86,13 +86,28 @@ inline bool ecriture_directe(long w, long h) {
     return static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3 >= OCTETS_ECRITURE_DIRECTE;
 }
 
+// Pixels of a point filter worth one more thread. Waking a sleeping thread
+// of the pool takes about 25 microseconds, one after the other (15 threads:
+// 0.3 ms before the last one starts), about what a point filter takes on a
+// quarter of a million pixels at one thread; with fewer pixels per thread
+// the waking costs more than the thread saves.
+constexpr long PIXELS_PAR_THREAD_PONCTUEL = 1L << 18;
+
+// Threads for a point filter on w x h pixels: one per
+// PIXELS_PAR_THREAD_PONCTUEL pixels, at least one, at most the pool.
+inline int threads_ponctuels(long w, long h) {
+    return static_cast<int>(std::clamp(w * h / PIXELS_PAR_THREAD_PONCTUEL, 1L, static_cast<long>(omp_get_max_threads())));
+}
+
 // Calls ligne(y) for every row y < h of a w-pixel-wide picture, rows
 // shared between the threads in blocks of four taken as each thread is
-// free: on a shared machine a thread that starts late or is interrupted
-// leaves its rows to the others instead of holding up the whole call.
+// free: the threads that are awake start at once, the others join as they
+// wake, and on a shared machine a thread that is interrupted leaves its
+// rows to the others instead of holding up the whole call.
 template <class Ligne>
 void pour_chaque_ligne(int w, int h, const Ligne& ligne) {
-#pragma omp parallel for schedule(dynamic, 4) if (en_parallele(w, h))
+    const int n = threads_ponctuels(w, h);
+#pragma omp parallel for schedule(dynamic, 4) num_threads(n) if (n > 1)
     for (int y = 0; y < h; ++y) ligne(y);
 }
 
