@@ -493,25 +493,23 @@ void melanger_un_a_un(const guchar* ps, int ps_pas, const guchar* pe, int pe_pas
 // The same with AVX2 for RGB pictures, eight pixels (24 bytes) at a time:
 // each byte's blend in a double lane, its pixel's ends spread over its three
 // bytes. Returns the number of pixels done; the rest are left to the above.
-ATELIER_CIBLE_AVX2 inline __m128i quatre_octets(const guchar* p, std::uint32_t masque) {
+ATELIER_CIBLE_AVX2 inline __m128i quatre_octets(const guchar* p) {
     std::uint32_t v;
     std::memcpy(&v, p, 4);
-    return _mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(v ^ masque)));
+    return _mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(v)));
 }
 // trunc((s - e) x t + e) in four lanes, from d = s - e and e.
 ATELIER_CIBLE_AVX2 inline __m128i bout(__m256d d, __m256d e, __m256d t) {
     return _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(d, t), e));
 }
-// The ends of the eight pixels spread over their 24 bytes, four by four:
-// the pixel of each byte is 0 0 0 1 | 1 1 2 2 | 2 3 3 3, then 4..7 alike.
-ATELIER_CIBLE_AVX2 inline void par_octet(const double* t, __m256d out[6]) {
-    const __m256d t0 = _mm256_loadu_pd(t), t1 = _mm256_loadu_pd(t + 4);
-    out[0] = _mm256_permute4x64_pd(t0, 0x40);
-    out[1] = _mm256_permute4x64_pd(t0, 0xA5);
-    out[2] = _mm256_permute4x64_pd(t0, 0xFE);
-    out[3] = _mm256_permute4x64_pd(t1, 0x40);
-    out[4] = _mm256_permute4x64_pd(t1, 0xA5);
-    out[5] = _mm256_permute4x64_pd(t1, 0xFE);
+// The ends of four pixels spread over their 12 bytes, four by four (k = 0,
+// 1, 2): the pixel of each byte is 0 0 0 1 | 1 1 2 2 | 2 3 3 3.
+ATELIER_CIBLE_AVX2 inline __m256d par_octet(__m256d t, int k) {
+    switch (k) {
+        case 0: return _mm256_permute4x64_pd(t, 0x40);
+        case 1: return _mm256_permute4x64_pd(t, 0xA5);
+        default: return _mm256_permute4x64_pd(t, 0xFE);
+    }
 }
 // Six groups of four values in 0..255 as 24 bytes: the packs saturate nothing.
 ATELIER_CIBLE_AVX2 inline void ranger(const __m128i r[6], __m128i* bas, __m128i* haut) {
@@ -520,25 +518,23 @@ ATELIER_CIBLE_AVX2 inline void ranger(const __m128i r[6], __m128i* bas, __m128i*
 }
 ATELIER_CIBLE_AVX2 int melanger_avx2(const guchar* ps, const guchar* pe, guchar inv, guchar* pd, int n,
                                      const double* a, const double* b, std::vector<Attente>& attente) {
-    const std::uint32_t masque = inv * 0x01010101u;
+    const __m128i masque = _mm_set1_epi32(inv);  // 255 - v is v ^ 0xFF in a lane too
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         const guchar* s = ps + 3 * i;
         const guchar* e = pe + 3 * i;
-        __m256d d[6], ec[6], ta[6];
+        const __m256d a4[2] = {_mm256_loadu_pd(a + i), _mm256_loadu_pd(a + i + 4)};
+        const __m256d b4[2] = {_mm256_loadu_pd(b + i), _mm256_loadu_pd(b + i + 4)};
+        __m128i ra[6], rb[6];
         for (int q = 0; q < 6; ++q) {
-            const __m128i e4 = quatre_octets(e + 4 * q, masque);
-            d[q] = _mm256_cvtepi32_pd(_mm_sub_epi32(quatre_octets(s + 4 * q, 0), e4));
-            ec[q] = _mm256_cvtepi32_pd(e4);
+            const __m128i e4 = _mm_xor_si128(quatre_octets(e + 4 * q), masque);
+            const __m256d d = _mm256_cvtepi32_pd(_mm_sub_epi32(quatre_octets(s + 4 * q), e4));
+            const __m256d ec = _mm256_cvtepi32_pd(e4);
+            ra[q] = bout(d, ec, par_octet(a4[q / 3], q % 3));
+            rb[q] = bout(d, ec, par_octet(b4[q / 3], q % 3));
         }
-        par_octet(a + i, ta);
-        __m128i ra[6], oa_bas, oa_haut;
-        for (int q = 0; q < 6; ++q) ra[q] = bout(d[q], ec[q], ta[q]);
+        __m128i oa_bas, oa_haut, ob_bas, ob_haut;
         ranger(ra, &oa_bas, &oa_haut);
-        __m256d tb[6];
-        __m128i rb[6], ob_bas, ob_haut;
-        par_octet(b + i, tb);
-        for (int q = 0; q < 6; ++q) rb[q] = bout(d[q], ec[q], tb[q]);
         ranger(rb, &ob_bas, &ob_haut);
         const unsigned differents =
             (~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(oa_bas, ob_bas))) & 0xFFFFu) |
@@ -661,10 +657,11 @@ void flouter_par_fenetres(const PixView& s, const Bords& e, const PixView& d, co
     const bool exacte = !(sensitivity >= 0.0);
     const double plat = exacte ? 0.0 : get_lerp_amount(0.0, sensitivity);
     // Rows in bands; each band slides its column sums down from row to row,
-    // after summing its first window whole: bands of 64 rows where there
-    // are enough for every thread, so that the first window costs little.
+    // after summing its first window whole: about eight bands per thread
+    // for an even share, of up to 256 rows, so that the first window (up to
+    // 181 rows here) costs little beside the band.
     const int threads = static_cast<int>(lignes.size());
-    const int bande_h = std::clamp(h / (8 * threads), 16, 64);
+    const int bande_h = std::clamp(h / (8 * threads), 16, 256);
     const int bandes = (h + bande_h - 1) / bande_h;
 #pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
     for (int bande = 0; bande < bandes; ++bande) {
