@@ -426,7 +426,22 @@ TEST_F(Canny, FastMatchesReferenceOnPhotographsWithItsDebugPictures) {
     }
 }
 
-TEST_F(Canny, FastMatchesReferenceOnNoiseForAnyDestination) {
+// Both ways of keeping the state: an array of its own (small pictures),
+// and the destination's own bytes where it can (large ones).
+class CannyEtat : public Canny, public ::testing::WithParamInterface<long> {
+protected:
+    void SetUp() override {
+        Canny::SetUp();
+        avant_ = canny_etat_a_part(GetParam());
+    }
+    void TearDown() override {
+        canny_etat_a_part(avant_);
+        Canny::TearDown();
+    }
+    long avant_ = 0;
+};
+
+TEST_P(CannyEtat, FastMatchesReferenceOnNoiseForAnyDestination) {
     PixbufPtr src = make_noise(61, 47, 11);
     for (const Reglage& r : reglages) {
         Filtre f;
@@ -449,17 +464,25 @@ TEST_F(Canny, FastMatchesReferenceOnNoiseForAnyDestination) {
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(ArrayOrDestination, CannyEtat, ::testing::Values(1L << 22, 0L),
+                         [](const ::testing::TestParamInfo<long>& i) {
+                             return std::string(i.param ? "state_apart" : "state_in_the_destination");
+                         });
+
 // A tracing stack of one or two entries: nearly every claimed pixel waits
 // for the sweep, and the painted set is still the reference's, with the
-// state in the destination or in an array of its own (alpha).
+// state in the destination (stack of one, no alpha) or in an array of its
+// own (stack of two, or alpha), painted as traced.
 TEST_F(Canny, TinyTracingStackPaintsTheSameEdges) {
     struct Cas {
         const char* photo;
         int x, y, w, h;
     };
     const std::size_t avant = canny_capacite_pile(1);
+    const long avant_etat = canny_etat_a_part(0);
     for (std::size_t capacite : {1u, 2u}) {
         canny_capacite_pile(capacite);
+        canny_etat_a_part(capacite == 1 ? 0 : 1L << 22);
         for (const char* photo : {"chelsea.png", "coffee.png"}) {
             PixbufPtr src = load_test_photo(photo);
             ASSERT_TRUE(src);
@@ -478,6 +501,7 @@ TEST_F(Canny, TinyTracingStackPaintsTheSameEdges) {
         }
     }
     canny_capacite_pile(avant);
+    canny_etat_a_part(avant_etat);
 }
 
 TEST_F(Canny, TraceIsPrintedOnceAndNothingIsWrittenWithoutTmp) {

@@ -17,7 +17,10 @@
 //   the source's size without alpha: the first w bytes of each row, read
 //   back as the row is painted from right to left, so each byte is read
 //   before a pixel's colour covers it. No memory beyond the two pictures
-//   grows with the picture then.
+//   grows with the picture then. Pictures up to etat_a_part pixels keep the
+//   state apart instead, and the destination is painted as the work goes:
+//   black as each row's state is made, white as the tracing claims a pixel,
+//   which spares a last pass and the wait before it.
 // - The tracing runs in parallel too: the painted set is the closure of the
 //   seeds, whatever the order, and each pixel is claimed once by an atomic
 //   mark. Each thread's stack has a fixed size, allocated before anything is
@@ -110,6 +113,9 @@ struct Etats {
     unsigned char* ligne(int y) const { return base + static_cast<std::size_t>(y) * pas; }
     std::size_t indice(int x, int y) const { return static_cast<std::size_t>(y) * pas + x; }
 };
+
+// Pixels up to which the state has an array of its own (see the top).
+long etat_a_part = 1L << 22;
 
 // Entries of each thread's tracing stack (the tests make it tiny so that
 // the sweep of flagged pixels runs).
@@ -357,6 +363,19 @@ ATELIER_CLONES_AVX2 void maxima_de_ligne(const std::int32_t* haut,
 
 // Suppression of row y (magnitudes of rows y - 1..y + 1), writing the state
 // bytes of the row (and the third debug picture).
+// The destination's shared pixels of row y, black (the pixels white are
+// painted as the tracing claims them).
+void noircir_ligne(const PixView& d, int w, int y) {
+    if (y >= d.height) return;
+    guchar* q = d.at(0, y);
+    const int n = std::min(w, d.width);
+    if (d.bpp == 3) {
+        std::memset(q, 0, static_cast<std::size_t>(n) * 3);
+        return;
+    }
+    for (int x = 0; x < n; ++x, q += 4) q[0] = q[1] = q[2] = 0;
+}
+
 void supprimer_ligne(const Plan& p, int y, Fil& f, const Etats& etat, const Images& im) {
     const std::int32_t* haut = f.norme[anneau(y - 1)].data() + 1;
     const std::int32_t* ici = f.norme[anneau(y)].data() + 1;
@@ -395,11 +414,15 @@ void supprimer_ligne(const Plan& p, int y, Fil& f, const Etats& etat, const Imag
 
 // Rows [y0, y1): smoothing runs two rows ahead of the gradient, which runs
 // one row ahead of the suppression.
-void passe_bande(const Plan& p, const PixView& s, int y0, int y1, Fil& f, const Etats& etat, const Images& im) {
+void passe_bande(const Plan& p, const PixView& s, int y0, int y1, Fil& f, const Etats& etat, const Images& im,
+                 const PixView* au_fil) {
     for (int t = y0 - 2; t <= y1 + 1; ++t) {
         lisser_ligne(p, s, t, f, im, t >= y0 && t < y1);
         if (t - 1 >= y0 - 1) gradient_ligne(p, t - 1, f, im, t - 1 >= y0 && t - 1 < y1);
-        if (t - 2 >= y0) supprimer_ligne(p, t - 2, f, etat, im);
+        if (t - 2 >= y0) {
+            supprimer_ligne(p, t - 2, f, etat, im);
+            if (au_fil) noircir_ligne(*au_fil, p.w, t - 2);
+        }
     }
 }
 
@@ -421,7 +444,9 @@ inline void drapeau(unsigned char* etat, std::size_t i, unsigned char bits, bool
 // Marks everything reachable from the pixels on the stack, already claimed.
 // A neighbour claimed while the stack is full is flagged EN_ATTENTE instead
 // (and *attente set): the stack never grows past its capacity.
-void etendre(const Plan& p, const Etats& e, std::vector<std::pair<int, int>>& pile, std::atomic<bool>* attente) {
+// au_fil: the destination painted as pixels are claimed, or null.
+void etendre(const Plan& p, const Etats& e, std::vector<std::pair<int, int>>& pile, std::atomic<bool>* attente,
+             const PixView* au_fil) {
     const int w = p.w, h = p.h;
     while (!pile.empty()) {
         const auto [px, py] = pile.back();
@@ -434,6 +459,7 @@ void etendre(const Plan& p, const Etats& e, std::vector<std::pair<int, int>>& pi
             if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
             const std::size_t n = e.indice(nx, ny);
             if ((lire(e.base, n) & (SUIVABLE | MARQUE)) != SUIVABLE || !prendre(e.base, n)) continue;
+            if (au_fil) peindre_blanc(*au_fil, nx, ny);
             if (pile.size() < capacite_pile) {
                 pile.emplace_back(nx, ny);
             } else {
@@ -445,19 +471,20 @@ void etendre(const Plan& p, const Etats& e, std::vector<std::pair<int, int>>& pi
 }
 
 void tracer_ligne(const Plan& p, const Etats& e, int y, std::vector<std::pair<int, int>>& pile,
-                  std::atomic<bool>* attente) {
+                  std::atomic<bool>* attente, const PixView* au_fil) {
     const std::size_t debut = e.indice(0, y);
     for (int x = 0; x < p.w; ++x)
         if ((lire(e.base, debut + x) & (GRAINE | MARQUE)) == GRAINE && prendre(e.base, debut + x)) {
+            if (au_fil) peindre_blanc(*au_fil, x, y);
             pile.emplace_back(x, y);
-            etendre(p, e, pile, attente);
+            etendre(p, e, pile, attente, au_fil);
         }
 }
 
 // The flagged pixels, expanded until none is left (on one thread: a stack
 // overflows only on rare, huge edges). Its own flag says whether a sweep
 // flagged more, so that the tracing's flag stays as every thread read it.
-void balayer_attentes(const Plan& p, const Etats& e, std::vector<std::pair<int, int>>& pile) {
+void balayer_attentes(const Plan& p, const Etats& e, std::vector<std::pair<int, int>>& pile, const PixView* au_fil) {
     std::atomic<bool> encore{true};
     while (encore.exchange(false)) {
         for (int y = 0; y < p.h; ++y)
@@ -465,7 +492,7 @@ void balayer_attentes(const Plan& p, const Etats& e, std::vector<std::pair<int, 
                 if (lire(e.base, e.indice(x, y)) & EN_ATTENTE) {
                     drapeau(e.base, e.indice(x, y), EN_ATTENTE, false);
                     pile.emplace_back(x, y);
-                    etendre(p, e, pile, &encore);
+                    etendre(p, e, pile, &encore, au_fil);
                 }
     }
 }
@@ -562,8 +589,9 @@ void algorithme_canny(GdkPixbuf* src, GdkPixbuf* dst, const FiltreFlou* noyau_fl
 
     // Without memory the destination is left as it was.
     const PixView d(dst);
-    const bool dans_destination = d.valid() && d.width == w && d.height == h && d.bpp == 3 &&
-                                  !chevauchent(s, d);
+    const bool separee = d.valid() && !chevauchent(s, d);
+    const bool dans_destination = separee && d.width == w && d.height == h && d.bpp == 3 && pixels > etat_a_part;
+    const PixView* au_fil = separee && !dans_destination ? &d : nullptr;
     std::unique_ptr<unsigned char[]> tableau;
     Etats etat;
     if (dans_destination) {
@@ -623,7 +651,7 @@ void algorithme_canny(GdkPixbuf* src, GdkPixbuf* dst, const FiltreFlou* noyau_fl
         for (int b = 0; b < bandes; ++b) {
             const int y0 = static_cast<int>(static_cast<long>(h) * b / bandes);
             const int y1 = static_cast<int>(static_cast<long>(h) * (b + 1) / bandes);
-            passe_bande(p, s, y0, y1, f, etat, im);
+            passe_bande(p, s, y0, y1, f, etat, im, au_fil);
         }
         // The stage pictures are encoded while the edges are traced.
 #pragma omp master
@@ -633,18 +661,21 @@ void algorithme_canny(GdkPixbuf* src, GdkPixbuf* dst, const FiltreFlou* noyau_fl
             fichiers[2].lancer(im.maxima.get(), 2);
         }
 #pragma omp for schedule(dynamic, 16)
-        for (int y = 0; y < h; ++y) tracer_ligne(p, etat, y, f.pile, &attente);
+        for (int y = 0; y < h; ++y) tracer_ligne(p, etat, y, f.pile, &attente, au_fil);
         // Every thread sees the same flag after the loop's barrier.
         if (attente.load()) {
 #pragma omp single
-            balayer_attentes(p, etat, f.pile);
+            balayer_attentes(p, etat, f.pile, au_fil);
         }
+        if (!au_fil) {
 #pragma omp for schedule(static) nowait  // the end of the region waits anyway
-        for (int y = 0; y < lh; ++y) peindre_ligne(p, etat, d, y);
+            for (int y = 0; y < lh; ++y) peindre_ligne(p, etat, d, y);
+        }
     }
 }
 
 std::size_t canny_capacite_pile(std::size_t n) { return std::exchange(capacite_pile, n); }
+long canny_etat_a_part(long pixels) { return std::exchange(etat_a_part, pixels); }
 
 void walk(GdkPixbuf* dst, int x, int y, int w, int h, const double* theta, const double* gradient, const int* maxima,
           int* marks, guchar seuil_bas) {

@@ -116,3 +116,9 @@ inline bool canny_voisins_suite(int classe, int* dx1, int* dy1, int* dx2, int* d
 // previous size. For tests: a tiny stack makes the sweep of the pixels left
 // over when it is full run on ordinary pictures.
 std::size_t canny_capacite_pile(std::size_t n);
+
+// The fast version keeps the state bytes of pictures up to this many pixels
+// in an array of its own, of larger ones in the destination where it can;
+// returns the previous bound. For tests: 0 sends small pictures the way of
+// large ones.
+long canny_etat_a_part(long pixels);
