@@ -152,6 +152,10 @@ ROWS = [
 IN_PLACE = ["blur --kernel normal_blur", "blur --kernel gaussian_blur_canny", "edges --kernels 11",
             "edges --kernels 11,12,13,14,15,16,17,18", "gradient --kernel 11"]
 
+# Peak memory only: a chain, whose pictures in between are let go as the
+# next filter has read them.
+MEMORY_ONLY = ["grey , blur --kernel normal_blur , canny"]
+
 # On a 1-megapixel crop, 1 thread against all of them.
 SCALING = ["blur --kernel normal_blur", "blur --kernel gaussian_blur_canny", "canny"]
 
@@ -334,7 +338,8 @@ def main():
     md3 = [f"| filter | peak RSS of atelier-cli, MiB | × picture ({picture_mb:.0f} MiB) | window: peak added by a run, "
            "MiB | kept after it, MiB | undo history (on the disk), MiB |", "|---|---:|---:|---:|---:|---:|"]
     with tempfile.TemporaryDirectory() as workdir:
-        for case in dict.fromkeys(case for case, _ in rows):
+        memory_cases = [case for case, _ in rows] + [c for c in MEMORY_ONLY if not a.only or a.only in c]
+        for case in dict.fromkeys(memory_cases):
             m = peak_rss_mb(a.build, a.picture, case, workdir)
             pic, kept, undo = window_mb(a.build, a.picture, case)
             md3.append(f"| {case} | {fmt(m)} | {m / picture_mb:.2f} | {fmt(pic)} | {fmt(kept)} | {fmt(undo)} |")

@@ -15,7 +15,13 @@ std::vector<Appel> preparer_chaine(const Commande& commande) {
     return appels;
 }
 
-PixbufPtr appliquer_chaine(const std::vector<Appel>& appels, GdkPixbuf* source, std::string* message) {
+namespace {
+
+// Runs the chain from 'source', or from *a_liberer (then released after the
+// first filter) when source is null.
+PixbufPtr executer_chaine(const std::vector<Appel>& appels, GdkPixbuf* source, PixbufPtr* a_liberer,
+                          std::string* message) {
+    if (source == nullptr) source = a_liberer->get();
     const int largeur = gdk_pixbuf_get_width(source);
     const int hauteur = gdk_pixbuf_get_height(source);
     PixbufPtr precedent;
@@ -36,10 +42,21 @@ PixbufPtr appliquer_chaine(const std::vector<Appel>& appels, GdkPixbuf* source, 
             return PixbufPtr();
         }
         precedent = std::move(resultat);
+        if (a_liberer) a_liberer->reset();
     }
     // The filters' traces come before anything the caller prints.
     std::fflush(stdout);
     return precedent;
+}
+
+}  // namespace
+
+PixbufPtr appliquer_chaine(const std::vector<Appel>& appels, GdkPixbuf* source, std::string* message) {
+    return executer_chaine(appels, source, nullptr, message);
+}
+
+PixbufPtr appliquer_chaine(const std::vector<Appel>& appels, PixbufPtr source, std::string* message) {
+    return executer_chaine(appels, nullptr, &source, message);
 }
 
 int preparer_dossier_etapes(const Commande& c) {

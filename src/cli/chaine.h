@@ -20,6 +20,11 @@ std::vector<Appel> preparer_chaine(const Commande& commande);
 // runs out of memory.
 PixbufPtr appliquer_chaine(const std::vector<Appel>& appels, GdkPixbuf* source, std::string* message);
 
+// The same for a source the caller no longer needs: it is released once the
+// first filter has read it, so that a chain holds two pictures at a time,
+// not three.
+PixbufPtr appliquer_chaine(const std::vector<Appel>& appels, PixbufPtr source, std::string* message);
+
 // --stages DIR: the folder is created when missing. 0, or the exit status
 // after the message.
 int preparer_dossier_etapes(const Commande& commande);

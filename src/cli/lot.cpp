@@ -210,12 +210,11 @@ Resultat traiter(const Lot& lot, std::size_t i) {
     // Stage pictures of the picture's own name, and only with --stages.
     EtapesCannyVers etapes(c.etapes_canny ? c.etapes_canny->c_str() : nullptr,
                            sans_extension(nom_de_base(t.sortie)) + ".");
-    PixbufPtr resultat = appliquer_chaine(lot.appels, lu.image.get(), &message);
+    PixbufPtr resultat = appliquer_chaine(lot.appels, std::move(lu.image), &message);
     if (!resultat) {
         r.message = message + " for " + entre_guillemets(t.entree);
         return r;
     }
-    lu.image.reset();  // the encoder then runs beside one picture, not two
     if (!etapes.echec().empty())
         r.avertissement += std::string(r.avertissement.empty() ? "" : "; ") + "stage picture not written: " + etapes.echec();
     // Checked again: another program may have made it meanwhile.

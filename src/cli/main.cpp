@@ -111,14 +111,16 @@ int charger(const Commande& c, const std::string& entree, PixbufPtr* source) {
 }
 
 // Runs the chain --repeat times; the last result in *resultat, the duration
-// of each run in *durees.
-int filtrer(const Commande& c, GdkPixbuf* source, const std::string& entree, PixbufPtr* resultat,
+// of each run in *durees. The source is released as soon as the last run no
+// longer needs it.
+int filtrer(const Commande& c, PixbufPtr* source, const std::string& entree, PixbufPtr* resultat,
             std::vector<double>* durees) {
     const std::vector<Appel> appels = preparer_chaine(c);
     for (int i = 0; i < c.repetitions; ++i) {
         const auto debut = std::chrono::steady_clock::now();
         std::string message;
-        *resultat = appliquer_chaine(appels, source, &message);
+        *resultat = i + 1 < c.repetitions ? appliquer_chaine(appels, source->get(), &message)
+                                          : appliquer_chaine(appels, std::move(*source), &message);
         const auto fin = std::chrono::steady_clock::now();
         if (!*resultat) return erreur(SORTIE_FICHIER, message + " for " + entre_guillemets(entree));
         durees->push_back(std::chrono::duration<double, std::milli>(fin - debut).count());
@@ -152,10 +154,10 @@ int executer_un(const Commande& c) {
     // Canny's stage pictures only where --stages says, whatever folders the
     // working directory holds.
     EtapesCannyVers etapes(c.etapes_canny ? c.etapes_canny->c_str() : nullptr);
-    if (int s = filtrer(c, source.get(), entree, &resultat, &durees)) return s;
-    // Released before the encoder runs: the write then holds one picture.
     const int largeur = gdk_pixbuf_get_width(source.get()), hauteur = gdk_pixbuf_get_height(source.get());
-    source.reset();
+    // The source goes once the last run's first filter has read it: the rest
+    // of the chain and the encoder run beside fewer pictures.
+    if (int s = filtrer(c, &source, entree, &resultat, &durees)) return s;
     if (!etapes.echec().empty())
         std::fprintf(stderr, "%s: warning: stage picture not written: %s\n", PROGRAMME, etapes.echec().c_str());
     std::string message;
