@@ -464,7 +464,7 @@ constexpr int PUBLIER = 8;                       // steps between two reports of
 // outside the picture reads zero), and the results of one step.
 struct Bande {
     std::vector<std::uint16_t> rangees = std::vector<std::uint16_t>(static_cast<std::size_t>(RANGEES) * PAS);
-    std::uint16_t sortie[3 * LARGEUR_BANDE];
+    std::uint16_t sortie[3 * LARGEUR_BANDE + 1] = {};
     guchar besoin[3 * LARGEUR_BANDE + 64];
     int liste[3 * LARGEUR_BANDE + 64];
     int premiere = 0;
@@ -473,13 +473,15 @@ struct Bande {
 
 // One step: c is the step's row from its first own lane, the window's term
 // (i, j) of output lane m being c[((H + 1)(i - 2) + j - 2) PAS + 3 (i - 2) +
-// m]. Quotients into sortie, flags as in quotients(). A symmetric kernel
+// m]. Quotients into sortie, flags as in quotients(), for a whole band's
+// width (a number of lanes known here makes the loop plain vector code). A symmetric kernel
 // adds the four (or two) terms of equal weight first.
 template <int H, bool SYM>
 ATELIER_CORPS void etape(const std::uint16_t (&w)[5][5], const DivisionParProduit& division,
-                         const std::uint16_t* __restrict c, int octets, std::uint16_t* __restrict sortie,
+                         const std::uint16_t* __restrict c, std::uint16_t* __restrict sortie,
                          guchar* __restrict besoin) {
     constexpr int S = H + 1;
+    constexpr int octets = 3 * LARGEUR_BANDE;  // a narrower band computes lanes it does not use
     const std::uint16_t magique = division.magique, total = static_cast<std::uint16_t>(division.somme);
     const int decalage = division.decalage;
 #pragma GCC ivdep
@@ -578,6 +580,7 @@ ATELIER_CORPS void bande_corps(const PixView& p, const Entier& e, int x0, int x1
     };
     const int premier = S * H, fin = hauteur + S * (H + wb - 1);  // steps with a lane inside
     t.premiere = premier - M;
+    std::fill(t.besoin + 3 * LARGEUR_BANDE, t.besoin + 3 * LARGEUR_BANDE + 64, 0);  // a step writes those before
     for (int r = premier - M; r < premier + M; ++r) entrer(r);
     for (int pas = premier; pas < fin; ++pas) {
         if (pas + M - t.premiere >= RANGEES) {
@@ -586,13 +589,12 @@ ATELIER_CORPS void bande_corps(const PixView& p, const Entier& e, int x0, int x1
         }
         entrer(pas + M);
         const std::uint16_t* c = t.rangee(pas) + 3 * H;
-        etape<H, SYM>(w, e.division, c, 3 * wb, t.sortie, t.besoin);
+        etape<H, SYM>(w, e.division, c, t.sortie, t.besoin);
         // Own lanes holding a pixel of the picture: y = pas - S l.
         const int la = std::max(H, pas >= hauteur ? (pas - hauteur) / S + 1 : 0);
         const int lb = std::min(H + wb, pas / S + 1);
         const int ma = 3 * (la - H), mb = 3 * (lb - H);
-        std::fill(t.besoin + 3 * wb, t.besoin + 3 * wb + 64, 0);
-        const int nombre = positions(t.besoin, 3 * wb, t.liste);
+        const int nombre = positions(t.besoin, 3 * LARGEUR_BANDE, t.liste);
         for (int k = 0; k < nombre; ++k) {
             const int m = t.liste[k];
             if (m >= ma && m < mb) t.sortie[m] = vers_canal(somme_double_etape<H>(e.termes, c, m));
@@ -600,9 +602,15 @@ ATELIER_CORPS void bande_corps(const PixView& p, const Entier& e, int x0, int x1
         std::copy(t.sortie + ma, t.sortie + mb, t.rangee(pas) + 3 * la);
         if (la < lb) {
             guchar octets[3 * LARGEUR_BANDE + 1];
-            for (int m = ma; m < mb; ++m) octets[m] = static_cast<guchar>(t.sortie[m]);
+            for (int m = ma; m < mb + 1; ++m) octets[m] = static_cast<guchar>(t.sortie[m]);
             guchar* q = p.at(x0 - H + la, pas - S * la);
-            for (int m = ma; m < mb; m += 3, q += avance) std::memcpy(q, octets + m, 3);
+            // Without alpha, four bytes a pixel: the fourth is the red of
+            // the pixel on the right, which this band has read already and
+            // writes at a later step; not so for its last column.
+            const int fin_rapide = p.bpp == 3 ? std::min(mb, 3 * (wb - 1)) : ma;
+            int m = ma;
+            for (; m < fin_rapide; m += 3, q += avance) std::memcpy(q, octets + m, 4);
+            for (; m < mb; m += 3, q += avance) std::memcpy(q, octets + m, 3);
         }
         if ((pas + 1) % PUBLIER == 0) moi.store(pas + 1, std::memory_order_release);
     }
