@@ -70,6 +70,7 @@ private:
         if (fd < 0) return false;
         g_unlink(nom);
         g_free(nom);
+        fcntl(fd, F_SETFD, FD_CLOEXEC);  // not handed to programs the window starts
         // Its blocks reserved first, and written a mebibyte at a time: both
         // make the file system's work cheaper than one large write.
         bool ok = posix_fallocate(fd, 0, static_cast<off_t>(octets_)) == 0;
