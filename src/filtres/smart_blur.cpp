@@ -519,12 +519,25 @@ ATELIER_CIBLE_AVX2 inline void ranger(const __m128i r[6], __m128i* bas, __m128i*
 ATELIER_CIBLE_AVX2 int melanger_avx2(const guchar* ps, const guchar* pe, guchar inv, guchar* pd, int n,
                                      const double* a, const double* b, std::vector<Attente>& attente) {
     const __m128i masque = _mm_set1_epi32(inv);  // 255 - v is v ^ 0xFF in a lane too
+    const __m256d un = _mm256_set1_pd(1.0);
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         const guchar* s = ps + 3 * i;
         const guchar* e = pe + 3 * i;
         const __m256d a4[2] = {_mm256_loadu_pd(a + i), _mm256_loadu_pd(a + i + 4)};
         const __m256d b4[2] = {_mm256_loadu_pd(b + i), _mm256_loadu_pd(b + i + 4)};
+        // Eight amounts of exactly 1 (common in busy areas) keep the source.
+        const __m256d tous = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(a4[0], un, _CMP_EQ_OQ),
+                                                         _mm256_cmp_pd(a4[1], un, _CMP_EQ_OQ)),
+                                           _mm256_and_pd(_mm256_cmp_pd(b4[0], un, _CMP_EQ_OQ),
+                                                         _mm256_cmp_pd(b4[1], un, _CMP_EQ_OQ)));
+        if (_mm256_movemask_pd(tous) == 0xF) {
+            const __m128i bas = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+            const __m128i haut = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + 16));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pd + 3 * i), bas);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(pd + 3 * i + 16), haut);
+            continue;
+        }
         __m128i ra[6], rb[6];
         for (int q = 0; q < 6; ++q) {
             const __m128i e4 = _mm_xor_si128(quatre_octets(e + 4 * q), masque);
