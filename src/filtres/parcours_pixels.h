@@ -15,9 +15,10 @@
 #include "filtres/simd.h"
 #include "image/pixbuf_owner.h"
 
-// Pictures below this many pixels stay on one thread: waking the other
-// threads of the pool costs tens of microseconds, as much as the whole work
-// of a point filter on 32768 pixels; above it the threads pay off.
+// Pictures below this many pixels stay on one thread in the shared walks:
+// waking the pool's threads would cost more than the work they share.
+// Point filters, far cheaper per pixel, count their threads apart
+// (threads_ponctuels below).
 constexpr long PIXELS_PAR_THREAD_MIN = 32768;
 
 // True when a pass over w x h pixels is worth sharing between threads.
