@@ -660,7 +660,7 @@ public:
     // last rows read, copied before any row was replaced (else empty).
     BandesMax(const Cadre& k, const Sommes3& sommes, int hauteur_bande, const std::vector<guchar>& apres)
         : k_(k), sommes_(sommes), hauteur_(hauteur_bande), apres_(apres), avx2_(simd_actif() == Simd::avx2),
-          largeur_((k.w + 31) / 32 * 32 + 64),
+          largeur_(((k.w + 127) / 64 | 1) * 64),
           memoire_(static_cast<std::size_t>(largeur_) * (3 * 3 + 3 * 4 + 3) + 9 * PIXELS_PAR_RUN) {}
 
     // Writes rows [a, b) of the result.
@@ -750,7 +750,11 @@ private:
     const int hauteur_;
     const std::vector<guchar>& apres_;
     const bool avx2_;
-    const int largeur_;  // of a plane: the written pixels rounded up to whole vectors, and the window's reach
+    // Of a plane: the written pixels rounded up to whole vectors, and the
+    // window's reach; an odd number of cache lines, so that the planes read
+    // together do not fall on the same cache sets (4096 bytes apart they
+    // would, a 4000-pixel row being just under).
+    const int largeur_;
     std::vector<guchar> memoire_;
     int a_ = 0, b_ = 0;
 };
