@@ -2,11 +2,14 @@
 // responses, each cut to 0..255. Bit-identical to the plain loops in
 // contour_reference.cpp:
 // - with small integer weights every sum is an exact integer and so is the
-//   sum of the cut squares, which the double loops hold exactly too;
+//   sum of the cut squares, which the double loops hold exactly too: rows
+//   run in vector lanes, a kernel and its exact negative sharing one
+//   response (see "integer kernels in vector lanes");
 // - other weights keep double sums built tap by tap in the same order;
 // - rows are independent when source and destination differ, so they run in
 //   parallel. When they are the same picture, the visiting order (x outer,
-//   y inner) decides what each pixel sees, and that is reproduced.
+//   y inner) decides what each pixel sees, and that is reproduced (see
+//   "integer kernels in place" and centre_sur_place).
 
 #include <immintrin.h>
 
@@ -767,7 +770,10 @@ void rendre_ligne(const PixView& p, const Anneau& a, int t) {
 // before we write it.
 template <class Operation>
 void entier_sur_place(const PixView& p, const Operation& op) {
-    // Strips of 256 columns: lines of 768 bytes or more in vector lanes.
+    // Strips of 256 columns: runs of 768 bytes or more in vector lanes.
+    // (Strip i starts 2 * LARGEUR lines after strip i - 1, its first line
+    // being 2 * x0; narrower strips, which start earlier, measured no
+    // faster on 15 threads.)
     constexpr int LARGEUR = 256, PAS_T = 64;
     const int nx = (p.width + LARGEUR - 1) / LARGEUR;
     const int nt = (2 * (p.width - 1) + p.height + PAS_T - 1) / PAS_T;
