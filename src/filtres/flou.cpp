@@ -446,11 +446,14 @@ void flou_deux_images_entier(const PixView& s, const PixView& d, const Entier& e
 // its result depends on the results of (x - 1, y + H) and (x, y - 1) and of
 // the pixels those depend on. Pixels with the same y + (H + 1) x depend on
 // none of each other, and each such line needs only the lines before it:
-// that is the order kept here. Threads take bands of adjacent columns; a
-// band holds its columns and H on each side with column l shifted down by
-// (H + 1) l rows, so that one of those lines is one row of the band's buffer
-// (a step) and the window of every pixel of the step sits at the same
-// offsets: the step is a row of vector lanes. A band starts its row r once
+// that is the order kept here. The picture is cut into bands of adjacent
+// columns; threads take turns on them, each on the leftmost band that is
+// free and may advance (so that a thread taken off its core holds up one
+// band, not the threads behind it). A band holds its columns and H on each
+// side with column l shifted down by (H + 1) l rows, so that one of those
+// lines is one row of the band's buffer (a step) and the window of every
+// pixel of the step sits at the same offsets: the step is a row of vector
+// lanes. A band starts its row r once
 // the band on its left has written the pixels that row reads; the band on
 // its right then lags behind it and never overwrites a pixel it has still
 // to read.
@@ -459,23 +462,25 @@ constexpr int PAS = 3 * (LARGEUR_BANDE + 4) + 4; // lanes of a row of the buffer
 constexpr int RANGEES = 64;                      // rows of the buffer
 constexpr int PUBLIER = 8;                       // steps between two reports of a band's progress
 
-// One thread's band: rows 'premiere' .. 'premiere + RANGEES - 1' of the
+// A band's state between the turns threads take on it: rows 'premiere' .. 'premiere + RANGEES - 1' of the
 // skewed columns (lane 3 l + c: column x0 - H + l, channel c; a pixel
 // outside the picture reads zero), and the results of one step.
-struct Bande {
+struct alignas(64) Bande {  // one per cache line: neighbouring bands run on other cores
     std::vector<std::uint16_t> rangees = std::vector<std::uint16_t>(static_cast<std::size_t>(RANGEES) * PAS);
     std::uint16_t sortie[3 * LARGEUR_BANDE + 1] = {};
     guchar besoin[3 * LARGEUR_BANDE + 64];
     int liste[3 * LARGEUR_BANDE + 64];
     int premiere = 0;
+    int pas = 0;           // the next step; 0 before the band starts
+    int permis = 0;        // what the band on the left had finished when last read
     std::uint16_t* rangee(int r) { return rangees.data() + static_cast<std::ptrdiff_t>(r - premiere) * PAS; }
 };
 
 // One step: c is the step's row from its first own lane, the window's term
 // (i, j) of output lane m being c[((H + 1)(i - 2) + j - 2) PAS + 3 (i - 2) +
 // m]. Quotients into sortie, flags as in quotients(), for a whole band's
-// width (a number of lanes known here makes the loop plain vector code). A symmetric kernel
-// adds the four (or two) terms of equal weight first.
+// width (a number of lanes known here makes the loop plain vector code). A
+// symmetric kernel adds the four (or two) terms of equal weight first.
 template <int H, bool SYM>
 ATELIER_CORPS void etape(const std::uint16_t (&w)[5][5], const DivisionParProduit& division,
                          const std::uint16_t* __restrict c, std::uint16_t* __restrict sortie,
@@ -524,16 +529,23 @@ double somme_double_etape(const double* t, const std::uint16_t* c, int m) {
 // line: the band on the right reads it while this one writes the next.
 struct alignas(64) Avancement {
     std::atomic<int> etapes{0};
+    std::atomic<bool> prise{false};  // a thread is working on the band
 };
 
 // Rows ahead of the band's first column that are asked from memory early:
 // the band walks 36 columns at once, more streams than the processor follows.
 constexpr int AVANCE_MEMOIRE = 24;
 
-// The band [x0, x1) in place. gauche is the progress of the band on the
-// left (null for the first band), moi this band's.
+// Reads of the left band's progress before a band waiting on it is left.
+constexpr int ATTENTES = 1 << 14;
+
+// Advances the band [x0, x1) in place as far as the band on the left
+// allows; true once it is finished. gauche is the progress of the band on
+// the left (null for the first band), moi this band's. A band kept waiting
+// a while is left for another turn: the thread on its left may have been
+// taken off its core, and other bands may be ready.
 template <int H, bool SYM>
-ATELIER_CORPS void bande_corps(const PixView& p, const Entier& e, int x0, int x1, Bande& t,
+ATELIER_CORPS bool bande_corps(const PixView& p, const Entier& e, int x0, int x1, Bande& t,
                                const std::atomic<int>* gauche, std::atomic<int>& moi) {
     constexpr int S = H + 1, M = S * H + H;  // the skew; rows a window reaches on each side of its step
     const int wb = x1 - x0, voies = wb + 2 * H, hauteur = p.height;
@@ -546,13 +558,16 @@ ATELIER_CORPS void bande_corps(const PixView& p, const Entier& e, int x0, int x1
     const guchar* dernier = p.at(p.width - 1, hauteur - 1);  // no byte follows it
     const guchar* debut_rangee = p.at(x0 - H + xa, 0);
     const std::ptrdiff_t octets_rangee = static_cast<std::ptrdiff_t>(xb - xa) * p.bpp;
-    int permis = gauche ? 0 : std::numeric_limits<int>::max();  // rows that may be read from the left band
-    auto entrer = [&](int r) {
-        // Row r reads the left band's results at its step r + S wb.
-        for (int attentes = 0; gauche && permis <= r + S * LARGEUR_BANDE;) {
-            permis = gauche->load(std::memory_order_acquire);
-            if (permis <= r + S * LARGEUR_BANDE && ++attentes > 64) std::this_thread::yield();
+    if (!gauche) t.permis = std::numeric_limits<int>::max();
+    // Row r reads the left band's results at its step r + S wb.
+    auto lisible = [&](int r) {
+        for (int attentes = 0; t.permis <= r + S * LARGEUR_BANDE; ++attentes) {
+            if (attentes == ATTENTES) return false;
+            t.permis = gauche->load(std::memory_order_acquire);
         }
+        return true;
+    };
+    auto entrer = [&](int r) {
         if (r + AVANCE_MEMOIRE >= 0 && r + AVANCE_MEMOIRE < hauteur) {
             const guchar* a = debut_rangee + static_cast<std::ptrdiff_t>(r + AVANCE_MEMOIRE) * p.rowstride;
             for (std::ptrdiff_t o = 0; o < octets_rangee + 63; o += 64) __builtin_prefetch(a + std::min(o, octets_rangee - 1));
@@ -579,10 +594,19 @@ ATELIER_CORPS void bande_corps(const PixView& p, const Entier& e, int x0, int x1
         b[3 * lb] = 0;
     };
     const int premier = S * H, fin = hauteur + S * (H + wb - 1);  // steps with a lane inside
-    t.premiere = premier - M;
-    std::fill(t.besoin + 3 * LARGEUR_BANDE, t.besoin + 3 * LARGEUR_BANDE + 64, 0);  // a step writes those before
-    for (int r = premier - M; r < premier + M; ++r) entrer(r);
-    for (int pas = premier; pas < fin; ++pas) {
+    if (t.pas == 0) {
+        if (!lisible(premier + M - 1)) return false;
+        t.premiere = premier - M;
+        std::fill(t.besoin + 3 * LARGEUR_BANDE, t.besoin + 3 * LARGEUR_BANDE + 64, 0);  // a step writes those before
+        for (int r = premier - M; r < premier + M; ++r) entrer(r);
+        t.pas = premier;
+    }
+    for (int pas = t.pas; pas < fin; ++pas) {
+        if (!lisible(pas + M)) {
+            t.pas = pas;
+            moi.store(pas, std::memory_order_release);
+            return false;
+        }
         if (pas + M - t.premiere >= RANGEES) {
             std::copy(t.rangee(pas - M), t.rangee(pas + M), t.rangees.data());
             t.premiere = pas - M;
@@ -614,20 +638,22 @@ ATELIER_CORPS void bande_corps(const PixView& p, const Entier& e, int x0, int x1
         }
         if ((pas + 1) % PUBLIER == 0) moi.store(pas + 1, std::memory_order_release);
     }
+    t.pas = fin;
     moi.store(std::numeric_limits<int>::max(), std::memory_order_release);
+    return true;
 }
 template <int H, bool SYM>
-ATELIER_CIBLE_AVX2 void bande_avx2(const PixView& p, const Entier& e, int x0, int x1, Bande& t,
+ATELIER_CIBLE_AVX2 bool bande_avx2(const PixView& p, const Entier& e, int x0, int x1, Bande& t,
                                    const std::atomic<int>* gauche, std::atomic<int>& moi) {
-    bande_corps<H, SYM>(p, e, x0, x1, t, gauche, moi);
+    return bande_corps<H, SYM>(p, e, x0, x1, t, gauche, moi);
 }
 template <int H, bool SYM>
-void bande_sse2(const PixView& p, const Entier& e, int x0, int x1, Bande& t, const std::atomic<int>* gauche,
+bool bande_sse2(const PixView& p, const Entier& e, int x0, int x1, Bande& t, const std::atomic<int>* gauche,
                 std::atomic<int>& moi) {
-    bande_corps<H, SYM>(p, e, x0, x1, t, gauche, moi);
+    return bande_corps<H, SYM>(p, e, x0, x1, t, gauche, moi);
 }
 
-using FonctionBande = void (*)(const PixView&, const Entier&, int, int, Bande&, const std::atomic<int>*,
+using FonctionBande = bool (*)(const PixView&, const Entier&, int, int, Bande&, const std::atomic<int>*,
                                std::atomic<int>&);
 
 template <int H>
@@ -641,14 +667,41 @@ void flou_sur_place_entier(const PixView& p, const Entier& e) {
     std::vector<Avancement> fait(bandes);
     const bool avx2 = simd_actif() == Simd::avx2;
     const FonctionBande bande = e.rayon == 1 ? bande_pour<1>(e.symetrique, avx2) : bande_pour<2>(e.symetrique, avx2);
+    // Each band's state, so that any thread may take the next turn on it.
+    std::vector<Bande> etats(bandes);
+    const int H = e.rayon, S = H + 1, M = S * H + H;
 #pragma omp parallel if (en_parallele(p.width, p.height))
     {
-        const int threads = omp_get_num_threads();
-        const auto t = std::make_unique<Bande>();
-        for (int b = omp_get_thread_num(); b < bandes; b += threads) {
-            const int x0 = b * LARGEUR_BANDE;
-            bande(p, e, x0, std::min(x0 + LARGEUR_BANDE, p.width), *t, b > 0 ? &fait[b - 1].etapes : nullptr,
-                  fait[b].etapes);
+        // Turns go to the leftmost band that is free and may advance.
+        for (int debut = 0, vaines = 0;;) {
+            while (debut < bandes && fait[debut].etapes.load(std::memory_order_acquire) == std::numeric_limits<int>::max())
+                ++debut;
+            if (debut == bandes) break;
+            bool avance = false;
+            for (int b = debut; b < bandes; ++b) {
+                Avancement& f = fait[b];
+                const int etapes = f.etapes.load(std::memory_order_relaxed);
+                if (f.prise.load(std::memory_order_relaxed) || etapes == std::numeric_limits<int>::max()) continue;
+                // Its next row reads the left band's results at step
+                // etapes + M + S wb or below (see bande_corps).
+                if (b > 0 && fait[b - 1].etapes.load(std::memory_order_relaxed) <=
+                                 std::max(etapes, S * H) + M + S * LARGEUR_BANDE)
+                    continue;
+                bool libre = false;
+                if (!f.prise.compare_exchange_strong(libre, true, std::memory_order_acquire)) continue;
+                const int x0 = b * LARGEUR_BANDE;
+                const int avant = f.etapes.load(std::memory_order_relaxed);
+                bande(p, e, x0, std::min(x0 + LARGEUR_BANDE, p.width), etats[b], b > 0 ? &fait[b - 1].etapes : nullptr,
+                      f.etapes);
+                avance = f.etapes.load(std::memory_order_relaxed) != avant;
+                f.prise.store(false, std::memory_order_release);
+                if (avance) break;
+            }
+            // Nothing could advance: the bands being worked on are ahead.
+            if (avance)
+                vaines = 0;
+            else if (++vaines > 16)
+                std::this_thread::yield();
         }
     }
 }
