@@ -578,19 +578,23 @@ ATELIER_CORPS bool bande_corps(const PixView& p, const Entier& e, int x0, int x1
         const int lb = std::max(la, std::min(xb, r >= 0 ? r / S + 1 : 0));
         std::fill(b, b + 3 * la, 0);
         std::fill(b + 3 * lb, b + PAS, 0);
-        const guchar* q = p.at(x0 - H + la, r - S * la);
+        // Lane l's pixel as an offset from the first pixel: an address is
+        // made only for lanes inside the picture.
+        const std::ptrdiff_t o = static_cast<std::ptrdiff_t>(r - S * la) * p.rowstride +
+                                 static_cast<std::ptrdiff_t>(x0 - H + la) * p.bpp;
+        auto pixel = [&](int l) -> const guchar* { return p.pixels + (o + (l - la) * avance); };
         // Four bytes a pixel, the fourth overwritten by the next lane or
         // cleared after the last; the picture's last pixel has no fourth.
-        const int fin_rapide = lb - (lb > la && q + (lb - 1 - la) * avance == dernier && p.bpp == 3);
+        const int fin_rapide = lb - (lb > la && pixel(lb - 1) == dernier && p.bpp == 3);
         const __m128i zero = _mm_setzero_si128();
         int l = la;
-        for (; l < fin_rapide; ++l, q += avance) {
+        for (; l < fin_rapide; ++l) {
             std::uint32_t quatre;
-            std::memcpy(&quatre, q, 4);
+            std::memcpy(&quatre, pixel(l), 4);
             _mm_storel_epi64(reinterpret_cast<__m128i*>(b + 3 * l),
                              _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(quatre)), zero));
         }
-        if (l < lb) std::copy(q, q + 3, b + 3 * l);
+        if (l < lb) std::copy(pixel(l), pixel(l) + 3, b + 3 * l);
         b[3 * lb] = 0;
     };
     const int premier = S * H, fin = hauteur + S * (H + wb - 1);  // steps with a lane inside
@@ -627,14 +631,17 @@ ATELIER_CORPS bool bande_corps(const PixView& p, const Entier& e, int x0, int x1
         if (la < lb) {
             guchar octets[3 * LARGEUR_BANDE + 1];
             for (int m = ma; m < mb + 1; ++m) octets[m] = static_cast<guchar>(t.sortie[m]);
-            guchar* q = p.at(x0 - H + la, pas - S * la);
+            // Lane la + k's pixel, by its offset, as above.
+            const std::ptrdiff_t o = static_cast<std::ptrdiff_t>(pas - S * la) * p.rowstride +
+                                     static_cast<std::ptrdiff_t>(x0 - H + la) * p.bpp;
+            auto pixel = [&](int m) { return p.pixels + (o + (m - ma) / 3 * avance); };
             // Without alpha, four bytes a pixel: the fourth is the red of
             // the pixel on the right, which this band has read already and
             // writes at a later step; not so for its last column.
             const int fin_rapide = p.bpp == 3 ? std::min(mb, 3 * (wb - 1)) : ma;
             int m = ma;
-            for (; m < fin_rapide; m += 3, q += avance) std::memcpy(q, octets + m, 4);
-            for (; m < mb; m += 3, q += avance) std::memcpy(q, octets + m, 3);
+            for (; m < fin_rapide; m += 3) std::memcpy(pixel(m), octets + m, 4);
+            for (; m < mb; m += 3) std::memcpy(pixel(m), octets + m, 3);
         }
         if ((pas + 1) % PUBLIER == 0) moi.store(pas + 1, std::memory_order_release);
     }
