@@ -93,6 +93,9 @@ int main(int argc, char** argv) {
     // user's own list.
     gchar* data_home = g_dir_make_tmp("atelier-gui-data-XXXXXX", nullptr);
     if (data_home != nullptr) g_setenv("XDG_DATA_HOME", data_home, TRUE);
+    // And the undo history's files out of the user's cache folder.
+    gchar* cache_home = g_dir_make_tmp("atelier-gui-cache-XXXXXX", nullptr);
+    if (cache_home != nullptr) g_setenv("XDG_CACHE_HOME", cache_home, TRUE);
     if (!gtk_init_check(&argc, &argv)) {
         std::fprintf(stderr,
                      "atelier_gui_tests: cannot open a display; set DISPLAY or run under xvfb-run "
@@ -108,6 +111,12 @@ int main(int argc, char** argv) {
         g_unlink(recent.c_str());
         g_rmdir(data_home);
         g_free(data_home);
+    }
+    if (cache_home != nullptr) {
+        const std::string atelier = std::string(cache_home) + "/atelier";
+        g_rmdir(atelier.c_str());
+        g_rmdir(cache_home);
+        g_free(cache_home);
     }
     arreter_serveur_prive();
     return status;

@@ -442,32 +442,56 @@ TEST(History, BoundedInStepsAndInBytes) {
     }
 }
 
-// The kept pictures go to temporary files; where none can be made (no
-// temporary folder) they stay in memory: undo and redo give the same pixels
-// either way. In a child, whose temporary folder is read afresh.
-void annuler_retablir(bool sans_dossier) {
-    if (sans_dossier) g_setenv("TMPDIR", "/nonexistent/atelier-no-such-folder", TRUE);
-    Historique* h = historique_creer();
-    PixbufPtr un = make_noise(97, 61, 3), deux = make_noise(16, 16, 4, true);
-    PixbufPtr un0 = copy_of(un.get()), deux0 = copy_of(deux.get());
-    if (!historique_avant_filtre(h, 1, un.get()) || !historique_avant_filtre(h, 2, deux.get())) std::_Exit(1);
-    gdk_pixbuf_fill(un.get(), 0x10203000);
-    gdk_pixbuf_fill(deux.get(), 0x40506070);
-    PixbufPtr un1 = copy_of(un.get()), deux1 = copy_of(deux.get());
-    GdkPixbuf* const sorties[2] = {un.get(), deux.get()};
-    if (historique_annuler(h, sorties) != 2 || !same_pixels(deux0.get(), deux.get(), "")) std::_Exit(2);
-    if (historique_annuler(h, sorties) != 1 || !same_pixels(un0.get(), un.get(), "")) std::_Exit(3);
-    if (historique_retablir(h, sorties) != 1 || !same_pixels(un1.get(), un.get(), "")) std::_Exit(4);
-    if (historique_retablir(h, sorties) != 2 || !same_pixels(deux1.get(), deux.get(), "")) std::_Exit(5);
-    historique_detruire(h);
-    std::_Exit(0);
+// The kept pictures go to a file of no name in the first folder where one
+// can be made (the folder made if missing), else they stay in memory: undo
+// and redo give the same pixels either way, and no file is left behind.
+int descripteurs_ouverts() {
+    int n = 0;
+    GDir* d = g_dir_open("/proc/self/fd", 0, nullptr);
+    if (d == nullptr) return -1;
+    while (g_dir_read_name(d) != nullptr) ++n;
+    g_dir_close(d);
+    return n;
 }
 
 TEST(History, KeptPicturesComeBackFromFilesOrFromMemory) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    for (bool sans_dossier : {false, true})
-        EXPECT_EXIT(annuler_retablir(sans_dossier), ::testing::ExitedWithCode(0), "")
-            << (sans_dossier ? "without a temporary folder" : "in temporary files");
+    gchar* d = g_dir_make_tmp("atelier-annuler-XXXXXX", nullptr);
+    ASSERT_NE(d, nullptr);
+    const std::string dossier = d, neuf = dossier + "/neuf";
+    g_free(d);
+    // Below /dev/null no folder can be made, even by root.
+    const struct {
+        const char* label;
+        std::vector<std::string> dossiers;
+        int fichiers;
+    } cas[] = {{"folder made", {neuf}, 2},
+               {"second folder", {"/dev/null/x", dossier}, 2},
+               {"in memory", {"/dev/null/x", "/dev/null/y"}, 0}};
+    for (const auto& c : cas) {
+        Historique* h = historique_creer_dans(c.dossiers);
+        PixbufPtr un = make_noise(97, 61, 3), deux = make_noise(16, 16, 4, true);
+        PixbufPtr un0 = copy_of(un.get()), deux0 = copy_of(deux.get());
+        const int avant = descripteurs_ouverts();
+        ASSERT_TRUE(historique_avant_filtre(h, 1, un.get()) && historique_avant_filtre(h, 2, deux.get())) << c.label;
+        EXPECT_EQ(descripteurs_ouverts() - avant, c.fichiers) << c.label << ": files kept open";
+        gdk_pixbuf_fill(un.get(), 0x10203000);
+        gdk_pixbuf_fill(deux.get(), 0x40506070);
+        PixbufPtr un1 = copy_of(un.get()), deux1 = copy_of(deux.get());
+        GdkPixbuf* const sorties[2] = {un.get(), deux.get()};
+        EXPECT_EQ(historique_annuler(h, sorties), 2) << c.label;
+        EXPECT_TRUE(same_pixels(deux0.get(), deux.get(), std::string(c.label) + ": output 2 undone"));
+        EXPECT_EQ(historique_annuler(h, sorties), 1) << c.label;
+        EXPECT_TRUE(same_pixels(un0.get(), un.get(), std::string(c.label) + ": output 1 undone"));
+        EXPECT_EQ(historique_retablir(h, sorties), 1) << c.label;
+        EXPECT_TRUE(same_pixels(un1.get(), un.get(), std::string(c.label) + ": output 1 redone"));
+        EXPECT_EQ(historique_retablir(h, sorties), 2) << c.label;
+        EXPECT_TRUE(same_pixels(deux1.get(), deux.get(), std::string(c.label) + ": output 2 redone"));
+        historique_detruire(h);
+        EXPECT_EQ(descripteurs_ouverts(), avant) << c.label << ": files not closed";
+    }
+    // No name was left in either folder, so both can be removed.
+    EXPECT_EQ(g_rmdir(neuf.c_str()), 0) << neuf << " was not made, or holds files";
+    EXPECT_EQ(g_rmdir(dossier.c_str()), 0) << dossier << " holds files";
 }
 
 // The question before unsaved results are lost ---------------------------------

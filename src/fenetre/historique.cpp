@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <deque>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "image/ecriture.h"
 #include "image/pixbuf_owner.h"
@@ -22,9 +24,9 @@ namespace {
 class Copie {
 public:
     // Keeps p's pixels; null without room on the disk nor in memory.
-    static std::unique_ptr<Copie> de(GdkPixbuf* p) {
+    static std::unique_ptr<Copie> de(GdkPixbuf* p, const std::vector<std::string>& dossiers) {
         auto c = std::unique_ptr<Copie>(new Copie(p));
-        if (c->vers_fichier(p)) return c;
+        if (c->vers_fichier(p, dossiers)) return c;
         c->image_ = PixbufPtr(gdk_pixbuf_copy(p));
         return c->image_ ? std::move(c) : nullptr;
     }
@@ -64,13 +66,23 @@ private:
           alpha_(gdk_pixbuf_get_has_alpha(p)),
           octets_(gdk_pixbuf_get_byte_length(p)) {}
 
-    bool vers_fichier(GdkPixbuf* p) {
-        gchar* nom = nullptr;
-        const int fd = g_file_open_tmp("atelier-annuler-XXXXXX", &nom, nullptr);
+    // A file of no name in the first of 'dossiers' where one can be made
+    // (the folder made if missing); -1 in none.
+    static int fichier_sans_nom(const std::vector<std::string>& dossiers) {
+        for (const std::string& dossier : dossiers) {
+            if (g_mkdir_with_parents(dossier.c_str(), 0700) != 0) continue;
+            gchar* nom = g_build_filename(dossier.c_str(), "annuler-XXXXXX", nullptr);
+            const int fd = g_mkstemp_full(nom, O_RDWR | O_CLOEXEC, 0600);  // not handed to programs started
+            if (fd >= 0) g_unlink(nom);
+            g_free(nom);
+            if (fd >= 0) return fd;
+        }
+        return -1;
+    }
+
+    bool vers_fichier(GdkPixbuf* p, const std::vector<std::string>& dossiers) {
+        const int fd = fichier_sans_nom(dossiers);
         if (fd < 0) return false;
-        g_unlink(nom);
-        g_free(nom);
-        fcntl(fd, F_SETFD, FD_CLOEXEC);  // not handed to programs the window starts
         // Its blocks reserved first, and written a mebibyte at a time: both
         // make the file system's work cheaper than one large write.
         bool ok = posix_fallocate(fd, 0, static_cast<off_t>(octets_)) == 0;
@@ -116,6 +128,7 @@ std::size_t octets_de(GdkPixbuf* p) {
 }  // namespace
 
 struct Historique {
+    std::vector<std::string> dossiers;  // where the kept pictures' files go, in order
     std::deque<Pas> annuler;  // oldest first
     std::deque<Pas> retablir;  // last undone last
     std::size_t octets = 0;
@@ -177,7 +190,7 @@ int rejouer(Historique* h, std::deque<Pas>& depuis, std::deque<Pas>& vers, GdkPi
         h->octets -= pas.octets;
         return 0;
     }
-    std::unique_ptr<Copie> courant = Copie::de(sortie);
+    std::unique_ptr<Copie> courant = Copie::de(sortie, h->dossiers);
     if (!pas.image->remettre(sortie)) {
         h->octets -= pas.octets;
         return 0;
@@ -195,7 +208,20 @@ int rejouer(Historique* h, std::deque<Pas>& depuis, std::deque<Pas>& vers, GdkPi
 
 }  // namespace
 
-Historique* historique_creer() { return new Historique(); }
+Historique* historique_creer() {
+    // The user's cache folder lies on the disk where the temporary folder may
+    // be a memory file system.
+    gchar* cache = g_build_filename(g_get_user_cache_dir(), "atelier", nullptr);
+    Historique* h = historique_creer_dans({cache, g_get_tmp_dir()});
+    g_free(cache);
+    return h;
+}
+
+Historique* historique_creer_dans(const std::vector<std::string>& dossiers) {
+    Historique* h = new Historique();
+    h->dossiers = dossiers;
+    return h;
+}
 void historique_detruire(Historique* h) { delete h; }
 
 bool historique_avant_filtre(Historique* h, int n, GdkPixbuf* sortie) {
@@ -210,7 +236,7 @@ bool historique_avant_filtre(Historique* h, int n, GdkPixbuf* sortie) {
     const std::size_t o = octets_de(sortie);
     if (o > HISTORIQUE_OCTETS) return false;
     faire_place(h, n, o);
-    std::unique_ptr<Copie> copie = Copie::de(sortie);
+    std::unique_ptr<Copie> copie = Copie::de(sortie, h->dossiers);
     if (!copie) return false;
     h->annuler.push_back({n, std::move(copie), o});
     h->octets += o;

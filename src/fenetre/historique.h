@@ -13,6 +13,8 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 struct Historique;
 
@@ -21,7 +23,11 @@ struct Historique;
 constexpr int HISTORIQUE_PAS = 4;
 constexpr std::size_t HISTORIQUE_OCTETS = std::size_t(512) << 20;
 
+// The kept pictures go to files of no name in the user's cache folder
+// ("atelier" in it), else in the temporary folder, else stay in memory.
 Historique* historique_creer();
+// The same with these folders, tried in order.
+Historique* historique_creer_dans(const std::vector<std::string>& dossiers);
 void historique_detruire(Historique* h);
 
 // Output n (1 or 2), buffer 'sortie', is about to be written by a filter:
