@@ -204,7 +204,7 @@ ATELIER_CORPS void verticales(const Entier& e, const guchar* const r[5], int oct
                             a2 = k[2][0], b2 = k[2][1], c2 = k[2][2];
         std::uint16_t *__restrict v0 = v[0], *__restrict v1 = v[1], *__restrict v2 = v[2];
         // The sums never overlap the rows.
-#pragma GCC ivdep
+ATELIER_SANS_RECOUVREMENT
         for (int o = 0; o < octets; ++o) {
             const std::uint16_t pres = static_cast<std::uint16_t>(r1[o] + r3[o]), centre = r2[o];
             if constexpr (H == 2) {
@@ -221,7 +221,7 @@ ATELIER_CORPS void verticales(const Entier& e, const guchar* const r[5], int oct
         for (int i = 2 - H; i <= 2 + H; ++i) {
             const std::uint16_t w0 = k[i][0], w1 = k[i][1], w2 = k[i][2], w3 = k[i][3], w4 = k[i][4];
             std::uint16_t* __restrict vi = v[i];
-#pragma GCC ivdep
+ATELIER_SANS_RECOUVREMENT
             for (int o = 0; o < octets; ++o) {
                 std::uint16_t s = static_cast<std::uint16_t>(w1 * r1[o] + w2 * r2[o] + w3 * r3[o]);
                 if constexpr (H == 2) s = static_cast<std::uint16_t>(s + w0 * r0[o] + w4 * r4[o]);
@@ -243,7 +243,7 @@ ATELIER_CORPS void quotients(const Entier& e, const std::uint16_t* const v[5], i
                                     *__restrict c4 = v[4] + 12;
     const std::uint16_t magique = e.division.magique, total = static_cast<std::uint16_t>(e.n.somme);
     const int decalage = e.division.decalage;
-#pragma GCC ivdep
+ATELIER_SANS_RECOUVREMENT
     for (int m = 0; m < octets; ++m) {
         std::uint16_t s = static_cast<std::uint16_t>(c0[m] + c1[m] + c2[m]);
         if constexpr (H == 2) s = static_cast<std::uint16_t>(s + c3[m] + c4[m]);
@@ -489,7 +489,7 @@ ATELIER_CORPS void etape(const std::uint16_t (&w)[5][5], const DivisionParProdui
     constexpr int octets = 3 * LARGEUR_BANDE;  // a narrower band computes lanes it does not use
     const std::uint16_t magique = division.magique, total = static_cast<std::uint16_t>(division.somme);
     const int decalage = division.decalage;
-#pragma GCC ivdep
+ATELIER_SANS_RECOUVREMENT
     for (int m = 0; m < octets; ++m) {
         auto v = [&](int i, int j) -> std::uint16_t { return c[(S * (i - 2) + (j - 2)) * PAS + 3 * (i - 2) + m]; };
         std::uint16_t s = 0;

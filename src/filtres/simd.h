@@ -28,6 +28,14 @@ void simd_imposer(Simd s);
 #else
 #define ATELIER_CLONES_AVX2 __attribute__((target_clones("avx2", "default")))
 #endif
+// Before a loop whose stores never touch what it reads: vectorised by GCC
+// even where it cannot prove it (it does not take __restrict on local
+// pointers as proof). Nothing under clang, which builds only the fuzzer.
+#if defined(__clang__)
+#define ATELIER_SANS_RECOUVREMENT
+#else
+#define ATELIER_SANS_RECOUVREMENT _Pragma("GCC ivdep")
+#endif
 // Bodies shared by both copies: inlined into each, so that each is compiled
 // for its own target.
 #define ATELIER_CORPS __attribute__((always_inline)) inline
