@@ -25,112 +25,15 @@
 #include "filtres/algorithmes.h"
 #include "filtres/canal.h"
 #include "filtres/parcours_pixels.h"
+#include "filtres/contour_commun.h"
 #include "filtres/simd.h"
 #include "image/pixbuf_owner.h"
 #include "filtres/reference.h"
 #include "filtres/traces.h"
 
+using namespace contour_commun;
+
 namespace {
-
-// One weight of a kernel laid over the picture: the neighbour at (x + dx, y + dy).
-struct Prise {
-    int dx, dy;
-    float poids;
-    int case_fenetre;  // r * 3 + c: the window cell it weighs
-};
-
-enum class Orientation { directe, transposee, quart_de_tour };
-
-// Non-zero weights of one orientation of the kernel, in accumulation order.
-// decalage is 0 for the window anchored at the pixel, -1 for the centred one.
-std::vector<Prise> prises(const Filtre& f, Orientation o, int decalage) {
-    std::vector<Prise> p;
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) {
-            float w = 0.0f;
-            switch (o) {
-                case Orientation::directe: w = f[r][c]; break;
-                case Orientation::transposee: w = f[c][r]; break;
-                case Orientation::quart_de_tour: w = f[2 - c][r]; break;
-            }
-            if (w != 0.0f) p.push_back({r + decalage, c + decalage, w, r * 3 + c});
-        }
-    return p;
-}
-
-// Channel sums at one pixel, skipping neighbours outside the source.
-template <typename T>
-void somme_pixel(const PixView& s, int x, int y, const std::vector<Prise>& p, T out[3]) {
-    out[0] = out[1] = out[2] = T(0);
-    for (const Prise& t : p) {
-        if (!s.inside(x + t.dx, y + t.dy)) continue;
-        const guchar* q = s.at(x + t.dx, y + t.dy);
-        const T w = static_cast<T>(t.poids);
-        out[0] = out[0] + static_cast<T>(q[0]) * w;
-        out[1] = out[1] + static_cast<T>(q[1]) * w;
-        out[2] = out[2] + static_cast<T>(q[2]) * w;
-    }
-}
-
-// Sums for n pixels of row y starting at x0, every byte of a pixel (alpha
-// included, ignored later) at flat index (x - x0) * bpp + channel. Every
-// tap must lie inside the source for these pixels. T is the precision of
-// the sums, or int16_t for small integer weights (see entiers_exacts).
-// The same with the N taps in one pass: each sum is built in a register,
-// tap after tap in the same order as one tap per pass would.
-template <int N, typename T>
-ATELIER_CORPS void somme_ligne_n(const guchar* const* q, const T* w, int len, T* __restrict out) {
-    for (int i = 0; i < len; ++i) {
-        T acc = T(0);
-        for (int t = 0; t < N; ++t) acc = static_cast<T>(acc + static_cast<T>(q[t][i]) * w[t]);
-        out[i] = acc;
-    }
-}
-
-template <typename T>
-ATELIER_CORPS void somme_ligne(const PixView& s, int y, int x0, int n, const std::vector<Prise>& p, T* out) {
-    const int len = n * s.bpp;
-    if (p.size() <= 9) {
-        const guchar* q[9];
-        T w[9];
-        for (std::size_t t = 0; t < p.size(); ++t) {
-            q[t] = s.at(x0 + p[t].dx, y + p[t].dy);
-            w[t] = static_cast<T>(p[t].poids);
-        }
-        switch (p.size()) {
-            case 0: std::fill(out, out + len, T(0)); return;
-            case 1: somme_ligne_n<1>(q, w, len, out); return;
-            case 2: somme_ligne_n<2>(q, w, len, out); return;
-            case 3: somme_ligne_n<3>(q, w, len, out); return;
-            case 4: somme_ligne_n<4>(q, w, len, out); return;
-            case 5: somme_ligne_n<5>(q, w, len, out); return;
-            case 6: somme_ligne_n<6>(q, w, len, out); return;
-            case 7: somme_ligne_n<7>(q, w, len, out); return;
-            case 8: somme_ligne_n<8>(q, w, len, out); return;
-            default: somme_ligne_n<9>(q, w, len, out); return;
-        }
-    }
-    std::fill(out, out + len, T(0));
-    for (const Prise& t : p) {
-        const guchar* q = s.at(x0 + t.dx, y + t.dy);
-        const T w = static_cast<T>(t.poids);
-        for (int i = 0; i < len; ++i) out[i] = static_cast<T>(out[i] + static_cast<T>(q[i]) * w);
-    }
-}
-
-// With integer weights whose magnitudes add up to 128 at most, every partial
-// sum is an integer of magnitude 255 * 128 = 32640 at most: exact in float
-// and double whatever the order, and it fits in 16 bits. Every kernel of
-// the library qualifies (Kirsch has the largest total, 30).
-bool entiers_exacts(const std::vector<Prise>& p) {
-    float total = 0.0f;
-    for (const Prise& t : p) {
-        if (t.poids != std::trunc(t.poids)) return false;
-        total += std::fabs(t.poids);
-        if (total > 128.0f) return false;
-    }
-    return true;
-}
 
 // True when the two pictures' pixel memory overlaps.
 bool chevauchent(const PixView& a, const PixView& b) {
@@ -178,20 +81,6 @@ ATELIER_CIBLE_AVX2 void ligne_entiere_avx2(const PixView& s, int y, int x0, int 
 void ligne_entiere_sse2(const PixView& s, int y, int x0, int n, const std::vector<Prise>& p, std::int16_t* somme,
                         guchar* octets) {
     ligne_entiere_corps(s, y, x0, n, p, somme, octets);
-}
-
-// The first three bytes of each of n pixels of bpp bytes, into a row of
-// pixels of d_bpp bytes (alpha bytes of the destination untouched).
-void copier_canaux(const guchar* de, int bpp, guchar* vers, int d_bpp, int n) {
-    if (bpp == 3 && d_bpp == 3) {
-        std::copy(de, de + static_cast<std::ptrdiff_t>(n) * 3, vers);
-        return;
-    }
-    for (int i = 0; i < n; ++i, de += bpp, vers += d_bpp) {
-        vers[0] = de[0];
-        vers[1] = de[1];
-        vers[2] = de[2];
-    }
 }
 
 // ---- contour ---------------------------------------------------------------

@@ -25,111 +25,14 @@
 #include "filtres/canal.h"
 #include "filtres/parcours_pixels.h"
 #include "filtres/racine_bornee.h"
+#include "filtres/contour_commun.h"
 #include "filtres/simd.h"
 #include "image/pixbuf_owner.h"
 #include "filtres/traces.h"
 
+using namespace contour_commun;
+
 namespace {
-
-// One weight of a kernel laid over the picture: the neighbour at (x + dx, y + dy).
-struct Prise {
-    int dx, dy;
-    float poids;
-    int case_fenetre;  // r * 3 + c: the window cell it weighs
-};
-
-// Non-zero weights of the kernel over the window centred on the pixel, in
-// accumulation order.
-std::vector<Prise> prises(const Filtre& f) {
-    std::vector<Prise> p;
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c)
-            if (f[r][c] != 0.0f) p.push_back({r - 1, c - 1, f[r][c], r * 3 + c});
-    return p;
-}
-
-// Channel sums at one pixel, skipping neighbours outside the source. Vue is
-// a PixView or the in-place layout (Obliques below).
-template <typename T, class Vue>
-void somme_pixel(const Vue& s, int x, int y, const std::vector<Prise>& p, T out[3]) {
-    out[0] = out[1] = out[2] = T(0);
-    for (const Prise& t : p) {
-        if (!s.inside(x + t.dx, y + t.dy)) continue;
-        const guchar* q = s.at(x + t.dx, y + t.dy);
-        const T w = static_cast<T>(t.poids);
-        out[0] = out[0] + static_cast<T>(q[0]) * w;
-        out[1] = out[1] + static_cast<T>(q[1]) * w;
-        out[2] = out[2] + static_cast<T>(q[2]) * w;
-    }
-}
-
-// The centred window of one pixel, for the pixel-by-pixel in-place order.
-// Near the borders the sums go through the guarded rule; inside, the nine
-// pixels are read once and every sum is built from them, tap by tap in the
-// same order.
-template <typename T, bool bord, class Vue>
-struct Fenetre;
-
-template <typename T, class Vue>
-struct Fenetre<T, true, Vue> {
-    const Vue& s;
-    int x, y;
-    Fenetre(const Vue& s_, int x_, int y_) : s(s_), x(x_), y(y_) {}
-    void somme(const std::vector<Prise>& p, T out[3]) const { somme_pixel<T>(s, x, y, p, out); }
-};
-
-template <typename T, class Vue>
-struct Fenetre<T, false, Vue> {
-    T v[9][3];
-    Fenetre(const Vue& s, int x, int y) {
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c) {
-                const guchar* q = s.at(x + r - 1, y + c - 1);
-                for (int k = 0; k < 3; ++k) v[r * 3 + c][k] = static_cast<T>(q[k]);
-            }
-    }
-    void somme(const std::vector<Prise>& p, T out[3]) const {
-        out[0] = out[1] = out[2] = T(0);
-        for (const Prise& t : p) {
-            const T w = static_cast<T>(t.poids);
-            const T* q = v[t.case_fenetre];
-            out[0] = out[0] + q[0] * w;
-            out[1] = out[1] + q[1] * w;
-            out[2] = out[2] + q[2] * w;
-        }
-    }
-};
-
-// Up to eight small-integer kernels (see entiers_exacts) side by side, cell
-// by cell, for the pixel-by-pixel order: their sums at one pixel come out
-// together, exact in 16-bit lanes, and in any order. Unused lanes weigh 0.
-struct Groupe8 {
-    std::int16_t w[9][8] = {};
-};
-
-std::vector<Groupe8> grouper(const std::vector<std::vector<Prise>>& noyaux) {
-    std::vector<Groupe8> g((noyaux.size() + 7) / 8);
-    for (std::size_t n = 0; n < noyaux.size(); ++n)
-        for (const Prise& t : noyaux[n]) g[n / 8].w[t.case_fenetre][n % 8] = static_cast<std::int16_t>(t.poids);
-    return g;
-}
-
-// The same sums in vector registers, one per channel: lane j is kernel j.
-// The window at (x, y) lies inside. Used pixel by pixel in place.
-template <class Vue>
-ATELIER_CORPS void sommes8_vecteurs(const Groupe8& g, const Vue& s, int x, int y, __m128i out[3]) {
-    __m128i r = _mm_setzero_si128(), v = _mm_setzero_si128(), b = _mm_setzero_si128();
-    for (int i = 0; i < 9; ++i) {
-        const guchar* q = s.at(x + i / 3 - 1, y + i % 3 - 1);
-        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g.w[i]));
-        r = _mm_add_epi16(r, _mm_mullo_epi16(_mm_set1_epi16(q[0]), w));
-        v = _mm_add_epi16(v, _mm_mullo_epi16(_mm_set1_epi16(q[1]), w));
-        b = _mm_add_epi16(b, _mm_mullo_epi16(_mm_set1_epi16(q[2]), w));
-    }
-    out[0] = r;
-    out[1] = v;
-    out[2] = b;
-}
 
 // Sum of the squares of the eight lanes, each first cut to 0..255.
 ATELIER_CORPS std::int32_t carres_bornes(__m128i s) {
@@ -138,74 +41,6 @@ ATELIER_CORPS std::int32_t carres_bornes(__m128i s) {
     c = _mm_add_epi32(c, _mm_shuffle_epi32(c, _MM_SHUFFLE(1, 0, 3, 2)));
     c = _mm_add_epi32(c, _mm_shuffle_epi32(c, _MM_SHUFFLE(2, 3, 0, 1)));
     return _mm_cvtsi128_si32(c);
-}
-
-// Sums for n pixels of row y starting at x0, every byte of a pixel (alpha
-// included, ignored later) at flat index (x - x0) * bpp + channel. Every
-// tap must lie inside the source for these pixels. T is the precision of
-// the sums, or int16_t for small integer weights (see entiers_exacts).
-// The same with the N taps in one pass: each sum is built in a register,
-// tap after tap in the same order as one tap per pass would.
-template <int N, typename T>
-ATELIER_CORPS void somme_ligne_n(const guchar* const* q, const T* w, int len, T* __restrict out) {
-    for (int i = 0; i < len; ++i) {
-        T acc = T(0);
-        for (int t = 0; t < N; ++t) acc = static_cast<T>(acc + static_cast<T>(q[t][i]) * w[t]);
-        out[i] = acc;
-    }
-}
-
-template <typename T>
-ATELIER_CORPS void somme_ligne(const PixView& s, int y, int x0, int n, const std::vector<Prise>& p, T* out) {
-    const int len = n * s.bpp;
-    if (p.size() <= 9) {
-        const guchar* q[9];
-        T w[9];
-        for (std::size_t t = 0; t < p.size(); ++t) {
-            q[t] = s.at(x0 + p[t].dx, y + p[t].dy);
-            w[t] = static_cast<T>(p[t].poids);
-        }
-        switch (p.size()) {
-            case 0: std::fill(out, out + len, T(0)); return;
-            case 1: somme_ligne_n<1>(q, w, len, out); return;
-            case 2: somme_ligne_n<2>(q, w, len, out); return;
-            case 3: somme_ligne_n<3>(q, w, len, out); return;
-            case 4: somme_ligne_n<4>(q, w, len, out); return;
-            case 5: somme_ligne_n<5>(q, w, len, out); return;
-            case 6: somme_ligne_n<6>(q, w, len, out); return;
-            case 7: somme_ligne_n<7>(q, w, len, out); return;
-            case 8: somme_ligne_n<8>(q, w, len, out); return;
-            default: somme_ligne_n<9>(q, w, len, out); return;
-        }
-    }
-    std::fill(out, out + len, T(0));
-    for (const Prise& t : p) {
-        const guchar* q = s.at(x0 + t.dx, y + t.dy);
-        const T w = static_cast<T>(t.poids);
-        for (int i = 0; i < len; ++i) out[i] = static_cast<T>(out[i] + static_cast<T>(q[i]) * w);
-    }
-}
-
-// With integer weights whose magnitudes add up to 128 at most, every partial
-// sum is an integer of magnitude 255 * 128 = 32640 at most: exact in float
-// and double whatever the order, and it fits in 16 bits. Every kernel of
-// the library qualifies (Kirsch has the largest total, 30).
-bool entiers_exacts(const std::vector<Prise>& p) {
-    float total = 0.0f;
-    for (const Prise& t : p) {
-        if (t.poids != std::trunc(t.poids)) return false;
-        total += std::fabs(t.poids);
-        if (total > 128.0f) return false;
-    }
-    return true;
-}
-
-template <class Vue>
-void ecrire(const Vue& d, int x, int y, guchar r, guchar g, guchar b) {
-    guchar* q = d.at(x, y);
-    q[0] = r;
-    q[1] = g;
-    q[2] = b;
 }
 
 // True when the two pictures' pixel memory overlaps.
@@ -306,7 +141,7 @@ std::vector<Reponse> reponses(const Filtre* filtres, int count) {
         Reponse r;
         for (int j = i + 1; j < count && !r.deux_signes; ++j)
             if (!pris[j] && opposes(filtres[i], filtres[j])) pris[j] = r.deux_signes = true;
-        for (const Prise& t : prises(filtres[i])) {
+        for (const Prise& t : prises(filtres[i], Orientation::directe, -1)) {
             r.case_fenetre[r.nb] = t.case_fenetre;
             std::fill(r.poids[r.nb], r.poids[r.nb] + 8, static_cast<std::int16_t>(t.poids));
             ++r.nb;
@@ -495,16 +330,6 @@ void racines_sse2(const std::int32_t* n, std::size_t count, guchar* out) {
     for (; i < count; ++i) out[i] = racine_bornee(n[i]);
 }
 
-// The first three bytes of each of n pixels of bpp bytes, into a row of
-// pixels of d_bpp bytes (alpha bytes of the destination untouched).
-void copier_canaux(const guchar* de, int bpp, guchar* vers, int d_bpp, int n) {
-    for (int i = 0; i < n; ++i, de += bpp, vers += d_bpp) {
-        vers[0] = de[0];
-        vers[1] = de[1];
-        vers[2] = de[2];
-    }
-}
-
 struct ContourN {
     std::vector<std::vector<Prise>> p;
     // Integer sums, and squares of integers 0..255 added up in 32 bits:
@@ -512,7 +337,7 @@ struct ContourN {
     bool entier = true;
     ContourN(const Filtre* filtres, int count) {
         for (int i = 0; i < count; ++i) {
-            p.push_back(prises(filtres[i]));
+            p.push_back(prises(filtres[i], Orientation::directe, -1));
             entier = entier && entiers_exacts(p.back());
         }
         entier = entier && voies_exactes(filtres, count);
