@@ -1,7 +1,7 @@
 // The pieces the fast 3x3 edge filters (contour, contour_n, contour2,
-// contour_max) share: a kernel as a list of taps and the sums those taps
-// make. Internal to those four files; what each computes is in
-// contour_reference.cpp.
+// contour_max) share: a kernel as a list of taps, the sums those taps make
+// and the frame of a call (source, destination, how they relate). Internal
+// to those four files; what each computes is in contour_reference.cpp.
 #pragma once
 
 #include <emmintrin.h>
@@ -211,6 +211,72 @@ inline void copier_canaux(const guchar* de, int bpp, guchar* vers, int d_bpp, in
         vers[0] = de[0];
         vers[1] = de[1];
         vers[2] = de[2];
+    }
+}
+
+
+// ---- the frame of a call -----------------------------------------------------
+
+// True when the two pictures' pixel memory overlaps.
+inline bool chevauchent(const PixView& a, const PixView& b) {
+    const guchar* a_fin = a.at(0, a.height - 1) + static_cast<std::size_t>(a.width) * a.bpp;
+    const guchar* b_fin = b.at(0, b.height - 1) + static_cast<std::size_t>(b.width) * b.bpp;
+    return a.pixels < b_fin && b.pixels < a_fin;
+}
+
+// The source and destination of a call, and the part of the source the
+// destination can receive.
+struct Cadre {
+    PixView s, d;
+    int w = 0, h = 0;  // pixels written: shared by source and destination
+    bool sur_place = false;  // one picture, read as it is replaced
+};
+
+// Visits every written pixel with the shared walker (see parcours_pixels.h):
+// interieur(y, x0, n, scratch, ligne) and bord(x, y, ligne), ligne being
+// where row y of the result goes.
+template <typename Interieur, typename Bord>
+void parcourir(const Cadre& k, int avant, int apres, Interieur interieur, Bord bord) {
+    parcourir_bord_interieur(k.d, k.w, k.h, k.s.width, k.s.height, avant, apres, interieur, bord, k.sur_place);
+}
+
+// Buffer of n values of T carved from a per-thread scratch vector.
+template <typename T>
+T* tampon(std::vector<double>& scratch, std::size_t n) {
+    const std::size_t doubles = (n * sizeof(T) + sizeof(double) - 1) / sizeof(double);
+    if (scratch.size() < doubles) scratch.resize(doubles);
+    return reinterpret_cast<T*>(scratch.data());
+}
+
+enum class Acces { deux_images, meme_image, chevauchement, rien };
+
+// Sets up the frame of a call and says how source and destination relate.
+inline Acces preparer(GdkPixbuf* src, GdkPixbuf* dst, Cadre& k) {
+    k.s = PixView(src);
+    k.d = PixView(dst);
+    if (!k.s.valid() || !k.d.valid()) return Acces::rien;
+    k.w = std::min(k.s.width, k.d.width);
+    k.h = std::min(k.s.height, k.d.height);
+    if (src == dst) return Acces::meme_image;
+    if (chevauchent(k.s, k.d)) return Acces::chevauchement;
+    return Acces::deux_images;
+}
+
+// Runs a filter whose window lies at or after its pixel in visiting order,
+// so that its in-place result equals its two-picture result: on one picture
+// rows are replaced as soon as nothing still reads them (see the walker).
+// Pictures whose pixel memory partly overlaps take the reference.
+template <typename Calcul, typename Reference>
+void fenetre_en_avant(GdkPixbuf* src, GdkPixbuf* dst, Calcul calcul, Reference reference) {
+    Cadre k;
+    switch (preparer(src, dst, k)) {
+        case Acces::rien: return;
+        case Acces::deux_images: calcul(k); return;
+        case Acces::meme_image:
+            k.sur_place = true;
+            calcul(k);
+            return;
+        case Acces::chevauchement: reference(src, dst); return;
     }
 }
 

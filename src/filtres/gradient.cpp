@@ -33,6 +33,7 @@
 #include "filtres/gradient.h"
 #include "filtres/parcours_pixels.h"
 #include "filtres/contour_commun.h"
+#include "filtres/contour_commun.h"
 #include "filtres/simd.h"
 #include "image/pixbuf_owner.h"
 #include "filtres/reference.h"
@@ -40,38 +41,9 @@
 
 using namespace contour_commun;
 
+using namespace contour_commun;
+
 namespace {
-
-// True when the two pictures' pixel memory overlaps.
-bool chevauchent(const PixView& a, const PixView& b) {
-    const guchar* a_fin = a.at(0, a.height - 1) + static_cast<std::size_t>(a.width) * a.bpp;
-    const guchar* b_fin = b.at(0, b.height - 1) + static_cast<std::size_t>(b.width) * b.bpp;
-    return a.pixels < b_fin && b.pixels < a_fin;
-}
-
-// The source and destination of a call, and the part of the source the
-// destination can receive.
-struct Cadre {
-    PixView s, d;
-    int w = 0, h = 0;  // pixels written: shared by source and destination
-    bool sur_place = false;  // one picture, read as it is replaced
-};
-
-// Visits every written pixel with the shared walker (see parcours_pixels.h):
-// interieur(y, x0, n, scratch, ligne) and bord(x, y, ligne), ligne being
-// where row y of the result goes.
-template <typename Interieur, typename Bord>
-void parcourir(const Cadre& k, int avant, int apres, Interieur interieur, Bord bord) {
-    parcourir_bord_interieur(k.d, k.w, k.h, k.s.width, k.s.height, avant, apres, interieur, bord, k.sur_place);
-}
-
-// Buffer of n values of T carved from a per-thread scratch vector.
-template <typename T>
-T* tampon(std::vector<double>& scratch, std::size_t n) {
-    const std::size_t doubles = (n * sizeof(T) + sizeof(double) - 1) / sizeof(double);
-    if (scratch.size() < doubles) scratch.resize(doubles);
-    return reinterpret_cast<T*>(scratch.data());
-}
 
 // ---- contour2 ------------------------------------------------------------
 
@@ -544,20 +516,6 @@ template <typename Operation>
 void sequentiel(const Cadre& k, const Operation& op) {
     for (int x = 0; x < k.w; ++x)
         for (int y = 0; y < k.h; ++y) op.pixel(k.s, k.d, x, y);
-}
-
-enum class Acces { deux_images, meme_image, chevauchement, rien };
-
-// Sets up the frame of a call and says how source and destination relate.
-Acces preparer(GdkPixbuf* src, GdkPixbuf* dst, Cadre& k) {
-    k.s = PixView(src);
-    k.d = PixView(dst);
-    if (!k.s.valid() || !k.d.valid()) return Acces::rien;
-    k.w = std::min(k.s.width, k.d.width);
-    k.h = std::min(k.s.height, k.d.height);
-    if (src == dst) return Acces::meme_image;
-    if (chevauchent(k.s, k.d)) return Acces::chevauchement;
-    return Acces::deux_images;
 }
 
 }  // namespace
