@@ -1,7 +1,8 @@
 // The pieces the fast 3x3 edge filters (contour, contour_n, contour2,
-// contour_max) share: a kernel as a list of taps, the sums those taps make
-// and the frame of a call (source, destination, how they relate). Internal
-// to those four files; what each computes is in contour_reference.cpp.
+// contour_max) share: a kernel as a list of taps, the sums those taps make,
+// the frame of a call (source, destination, how they relate) and the
+// in-place order of a centred window. Internal to those four files; what
+// each computes is in contour_reference.cpp.
 #pragma once
 
 #include <emmintrin.h>
@@ -278,6 +279,75 @@ void fenetre_en_avant(GdkPixbuf* src, GdkPixbuf* dst, Calcul calcul, Reference r
             return;
         case Acces::chevauchement: reference(src, dst); return;
     }
+}
+
+// ---- a centred window, pixel by pixel -----------------------------------------
+
+// Centred window on two distinct pictures: every pixel is independent.
+template <typename Operation>
+void centre_deux_images(const Cadre& k, const Operation& op) {
+    parcourir(
+        k, 1, 1,
+        [&](int y, int x0, int n, std::vector<double>& scratch, guchar*) { op.ligne(k.s, k.d, y, x0, n, scratch); },
+        [&](int x, int y, guchar*) { op.pixel(k.s, k.d, x, y); });
+}
+
+// One tile of the in-place order: columns [x_min, x_fin), t = 2x + y in
+// [t0, t1), t outer: consecutive pixels do not depend on each other, so the
+// processor overlaps them. Compiled once per target.
+template <typename Operation>
+ATELIER_CORPS void tuile_corps(const PixView& p, const Operation& op, int x_min, int x_fin, int t0, int t1) {
+    for (int t = t0; t < t1; ++t) {
+        const int x_debut = std::max(x_min, (t - (p.height - 1) + 1) / 2);
+        const int x_dernier = std::min(x_fin - 1, t / 2);
+        for (int x = x_debut; x <= x_dernier; ++x) op.pixel(p, p, x, t - 2 * x);
+    }
+}
+template <typename Operation>
+ATELIER_CIBLE_AVX2 void tuile_avx2(const PixView& p, const Operation& op, int x_min, int x_fin, int t0, int t1) {
+    tuile_corps(p, op, x_min, x_fin, t0, t1);
+}
+template <typename Operation>
+void tuile_sse2(const PixView& p, const Operation& op, int x_min, int x_fin, int t0, int t1) {
+    tuile_corps(p, op, x_min, x_fin, t0, t1);
+}
+
+// Centred window on one picture, replaced as it is read. In visiting order
+// (x outer, y inner) pixel (x, y) sees the new values of column x - 1 and of
+// (x, y - 1), the old ones of (x, y), (x, y + 1) and column x + 1. With
+// t = 2x + y, every pixel it must see new lies at the same or the previous
+// x and a smaller t, every pixel it must see old at the same or the next x
+// and a larger t. So the (x, t) plane is cut into tiles, each done t by t,
+// x by x; a strip of columns goes through its tiles in increasing t, after
+// the strip on its left has finished the same tile of t. Strips are handed
+// out in increasing order, so the one waited for is under way.
+template <typename Operation>
+void centre_sur_place(const PixView& p, const Operation& op) {
+    constexpr int LARGEUR = 64, PAS_T = 64;
+    const int nx = (p.width + LARGEUR - 1) / LARGEUR;
+    const int nt = (2 * (p.width - 1) + (p.height - 1)) / PAS_T + 1;
+    std::vector<std::atomic<int>> faites(nx);  // tiles done per strip
+    const bool avx2 = simd_actif() == Simd::avx2;
+#pragma omp parallel for schedule(dynamic, 1) if (en_parallele(p.width, p.height))
+    for (int i = 0; i < nx; ++i) {
+        const int x_fin = std::min(p.width, (i + 1) * LARGEUR);
+        for (int j = 0; j < nt; ++j) {
+            if (i > 0)
+                while (faites[i - 1].load(std::memory_order_acquire) <= j) std::this_thread::yield();
+            if (avx2)
+                tuile_avx2(p, op, i * LARGEUR, x_fin, j * PAS_T, (j + 1) * PAS_T);
+            else
+                tuile_sse2(p, op, i * LARGEUR, x_fin, j * PAS_T, (j + 1) * PAS_T);
+            faites[i].store(j + 1, std::memory_order_release);
+        }
+    }
+}
+
+// Pixel after pixel in visiting order, reading the source as it is then.
+template <typename Operation>
+void sequentiel(const Cadre& k, const Operation& op) {
+    for (int x = 0; x < k.w; ++x)
+        for (int y = 0; y < k.h; ++y) op.pixel(k.s, k.d, x, y);
 }
 
 }  // namespace contour_commun
