@@ -17,21 +17,10 @@
 #include "filtres/racine_bornee.h"
 #include "filtres/reference.h"
 #include "filtres/simd.h"
+#include "simd_util.h"
 #include "test_util.h"
 
 namespace {
-
-const char* nom_simd(Simd s) { return s == Simd::avx2 ? "avx2" : "sse2"; }
-
-// Imposes a vector width for one test, then restores the previous one.
-class AvecSimd {
-public:
-    explicit AvecSimd(Simd s) : avant_(simd_actif()) { simd_imposer(s); }
-    ~AvecSimd() { simd_imposer(avant_); }
-
-private:
-    Simd avant_;
-};
 
 // The plain loops' norm of an integer sum of squares, in double.
 guchar racine_double(std::int32_t n) {

@@ -21,21 +21,10 @@
 #include "filtres/parcours_pixels.h"
 #include "filtres/reference.h"
 #include "filtres/simd.h"
+#include "simd_util.h"
 #include "test_util.h"
 
 namespace {
-
-const char* nom_simd(Simd s) { return s == Simd::avx2 ? "avx2" : "sse2"; }
-
-// Imposes a vector width for one test, then restores the previous one.
-class AvecSimd {
-public:
-    explicit AvecSimd(Simd s) : avant_(simd_actif()) { simd_imposer(s); }
-    ~AvecSimd() { simd_imposer(avant_); }
-
-private:
-    Simd avant_;
-};
 
 // Blocks of 7x5 pixels, each uniform (black, white, a mid grey, a colour)
 // or noise, so that interior windows see flat areas, steps between them and
