@@ -24,18 +24,12 @@
 
 #include "filtres/algorithmes.h"
 #include "filtres/canal.h"
+#include "filtres/contour_commun.h"
 #include "filtres/parcours_pixels.h"
-#include "filtres/contour_commun.h"
-#include "filtres/contour_commun.h"
-#include "filtres/contour_commun.h"
 #include "filtres/simd.h"
 #include "image/pixbuf_owner.h"
 #include "filtres/reference.h"
 #include "filtres/traces.h"
-
-using namespace contour_commun;
-
-using namespace contour_commun;
 
 using namespace contour_commun;
 

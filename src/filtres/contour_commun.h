@@ -1,8 +1,9 @@
 // The pieces the fast 3x3 edge filters (contour, contour_n, contour2,
 // contour_max) share: a kernel as a list of taps, the sums those taps make,
-// the frame of a call (source, destination, how they relate) and the
-// in-place order of a centred window. Internal to those four files; what
-// each computes is in contour_reference.cpp.
+// norms of integer sums of squares by table, the frame of a call (source,
+// destination, how they relate) and the in-place order of a centred window.
+// Internal to those four files; what each computes is in
+// contour_reference.cpp.
 #pragma once
 
 #include <emmintrin.h>
@@ -215,6 +216,29 @@ inline void copier_canaux(const guchar* de, int bpp, guchar* vers, int d_bpp, in
     }
 }
 
+// ---- norms of integer sums of squares ----------------------------------------
+
+// With exact integer sums a norm depends only on the integer sum of squares:
+// a table of the filter's own double expression over every integer below
+// 255^2 gives its bytes (each sum from 255^2 up gives 255), built once.
+constexpr int CARRE_255 = 255 * 255;
+struct TableCarres {
+    guchar n[CARRE_255];
+    explicit TableCarres(guchar (*norme)(double)) {
+        for (int i = 0; i < CARRE_255; ++i) n[i] = norme(i);
+    }
+};
+template <guchar (*norme)(double)>
+const guchar* table_carres() {
+    static const TableCarres t(norme);
+    return t.n;
+}
+
+// The norm of an integer sum of squares, through its table.
+template <guchar (*norme)(double)>
+guchar norme_carre(std::int64_t carre) {
+    return carre < CARRE_255 ? table_carres<norme>()[carre] : 255;
+}
 
 // ---- the frame of a call -----------------------------------------------------
 

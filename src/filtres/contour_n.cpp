@@ -23,18 +23,12 @@
 
 #include "filtres/algorithmes.h"
 #include "filtres/canal.h"
+#include "filtres/contour_commun.h"
 #include "filtres/parcours_pixels.h"
 #include "filtres/racine_bornee.h"
-#include "filtres/contour_commun.h"
-#include "filtres/contour_commun.h"
-#include "filtres/contour_commun.h"
 #include "filtres/simd.h"
 #include "image/pixbuf_owner.h"
 #include "filtres/traces.h"
-
-using namespace contour_commun;
-
-using namespace contour_commun;
 
 using namespace contour_commun;
 
@@ -56,22 +50,8 @@ guchar norme_n(double cumul) {
     return static_cast<guchar>(v);
 }
 
-// With integer sums the norm comes from an integer sum of squares: a table
-// of the same expression over every integer below 255^2 (from 255^2 up it
-// gives 255).
-constexpr int CARRE_255 = 255 * 255;
-struct TableNorme {
-    guchar n[CARRE_255];
-    TableNorme() {
-        for (int i = 0; i < CARRE_255; ++i) n[i] = norme_n(i);
-    }
-};
-const TableNorme& table_norme() {
-    static const TableNorme t;
-    return t;
-}
-
-guchar norme_n(std::int32_t cumul) { return cumul < CARRE_255 ? table_norme().n[cumul] : 255; }
+// With integer sums, the same norm through a table (see TableCarres).
+guchar norme_n(std::int32_t cumul) { return norme_carre<norme_n>(cumul); }
 
 // ---- integer kernels in vector lanes ---------------------------------------
 //

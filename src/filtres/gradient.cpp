@@ -30,19 +30,13 @@
 
 #include "filtres/algorithmes.h"
 #include "filtres/canal.h"
+#include "filtres/contour_commun.h"
 #include "filtres/gradient.h"
 #include "filtres/parcours_pixels.h"
-#include "filtres/contour_commun.h"
-#include "filtres/contour_commun.h"
-#include "filtres/contour_commun.h"
 #include "filtres/simd.h"
 #include "image/pixbuf_owner.h"
 #include "filtres/reference.h"
 #include "filtres/traces.h"
-
-using namespace contour_commun;
-
-using namespace contour_commun;
 
 using namespace contour_commun;
 
@@ -52,21 +46,6 @@ namespace {
 
 guchar norme_gradient_1(double carre) { return vers_canal(static_cast<float>(std::sqrt(carre))); }
 
-// With integer sums the norm comes from an integer sum of squares: a table
-// of the same expression over every integer below 255^2 (from 255^2 up it
-// gives 255).
-constexpr int CARRE_255 = 255 * 255;
-struct TablesNormes {
-    guchar gradient[CARRE_255];
-    TablesNormes() {
-        for (int i = 0; i < CARRE_255; ++i) gradient[i] = norme_gradient_1(i);
-    }
-};
-const TablesNormes& tables_normes() {
-    static const TablesNormes t;
-    return t;
-}
-
 // contour2 at one pixel from its two sums.
 template <typename T>
 void norme_gradient(const T* a, const T* b, guchar out[3]) {
@@ -74,7 +53,7 @@ void norme_gradient(const T* a, const T* b, guchar out[3]) {
         if constexpr (std::is_integral_v<T>) {
             // |a|, |b| <= 32640: the squares and their sum are exact in 64 bits and in double.
             const std::int64_t carre = std::int64_t(a[i]) * a[i] + std::int64_t(b[i]) * b[i];
-            out[i] = carre < CARRE_255 ? tables_normes().gradient[carre] : 255;
+            out[i] = norme_carre<norme_gradient_1>(carre);
         } else {
             const double da = static_cast<float>(a[i]), db = static_cast<float>(b[i]);
             out[i] = norme_gradient_1(da * da + db * db);
@@ -309,7 +288,7 @@ struct Contour2 {
     ATELIER_CORPS void pixel_groupe(const PixView& s, const PixView& d, int x, int y) const {
         __m128i sommes[3];
         sommes8_vecteurs(groupe[0], s, x, y, sommes);
-        const guchar* table = tables_normes().gradient;
+        const guchar* table = table_carres<norme_gradient_1>();
         guchar* q = d.at(x, y);
         for (int k = 0; k < 3; ++k) {
             const std::int32_t carre = _mm_cvtsi128_si32(_mm_madd_epi16(sommes[k], sommes[k]));
