@@ -84,7 +84,10 @@ INSTANTIATE_TEST_SUITE_P(
                     true},
         SansMemoire{"canny", "", Version::Reference,
                     "Erreur allocation memoire (pout (theta|gradient): Cannot allocate memory|pour les images de travail)"},
-        SansMemoire{"smart-blur", "", Version::Rapide, "cannot create the 2000x2000 edge picture"},
+        // The fast smart blur's work memory is a few hundred rows: its
+        // working rows may be what finds no room.
+        SansMemoire{"smart-blur", "", Version::Rapide,
+                    "(cannot create the 2000x2000 edge picture|Erreur allocation memoire pour les lignes de travail)"},
         SansMemoire{"smart-blur", "--directions N", Version::Reference, "cannot create the 2000x2000 edge picture"},
         // The fast cartoon has no picture-sized work memory; its reference does.
         SansMemoire{"cartoon", "", Version::Reference, "impossible de creer une image de travail de 2000 x 2000"},

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <omp.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -380,6 +381,38 @@ TEST(SmartBlur, FastMatchesReferenceOnNoiseForAnySizeAndDestination) {
     }
 }
 
+// Into a destination of the source's size, the green of the edges is kept
+// in a ring of rows while the blend overwrites them: a picture tall enough
+// for the ring to wrap around at a few threads (not at 15 or 40), windows of
+// a few rows and taller than the ring (up to the whole picture), with and
+// without alpha, every pixel by its second pass (a negative sensitivity).
+TEST(SmartBlur, FastMatchesReferenceWhateverTheRingOfRows) {
+    const Reglage reglages[] = {
+        {5, 1000, BASE_SOBEL, {0, 1}},     {30, 90, BASE_SOBEL, {0, 1, 2, 3, 4, 5, 6, 7}},
+        {301, 1000, BASE_KIRSCH, {0, 2}},  {2000, 200, BASE_PREWITT_A, {1}},
+        {1, 21, BASE_SCHARR, {0, 3}},      {0, 21, BASE_SOBEL, {0, 1}},
+        {-3, 5, BASE_SOBEL, {3}},          {9, -1, BASE_CROIX, {2, 3}},
+        {4, 0, BASE_SOBEL, {0, 1}},
+    };
+    PixbufPtr src = make_noise(23, 400, 41);
+    const int threads_before = omp_get_max_threads();
+    for (const Reglage& r : reglages) {
+        const std::vector<Filtre> f = famille(r.base, r.directions);
+        for (bool alpha : {false, true}) {
+            PixbufPtr ref = make_noise(23, 400, 5, alpha);
+            smart_blur(false, src.get(), ref.get(), r.size, r.sensibilite, f);
+            for (int threads : {1, 2, 3, 15, 40}) {
+                omp_set_num_threads(threads);
+                PixbufPtr fast = make_noise(23, 400, 5, alpha);
+                smart_blur(true, src.get(), fast.get(), r.size, r.sensibilite, f);
+                EXPECT_TRUE(same_pixels(ref.get(), fast.get(),
+                                        nom(r) + (alpha ? " alpha " : " ") + std::to_string(threads) + " threads"));
+            }
+            omp_set_num_threads(threads_before);
+        }
+    }
+}
+
 // blur_image on its own: an edge picture of another size than the source,
 // and the edge picture as destination (each write changes later windows).
 TEST(SmartBlurImage, FastMatchesReferenceForOtherEdgePictures) {
@@ -475,8 +508,13 @@ TEST(SmartBlur, EdgePictureThatCannotBeCreatedLeavesTheDestinationUnchanged) {
     SKIP_WITHOUT_ADDRESS_SPACE_CAP();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (bool fast : {false, true})
+        // The fast version's work memory is a few hundred rows beside the
+        // destination, which holds the edges: its working rows may be what
+        // finds no room.
         EXPECT_EXIT(smart_blur_sans_memoire(fast), ::testing::ExitedWithCode(0),
-                    "filter_smart_edged_blur\\(\\): cannot create the 2000x2000 edge picture")
+                    fast ? "(filter_smart_edged_blur\\(\\): cannot create the 2000x2000 edge picture|"
+                           "blur_image\\(\\): Erreur allocation memoire pour les lignes de travail)"
+                         : "filter_smart_edged_blur\\(\\): cannot create the 2000x2000 edge picture")
             << version(fast);
 }
 

@@ -16,11 +16,15 @@
 //    enclosure, then if need be the reference's own second pass, the sum of
 //    (g - mean)^2 in its order, and its blend.
 // The filter does not invert its edge picture: the windows and the blend
-// read each edge byte v as 255 - v (v ^ 0xFF), which is the same.
+// read each edge byte v as 255 - v (v ^ 0xFF), which is the same. Into a
+// destination of the source's size, the edge picture is made there and the
+// blend overwrites it row by row, the green that later windows read kept in
+// a ring of a few hundred rows.
 #include <immintrin.h>
 #include <omp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -28,6 +32,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "filtres/algorithmes.h"
@@ -105,16 +110,18 @@ namespace {
 // ---- What is read -------------------------------------------------------------
 
 // The green channel of the edge picture as the windows see it: read in
-// place, or from a copy of one byte per pixel, and inverted on the way
-// (255 - v is v ^ 0xFF for a byte) when the picture holds the edges before
-// their inversion.
+// place, or from a copy of one byte per pixel in a ring of anneau rows (row
+// y at y modulo anneau), and inverted on the way (255 - v is v ^ 0xFF for a
+// byte) when the picture holds the edges before their inversion.
 struct Vert {
     const guchar* p = nullptr;
-    int w = 0, h = 0, rowstride = 0, bpp = 3;
+    int w = 0, h = 0, rowstride = 0, bpp = 3, anneau = 0;
     guchar inverse = 0;
-    Vert(const PixView& e, guchar inv) : p(e.pixels + 1), w(e.width), h(e.height), rowstride(e.rowstride), bpp(e.bpp), inverse(inv) {}
-    Vert(const guchar* verts, int largeur, int hauteur) : p(verts), w(largeur), h(hauteur), rowstride(largeur), bpp(1) {}
-    const guchar* ligne(int y) const { return p + static_cast<std::size_t>(y) * rowstride; }
+    Vert(const PixView& e, guchar inv) : p(e.pixels + 1), w(e.width), h(e.height), rowstride(e.rowstride), bpp(e.bpp), anneau(std::max(1, e.height)), inverse(inv) {}
+    Vert(const guchar* verts, int largeur, int hauteur, int lignes) : p(verts), w(largeur), h(hauteur), rowstride(largeur), bpp(1), anneau(lignes) {}
+    const guchar* ligne(int y) const {
+        return p + static_cast<std::size_t>(y < anneau ? y : y % anneau) * rowstride;
+    }
     int at(int x, int y) const { return ligne(y)[static_cast<std::size_t>(x) * bpp] ^ inverse; }
 };
 
@@ -147,6 +154,16 @@ struct Fenetre {
         *xb = std::clamp(static_cast<int>(std::min<long long>(static_cast<long long>(x) - demi + size, w)), *xa, w);
     }
 };
+
+// The windows of side cote over an edge picture we x he.
+Fenetre fenetre_de(int cote, int we, int he) {
+    Fenetre f;
+    f.size = cote;
+    f.demi = static_cast<int>(f.size * 0.5);
+    f.w = we;
+    f.h = he;
+    return f;
+}
 
 // Windows up to this side keep their sums in 32 bits: 181^2 x 255^2 is
 // below 2^31, so every window's sum of g and of g^2 fits a signed 32-bit
@@ -652,33 +669,44 @@ bool preparer_lignes(std::vector<Ligne<T>>& lignes, int we, int w) {
     }
 }
 
+// Rows in bands; each band slides its column sums down from row to row,
+// after summing its first window whole: about eight bands per thread for an
+// even share, of up to 256 rows, so that the first window (up to 181 rows
+// here) costs little beside the band.
+int hauteur_de_bande(int h, int threads) { return std::clamp(h / (8 * threads), 16, 256); }
+
+// Nothing to ready or to wait for: the windows read the edge picture itself.
+struct SansAnneau {
+    void avant(int) {}
+    void apres(int) {}
+};
+
 // The blend of blur_image, the green of the edge picture read through g;
 // the edge picture may be the destination itself when g holds its green
-// apart, as each edge pixel is read before its blend replaces it.
-template <class T>
+// apart, as each edge pixel is read before its blend replaces it. Bands are
+// taken in order; o.avant(bande) readies the green its windows read and
+// o.apres(bande) says they are done with it.
+template <class T, class Ordre = SansAnneau>
 void flouter_par_fenetres(const PixView& s, const Bords& e, const PixView& d, const Vert& g, int cote,
-                          double sensitivity, std::vector<Ligne<T>>& lignes) {
+                          double sensitivity, std::vector<Ligne<T>>& lignes, Ordre&& o = {}) {
     // Only the pixels the destination shares with the source are written.
     const int w = std::min(s.width, d.width), h = std::min(s.height, d.height);
-    Fenetre f;
-    f.size = cote;
-    f.demi = static_cast<int>(f.size * 0.5);
-    f.w = e.v.width;
-    f.h = e.v.height;
+    const Fenetre f = fenetre_de(cote, e.v.width, e.v.height);
     const bool avx2 = simd_actif() == Simd::avx2;
     // A negative or undefined sensitivity: every pixel by its second pass.
     const bool exacte = !(sensitivity >= 0.0);
     const double plat = exacte ? 0.0 : get_lerp_amount(0.0, sensitivity);
-    // Rows in bands; each band slides its column sums down from row to row,
-    // after summing its first window whole: about eight bands per thread
-    // for an even share, of up to 256 rows, so that the first window (up to
-    // 181 rows here) costs little beside the band.
     const int threads = static_cast<int>(lignes.size());
-    const int bande_h = std::clamp(h / (8 * threads), 16, 256);
+    const int bande_h = hauteur_de_bande(h, threads);
     const int bandes = (h + bande_h - 1) / bande_h;
-#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
-    for (int bande = 0; bande < bandes; ++bande) {
+    std::atomic<int> prochaine{0};
+#pragma omp parallel num_threads(threads)
+    for (;;) {
+        // In order: a band may wait only for bands before it (see Anneau).
+        const int bande = prochaine.fetch_add(1, std::memory_order_relaxed);
+        if (bande >= bandes) break;
         Ligne<T>& l = lignes[omp_get_thread_num()];
+        o.avant(bande);
         const int y_debut = bande * bande_h, y_fin = std::min(h, y_debut + bande_h);
         int ya = 0, yb = 0;
         for (int y = y_debut; y < y_fin; ++y) {
@@ -700,6 +728,7 @@ void flouter_par_fenetres(const PixView& s, const Bords& e, const PixView& d, co
             }
             seconds_passages(f, g, d, y, ya, yb, sensitivity, !exacte, plat, l);
         }
+        o.apres(bande);
     }
 }
 
@@ -733,17 +762,86 @@ template <int BPP>
 void verts_inverses_sse2(const guchar* p, int w, guchar* v) {
     verts_inverses_corps<BPP>(p, w, v);
 }
-void verts_inverses(const PixView& p, guchar* verts) {
-    const bool avx2 = simd_actif() == Simd::avx2;
-#pragma omp parallel for schedule(static)
-    for (int y = 0; y < p.height; ++y) {
-        guchar* v = verts + static_cast<std::size_t>(y) * p.width;
-        if (p.bpp == 3)
-            (avx2 ? verts_inverses_avx2<3> : verts_inverses_sse2<3>)(p.at(0, y), p.width, v);
-        else
-            (avx2 ? verts_inverses_avx2<4> : verts_inverses_sse2<4>)(p.at(0, y), p.width, v);
-    }
+// Row y of picture p into v.
+void verts_inverses(const PixView& p, int y, bool avx2, guchar* v) {
+    if (p.bpp == 3)
+        (avx2 ? verts_inverses_avx2<3> : verts_inverses_sse2<3>)(p.at(0, y), p.width, v);
+    else
+        (avx2 ? verts_inverses_avx2<4> : verts_inverses_sse2<4>)(p.at(0, y), p.width, v);
 }
+
+// The inverted green of the edge picture held in the destination, in a ring
+// of rows that the bands fill as they start, where the whole picture's green
+// would take a third of a picture more. Band b copies rows [fin(b - 1),
+// fin(b)): its own rows and those its windows read below them, before any
+// of them is blended (the bands after it wait for its copy before blending).
+// Its windows then wait for the copies of the rows above. A row's slot is
+// taken again only once every band that reads the row it holds is done.
+// Each band waits only for bands before it, and they are taken in order: the
+// first unfinished band always goes on.
+struct Anneau {
+    const PixView& d;
+    Fenetre f;
+    int h = 0, bande_h = 0, bandes = 0, lignes = 0;
+    bool avx2 = false;
+    std::unique_ptr<guchar[]> octets;
+    std::unique_ptr<std::atomic<int>[]> copiee, finie;
+
+    Anneau(const PixView& dest, const Fenetre& fenetres) : d(dest), f(fenetres) {}
+
+    // Band b's rows [*y0, *y1) and the rows its windows read, [*ya, *yb).
+    void rangs(int b, int* y0, int* y1, int* ya, int* yb) const {
+        *y0 = b * bande_h;
+        *y1 = std::min(h, *y0 + bande_h);
+        int premier_fin, dernier_debut;
+        f.lignes(*y0, ya, &premier_fin);
+        f.lignes(*y1 - 1, &dernier_debut, yb);
+        *yb = std::max(*ya, *yb);
+    }
+    // The end of the rows copied by bands 0..b: their rows and what they read.
+    int fin(int b) const {
+        if (b < 0) return 0;
+        int y0, y1, ya, yb;
+        rangs(b, &y0, &y1, &ya, &yb);
+        return std::max(y1, yb);
+    }
+    // The rows of the ring: every band's rows and what it reads, then room
+    // for the bands of the other threads to run ahead without waiting: two
+    // rounds of bands (with one, bands waited on slow ones often enough to
+    // cost a tenth of the time at 15 threads).
+    static int taille(const Anneau& a, int threads) {
+        int n = 0;
+        for (int b = 0; b < a.bandes; ++b) {
+            int y0, y1, ya, yb;
+            a.rangs(b, &y0, &y1, &ya, &yb);
+            n = std::max(n, a.fin(b) - std::min(ya, y0));
+        }
+        return static_cast<int>(std::min<long long>(a.h, n + static_cast<long long>(2 * threads + 1) * a.bande_h));
+    }
+    static void attendre(const std::atomic<int>& drapeau) {
+        while (drapeau.load(std::memory_order_acquire) == 0) std::this_thread::yield();
+    }
+
+    void avant(int b) {
+        int y0, y1, ya, yb;
+        rangs(b, &y0, &y1, &ya, &yb);
+        const int debut = fin(b - 1), fin_b = fin(b);
+        // The slots of rows [debut, fin_b) held rows lignes earlier: the
+        // bands reading any of those are done first (the lowest ones).
+        for (int j = 0; j < b; ++j) {
+            int j0, j1, ja, jb;
+            rangs(j, &j0, &j1, &ja, &jb);
+            if (ja >= fin_b - lignes) break;
+            attendre(finie[j]);
+        }
+        for (int y = debut; y < fin_b; ++y)
+            verts_inverses(d, y, avx2, octets.get() + static_cast<std::size_t>(y % lignes) * d.width);
+        copiee[b].store(1, std::memory_order_release);
+        const int bas = std::min(ya, y0);
+        for (int j = b - 1; j >= 0 && fin(j) > bas; --j) attendre(copiee[j]);
+    }
+    void apres(int b) { finie[b].store(1, std::memory_order_release); }
+};
 
 // Whether two views' pixel memory overlaps (a picture and a view into it).
 bool se_chevauchent(const PixView& a, const PixView& b) {
@@ -791,11 +889,20 @@ void filter_smart_edged_blur(GdkPixbuf* src, GdkPixbuf* dst, int size, double se
     const PixView d(dst);
     if (d.valid() && d.width == s.width && d.height == s.height && !se_chevauchent(s, d)) {
         // Another picture of the source's size holds the edge picture
-        // itself, its inverted green kept apart for the windows: a third of
-        // a picture of work memory instead of one.
-        std::unique_ptr<guchar[]> verts;
+        // itself, the inverted green of the rows the windows read in a ring
+        // beside it: a few hundred rows of one byte a pixel.
+        const int cote = fenetre_bornee(size, s.width, s.height, s.width, s.height);
+        const int threads = omp_get_max_threads();  // as many as the working rows are made for
+        Anneau anneau(d, fenetre_de(cote, s.width, s.height));
+        anneau.h = s.height;
+        anneau.bande_h = hauteur_de_bande(s.height, threads);
+        anneau.bandes = (s.height + anneau.bande_h - 1) / anneau.bande_h;
+        anneau.lignes = Anneau::taille(anneau, threads);
+        anneau.avx2 = simd_actif() == Simd::avx2;
         try {
-            verts = std::make_unique_for_overwrite<guchar[]>(static_cast<std::size_t>(s.width) * s.height);
+            anneau.octets = std::make_unique_for_overwrite<guchar[]>(static_cast<std::size_t>(s.width) * anneau.lignes);
+            anneau.copiee = std::make_unique<std::atomic<int>[]>(anneau.bandes);
+            anneau.finie = std::make_unique<std::atomic<int>[]>(anneau.bandes);
         } catch (const std::bad_alloc&) {
             // The same failure as the edge picture's: the destination stays as it was.
             std::fprintf(stderr, "filter_smart_edged_blur(): cannot create the %dx%d edge picture\n", s.width,
@@ -803,12 +910,10 @@ void filter_smart_edged_blur(GdkPixbuf* src, GdkPixbuf* dst, int size, double se
             filtre_signaler_manque_memoire();
             return;
         }
-        const int cote = fenetre_bornee(size, s.width, s.height, s.width, s.height);
         const bool fait = avec_lignes(cote, s.width, s.width, [&](auto& lignes) {
             contours_de(dst);
-            verts_inverses(d, verts.get());
-            flouter_par_fenetres(s, Bords{d, 0xFF}, d, Vert(verts.get(), s.width, s.height), cote, sensitivity,
-                                 lignes);
+            flouter_par_fenetres(s, Bords{d, 0xFF}, d, Vert(anneau.octets.get(), s.width, s.height, anneau.lignes),
+                                 cote, sensitivity, lignes, anneau);
         });
         if (!fait) return;  // the destination stays as it was
     } else {
