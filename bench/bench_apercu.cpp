@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "banc_fenetre.h"
 #include "fenetre/apercu.h"
 #include "fenetre/controle.h"
 #include "fenetre/presentation.h"
@@ -103,23 +104,8 @@ int main(int argc, char* argv[]) {
     const double secondes = argc > 2 ? std::atof(argv[2]) : 5.0;
     const std::string filtre = argc > 3 ? argv[3] : "canny";
     const std::string zoom = argc > 4 ? argv[4] : "fit";
-    GtkBuilder* builder = gtk_builder_new();
-    GError* erreur = nullptr;
-    if (gtk_builder_add_from_file(builder, "gtk_image_example_2.24.glade", &erreur) == 0) {
-        std::fprintf(stderr, "cannot load the interface file: %s (run from data/)\n", erreur->message);
-        return 1;
-    }
-    gtk_builder_connect_signals(builder, nullptr);
-    G_presentation = presentation_create(builder, argv[1], &erreur);
-    if (G_presentation == nullptr) {
-        std::fprintf(stderr, "cannot start on '%s': %s\n", argv[1], erreur->message);
-        return 1;
-    }
-    G_controle = controle_create(G_presentation);
-    G_apercu = apercu_create(builder, G_presentation);
-    gtk_widget_show_all(GTK_WIDGET(G_presentation->mainwindow));
+    if (!demarrer_fenetre_banc(argv[1])) return 1;
     gtk_widget_show(GTK_WIDGET(G_presentation->commandwindow));
-    while (!gtk_widget_get_mapped(GTK_WIDGET(G_presentation->image2))) gtk_main_iteration();
     while (gtk_events_pending()) gtk_main_iteration();
 
     Presentation* p = G_presentation;

@@ -12,17 +12,12 @@
 #include "filtres/registre.h"
 #include "filtres/traces.h"
 #include "image/pixbuf_owner.h"
+#include "banc.h"
 
 namespace {
 
-std::string photographie() {
-    const char* env = std::getenv("ATELIER_BENCH_PICTURE");
-    if (env && *env) return env;
-    return std::string(ATELIER_SOURCE_DIR) + "/../shared/photos/bench-12mp.jpg";
-}
-
 void extreme(benchmark::State& state, const char* filtre, const char* options) {
-    PixbufPtr src(gdk_pixbuf_new_from_file(photographie().c_str(), nullptr));
+    PixbufPtr src(gdk_pixbuf_new_from_file(photo_banc().c_str(), nullptr));
     const FiltreRegistre* f = registre_trouver(filtre);
     Reglages r;
     std::string erreur;

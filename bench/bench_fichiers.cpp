@@ -19,14 +19,9 @@
 #include "image/chargement.h"
 #include "image/pixbuf_io.h"
 #include "image/pixbuf_owner.h"
+#include "banc.h"
 
 namespace {
-
-std::string photographie() {
-    const char* env = std::getenv("ATELIER_BENCH_PICTURE");
-    if (env && *env) return env;
-    return std::string(ATELIER_SOURCE_DIR) + "/../shared/photos/bench-12mp.jpg";
-}
 
 // A folder for the files of one run, removed with them at the end.
 struct Dossier {
@@ -48,7 +43,7 @@ const Dossier& dossier() {
 }
 
 void lire_gdk(benchmark::State& state) {
-    const std::string chemin = photographie();
+    const std::string chemin = photo_banc();
     for (auto _ : state) {
         PixbufPtr p(gdk_pixbuf_new_from_file(chemin.c_str(), nullptr));
         if (!p) state.SkipWithError(("cannot read " + chemin).c_str());
@@ -57,7 +52,7 @@ void lire_gdk(benchmark::State& state) {
 }
 
 void lire_atelier(benchmark::State& state) {
-    const std::string chemin = photographie();
+    const std::string chemin = photo_banc();
     for (auto _ : state) {
         Chargement c = image_charger(chemin.c_str());
         if (!c.image) state.SkipWithError(("cannot read " + chemin + ": " + c.explication()).c_str());

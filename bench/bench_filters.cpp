@@ -30,14 +30,9 @@
 
 #include "image/pixbuf_owner.h"
 #include "filtres/registre.h"
+#include "banc.h"
 
 namespace {
-
-std::string chemin_image() {
-    const char* env = std::getenv("ATELIER_BENCH_PICTURE");
-    if (env && *env) return env;
-    return std::string(ATELIER_SOURCE_DIR) + "/../shared/photos/bench-12mp.jpg";
-}
 
 // The decoded picture and its crop, loaded once on first use.
 struct Images {
@@ -48,7 +43,7 @@ struct Images {
 const Images& images() {
     static const Images im = [] {
         Images i;
-        const std::string chemin = chemin_image();
+        const std::string chemin = photo_banc();
         GError* e = nullptr;
         i.entiere = PixbufPtr(gdk_pixbuf_new_from_file(chemin.c_str(), &e));
         if (!i.entiere) {

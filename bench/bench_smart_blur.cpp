@@ -14,14 +14,9 @@
 #include "filtres/noyaux.h"
 #include "filtres/traces.h"
 #include "image/pixbuf_owner.h"
+#include "banc.h"
 
 namespace {
-
-std::string photographie() {
-    const char* env = std::getenv("ATELIER_BENCH_PICTURE");
-    if (env && *env) return env;
-    return std::string(ATELIER_SOURCE_DIR) + "/../shared/photos/bench-12mp.jpg";
-}
 
 // The photograph, its edge picture, the same inverted, decoded and made once.
 struct Etapes {
@@ -32,7 +27,7 @@ struct Etapes {
 const Etapes* etapes() {
     static const Etapes* e = [] {
         auto* p = new Etapes;
-        p->source = PixbufPtr(gdk_pixbuf_new_from_file(photographie().c_str(), nullptr));
+        p->source = PixbufPtr(gdk_pixbuf_new_from_file(photo_banc().c_str(), nullptr));
         if (!p->source) return p;
         const int w = gdk_pixbuf_get_width(p->source.get()), h = gdk_pixbuf_get_height(p->source.get());
         for (int k = 0; k < 8; ++k) get_filtre(BASE_SOBEL + k, &p->sobel[k]);

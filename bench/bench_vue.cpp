@@ -26,24 +26,19 @@
 #include "fenetre/presentation.h"
 #include "fenetre/vue.h"
 #include "image/pixbuf_owner.h"
+#include "banc.h"
 
 namespace {
 
-std::string chemin_image() {
-    const char* env = std::getenv("ATELIER_BENCH_PICTURE");
-    if (env && *env) return env;
-    return std::string(ATELIER_SOURCE_DIR) + "/../shared/photos/bench-12mp.jpg";
-}
-
 GdkPixbuf* photo() {
-    static PixbufPtr p(gdk_pixbuf_new_from_file(chemin_image().c_str(), nullptr));
+    static PixbufPtr p(gdk_pixbuf_new_from_file(photo_banc().c_str(), nullptr));
     return p.get();
 }
 
 void echelle(benchmark::State& state, double zoom) {
     GdkPixbuf* src = photo();
     if (src == nullptr) {
-        state.SkipWithError(("cannot read " + chemin_image()).c_str());
+        state.SkipWithError(("cannot read " + photo_banc()).c_str());
         return;
     }
     const int w = 430, h = 690;
@@ -85,7 +80,7 @@ Fenetre& fenetre() {
         gtk_builder_add_from_file(f.builder, "gtk_image_example_2.24.glade", nullptr);
         gtk_builder_connect_signals(f.builder, nullptr);
         GError* e = nullptr;
-        f.p = presentation_create(f.builder, chemin_image().c_str(), &e);
+        f.p = presentation_create(f.builder, photo_banc().c_str(), &e);
         if (f.p == nullptr) {
             f.erreur = e ? e->message : "cannot build the window";
             return f;

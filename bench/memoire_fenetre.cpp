@@ -20,6 +20,7 @@
 #include <fstream>
 #include <string>
 
+#include "banc_fenetre.h"
 #include "fenetre/apercu.h"
 #include "fenetre/controle.h"
 #include "fenetre/historique.h"
@@ -74,22 +75,7 @@ int main(int argc, char** argv) {
     }
     const Appel appel = filtre->preparer(reglages, Version::Rapide);
 
-    GtkBuilder* builder = gtk_builder_new();
-    GError* erreur = nullptr;
-    if (gtk_builder_add_from_file(builder, "gtk_image_example_2.24.glade", &erreur) == 0) {
-        std::fprintf(stderr, "run from data/: %s\n", erreur->message);
-        return 1;
-    }
-    gtk_builder_connect_signals(builder, nullptr);
-    G_presentation = presentation_create(builder, argv[1], &erreur);
-    if (G_presentation == nullptr) {
-        std::fprintf(stderr, "%s: %s\n", argv[1], erreur->message);
-        return 1;
-    }
-    G_controle = controle_create(G_presentation);
-    G_apercu = apercu_create(builder, G_presentation);
-    gtk_widget_show_all(GTK_WIDGET(G_presentation->mainwindow));
-    while (!gtk_widget_get_mapped(GTK_WIDGET(G_presentation->image2))) gtk_main_iteration();
+    if (!demarrer_fenetre_banc(argv[1])) return 1;
     vider_evenements();
 
     GdkPixbuf* image = G_presentation->pixbuf0.get();
