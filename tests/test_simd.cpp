@@ -431,6 +431,37 @@ INSTANTIATE_TEST_SUITE_P(
         return n;
     });
 
+// The integer kernels' in-place walk goes through strips of 128 columns
+// along t = 2x + y: pictures of 1 to 3 columns or rows, narrower than one
+// strip, a width one short, exactly and one past a strip, with and without
+// alpha, and pictures large enough for several threads (one tall strip; four
+// strips, the last one short).
+const Image images_sur_place[] = {
+    {"mosaic 1x40", 1, 40, false, false},
+    {"mosaic 2x40 alpha", 2, 40, true, true},
+    {"mosaic 3x17", 3, 17, false, false},
+    {"mosaic 40x1", 40, 1, false, false},
+    {"mosaic 40x2 alpha", 40, 2, true, true},
+    {"mosaic 127x50", 127, 50, false, false},
+    {"mosaic 128x50 alpha", 128, 50, true, true},
+    {"mosaic 129x33", 129, 33, false, false},
+    {"mosaic 5x9000 alpha", 5, 9000, true, true},
+    {"mosaic 421x300", 421, 300, false, false},
+    {"mosaic 400x200 alpha", 400, 200, true, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    StripsInPlace, ContourVectorise,
+    ::testing::Combine(::testing::Values(Simd::sse2, Simd::avx2),
+                       ::testing::Values(Contour::gradient, Contour::huit_noyaux),
+                       ::testing::Values(BASE_SOBEL, BASE_KIRSCH), ::testing::ValuesIn(images_sur_place)),
+    [](const ::testing::TestParamInfo<ContourVectorise::ParamType>& i) {
+        std::string n = std::string(nom_simd(std::get<0>(i.param))) + "_" + nom_contour(std::get<1>(i.param)) + "_" +
+                        std::to_string(std::get<2>(i.param)) + "_" + image_nom(std::get<3>(i.param));
+        for (char& c : n)
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        return n;
+    });
 
 // Kernels at the edges of the integer paths: a single weight of 128 (too
 // large for a signed byte), -128, weights adding up to 128 with mixed signs

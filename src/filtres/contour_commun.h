@@ -7,11 +7,14 @@
 #pragma once
 
 #include <emmintrin.h>
+#include <xmmintrin.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -365,6 +368,133 @@ void centre_sur_place(const PixView& p, const Operation& op) {
             faites[i].store(j + 1, std::memory_order_release);
         }
     }
+}
+
+// ---- integer kernels in place, along t = 2x + y ------------------------------
+
+// One picture replaced as it is read, in visiting order (x outer, y inner):
+// pixel (x, y) sees the new values of column x - 1 and of (x, y - 1), the old
+// ones of (x, y), (x, y + 1) and column x + 1. On the line t = 2x + y every
+// neighbour it must see new lies on lines t - 3 .. t - 1, every one it must
+// see old on lines t + 1 .. t + 3 (or is the pixel itself): the pixels of one
+// line are independent, and are computed together like a row.
+//
+// A strip of columns [x0, x1) keeps lines t0 - 3 .. t1 + 2 of a block of
+// lines [t0, t1) in a buffer: line t holds the pixels (x, t - 2x) for
+// x = x0 - 1 .. x1, three bytes each, x increasing, and zeros where the line
+// leaves the picture, which exact integer sums take as the guarded rule's
+// missing neighbours. The window cell (dx, dy) of any pixel then lies
+// decalage_biais(dx, dy) bytes away from it. The left column holds the new
+// values the strip before has written, the right one the old values of the
+// strip after, which does not get there before this one has passed.
+constexpr int LARGEUR_BIAIS = 128;                             // pixels of a strip, at most
+constexpr std::ptrdiff_t PAS_BIAIS = 3 * (LARGEUR_BIAIS + 2);  // bytes of a buffer line
+
+// Where the window cell (dx, dy) of a pixel lies in the buffer, from it.
+constexpr std::ptrdiff_t decalage_biais(int dx, int dy) { return (2 * dx + dy) * PAS_BIAIS + 3 * dx; }
+
+// The walk of the strips. Ligne computes one run of a line:
+// ligne(b, out, len) puts in out the len bytes (whole pixels) whose first
+// one is b in the buffer, reading the cells around each as above.
+template <class Ligne>
+class BiaisSurPlace {
+public:
+    static constexpr int PAS_T = 64;  // lines of a block
+
+    BiaisSurPlace(const PixView& p, const Ligne& ligne)
+        : p_(p), ligne_(ligne), bandes_((p.width + LARGEUR_BIAIS - 1) / LARGEUR_BIAIS), faites_(bandes_) {}
+
+    void executer() {
+#pragma omp parallel if (en_parallele(p_.width, p_.height))
+        {
+            // Lines t0 - 3 to t1 + 2 of a block, then one computed line.
+            std::vector<guchar> tampon(static_cast<std::size_t>(PAS_T + 7) * PAS_BIAIS);
+#pragma omp for schedule(dynamic, 1)
+            for (int j = 0; j < bandes_; ++j) bande(j, tampon.data());
+        }
+    }
+
+private:
+    // Columns [xa, xb] of line t clipped to the picture; false when empty.
+    bool etendue(int t, int& xa, int& xb) const {
+        xa = std::max({xa, 0, (t - p_.height + 2) / 2});  // t - 2x <= height - 1
+        xb = std::min({xb, p_.width - 1, t / 2});          // t - 2x >= 0
+        return t >= 0 && xa <= xb;
+    }
+    // From a pixel of a line to the next: one pixel right, two rows up.
+    std::ptrdiff_t pas_ligne() const { return p_.bpp - 2 * static_cast<std::ptrdiff_t>(p_.rowstride); }
+
+    // Buffer line t of the strip [x0, x1) from the picture, columns x0 - 1 to x1.
+    void charger(int x0, int x1, int t, guchar* b) const {
+        int xa = x0 - 1, xb = x1;
+        guchar* fin = b + 3 * (x1 - x0 + 2);
+        if (!etendue(t, xa, xb)) {
+            std::fill(b, fin, guchar(0));
+            return;
+        }
+        guchar* v = b + 3 * (xa - x0 + 1);
+        std::fill(b, v, guchar(0));
+        const guchar* q = p_.at(xa, t - 2 * xa);
+        for (int x = xa; x <= xb; ++x, q += pas_ligne(), v += 3) std::memcpy(v, q, 3);
+        std::fill(v, fin, guchar(0));
+    }
+
+    // Each pixel of a line lies on its own row, so the processor cannot
+    // guess which memory comes next: the rows of line t are asked for
+    // ahead. One pixel in eight (24 bytes) reaches every 64-byte block of
+    // a row within 7 columns (14 lines) of the block's first pixel. Inlined:
+    // a function doing nothing but prefetches counts for the compiler as
+    // one without effects, and its calls are dropped.
+    ATELIER_CORPS void annoncer(int x0, int x1, int t) const {
+        int xa = x0 - 1, xb = x1;
+        if (!etendue(t, xa, xb)) return;
+        for (int x = xa; x <= xb; x += 8) _mm_prefetch(reinterpret_cast<const char*>(p_.at(x, t - 2 * x)), _MM_HINT_T0);
+    }
+
+    void bande(int j, guchar* tampon) {
+        const int x0 = j * LARGEUR_BIAIS, x1 = std::min(p_.width, x0 + LARGEUR_BIAIS);
+        const int t_fin = 2 * (x1 - 1) + p_.height;  // past the strip's last pixel
+        guchar* sortie = tampon + static_cast<std::size_t>(PAS_T + 6) * PAS_BIAIS;
+        int fait = 0;  // lines the strip before has finished
+        for (int t0 = 2 * x0; t0 < t_fin; t0 += PAS_T) {
+            const int t1 = std::min(t_fin, t0 + PAS_T);
+            // Lines up to t1 + 2 come in during this block: their left column must be new.
+            while (j > 0 && fait < t1 + 3) {
+                fait = faites_[j - 1].load(std::memory_order_acquire);
+                if (fait < t1 + 3) std::this_thread::yield();
+            }
+            auto ligne = [&](int t) { return tampon + static_cast<std::ptrdiff_t>(t - (t0 - 3)) * PAS_BIAIS; };
+            if (t0 == 2 * x0)
+                for (int t = t0 - 3; t < t0 + 3; ++t) charger(x0, x1, t, ligne(t));
+            else  // lines t0 - 3 to t0 + 2, from the end of the block before
+                std::memmove(tampon, tampon + static_cast<std::ptrdiff_t>(PAS_T) * PAS_BIAIS, 6 * PAS_BIAIS);
+            for (int t = t0; t < t1; ++t) {
+                annoncer(x0, x1, t + 3 + 32);
+                charger(x0, x1, t + 3, ligne(t + 3));
+                int xa = x0, xb = x1 - 1;
+                if (!etendue(t, xa, xb)) continue;
+                guchar* b = ligne(t) + 3 * (xa - x0 + 1);
+                const int len = (xb - xa + 1) * 3;
+                ligne_(static_cast<const guchar*>(b), sortie, len);
+                std::memcpy(b, sortie, len);
+                guchar* q = p_.at(xa, t - 2 * xa);
+                for (int i = 0; i < len; i += 3, q += pas_ligne()) std::memcpy(q, sortie + i, 3);
+            }
+            faites_[j].store(t1, std::memory_order_release);
+        }
+        faites_[j].store(std::numeric_limits<int>::max(), std::memory_order_release);
+    }
+
+    const PixView& p_;
+    const Ligne& ligne_;
+    const int bandes_;
+    std::vector<std::atomic<int>> faites_;  // per strip: lines below which it is done
+};
+
+// Integer kernels on one picture, along t = 2x + y (see BiaisSurPlace).
+template <class Ligne>
+void biais_sur_place(const PixView& p, const Ligne& ligne) {
+    BiaisSurPlace<Ligne>(p, ligne).executer();
 }
 
 // Pixel after pixel in visiting order, reading the source as it is then.

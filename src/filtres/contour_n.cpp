@@ -8,17 +8,16 @@
 // - other weights keep double sums built tap by tap in the same order;
 // - rows are independent when source and destination differ, so they run in
 //   parallel. When they are the same picture, the visiting order (x outer,
-//   y inner) decides what each pixel sees, and that is reproduced (see
-//   "integer kernels in place" and centre_sur_place).
+//   y inner) decides what each pixel sees, and that is reproduced: integer
+//   kernels along t = 2x + y in strips of columns (BiaisSurPlace), others
+//   pixel by pixel in tiles of the same order (centre_sur_place).
 
 #include <immintrin.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include "filtres/algorithmes.h"
@@ -378,144 +377,21 @@ struct ContourN {
 };
 
 // ---- integer kernels in place ----------------------------------------------
-//
-// One picture replaced as it is read, in visiting order (x outer, y inner):
-// pixel (x, y) sees the new values of column x - 1 and of (x, y - 1), the old
-// ones of (x, y), (x, y + 1) and column x + 1. On the line t = 2x + y, every
-// neighbour it must see new lies on lines t - 3 .. t - 1 and every one it
-// must see old on lines t + 1 .. t + 3 (or is the pixel itself): the pixels
-// of one line are independent. So a strip of columns goes through its lines
-// in increasing t, each line copied into a small ring where it lies
-// contiguous (x increasing) and computed there like a row (vector lanes
-// inside, the guarded rule on the border), then copied back. The other
-// kernels keep the pixel-by-pixel tiles of centre_sur_place.
 
-// Lines t - 3 .. t + 4 of the strip of columns [x0, x1] and of the column on
-// either side, with the accessors of a PixView.
-struct Anneau {
-    int width, height, bpp, x0, x1;
-    std::size_t pas;  // bytes per line: x1 - x0 + 3 pixels, from column x0 - 1
-    std::vector<guchar> octets;
-    Anneau(const PixView& p, int x0_, int x1_)
-        : width(p.width),
-          height(p.height),
-          bpp(p.bpp),
-          x0(x0_),
-          x1(x1_),
-          pas(static_cast<std::size_t>(x1_ - x0_ + 3) * p.bpp),
-          octets(8 * pas) {}
-    int x_premier(int t) const { return std::max(0, (t - height + 2) / 2); }  // y = t - 2x <= height - 1
-    int x_dernier(int t) const { return std::min(width - 1, t / 2); }         // y >= 0
-    bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
-    // Line t from column x0 - 1 on (the ring is the strip's own work memory,
-    // written through a const view as a PixView's pixels are).
-    guchar* ligne(int t) const {
-        return const_cast<guchar*>(octets.data()) + static_cast<std::size_t>(t & 7) * pas;
+// One run of a line of the in-place buffer (see BiaisSurPlace): the nine
+// cells of every pixel at fixed offsets from it.
+void ligne_biaisee(const ContourN& op, const guchar* b, guchar* out, int len) {
+    Lignes l;
+    for (int c = 0; c < 9; ++c) {
+        const int dx = c / 3 - 1, dy = c % 3 - 1;
+        l.ligne[c] = b + (decalage_biais(dx, dy) - 3 * dx);
+        l.decalage[c] = 3 * dx;
     }
-    guchar* at(int x, int y) const { return ligne(2 * x + y) + static_cast<std::ptrdiff_t>(x - x0 + 1) * bpp; }
-};
-
-// Columns [xa, xb] of line t from the picture into the ring (BPP bytes a
-// pixel) or, vers_image, back (their three channels: the ring's alpha bytes
-// hold what the vector lanes computed there). Along the line the picture
-// steps by one pixel less two rows.
-template <int BPP>
-void echanger_ligne(const PixView& p, const Anneau& a, int t, int xa, int xb, bool vers_image) {
-    const std::ptrdiff_t pas = BPP - 2 * static_cast<std::ptrdiff_t>(p.rowstride);
-    guchar* image = p.at(xa, t - 2 * xa);
-    guchar* anneau = a.at(xa, t - 2 * xa);
-    if (vers_image)
-        for (int x = xa; x <= xb; ++x, image += pas, anneau += BPP) std::memcpy(image, anneau, 3);
+    const int nr = static_cast<int>(op.rep.size());
+    if (simd_actif() == Simd::avx2)
+        ligne_n_avx2(l, 0, len, op.rep.data(), nr, out);
     else
-        for (int x = xa; x <= xb; ++x, image += pas, anneau += BPP) std::memcpy(anneau, image, BPP);
-}
-void echanger_ligne(const PixView& p, const Anneau& a, int t, int xa, int xb, bool vers_image) {
-    if (xa > xb) return;
-    p.bpp == 3 ? echanger_ligne<3>(p, a, t, xa, xb, vers_image) : echanger_ligne<4>(p, a, t, xa, xb, vers_image);
-}
-
-// Line t of the strip: the old line t + 3 (and, at the strip's first line,
-// the lines before it) and the new left column of lines t - 3 .. t - 1 come
-// in, and the strip's pixels of line t are computed in the ring.
-template <class Operation>
-void ligne_anneau(const PixView& p, const Anneau& a, const Operation& op, int t, bool premiere) {
-    for (int u = premiere ? t : t + 3; u <= t + 3; ++u)
-        echanger_ligne(p, a, u, std::max(a.x0, a.x_premier(u)), std::min(a.x1 + 1, a.x_dernier(u)), false);
-    // Each pixel of a line lies on its own row, so the processor cannot guess
-    // which memory comes next: the rows of a line 32 lines ahead are asked
-    // for. One pixel in eight (24 bytes) reaches every 64-byte block of a row
-    // within 7 columns (14 lines) of the block's first pixel.
-    const int plus_tard = t + 3 + 32;
-    for (int x = std::max(a.x0, a.x_premier(plus_tard)); x <= std::min(a.x1 + 1, a.x_dernier(plus_tard)); x += 8)
-        _mm_prefetch(reinterpret_cast<const char*>(p.at(x, plus_tard - 2 * x)), _MM_HINT_T0);
-    if (a.x0 > 0)
-        for (int u = t - 3; u < t; ++u)
-            if (a.inside(a.x0 - 1, u - 2 * (a.x0 - 1))) echanger_ligne(p, a, u, a.x0 - 1, a.x0 - 1, false);
-    const int xa = std::max(a.x0, a.x_premier(t)), xb = std::min(a.x1, a.x_dernier(t));
-    // Interior pixels: 1 <= x <= width - 2 and 1 <= t - 2x <= height - 2.
-    const int ia = std::max({xa, 1, (t - a.height + 3) / 2});
-    const int ib = std::min({xb, a.width - 2, (t - 1) / 2});
-    for (int x = xa; x <= xb; ++x) {
-        if (x == ia && ia <= ib) x = ib + 1;
-        if (x <= xb) op.pixel(a, a, x, t - 2 * x);
-    }
-    if (ia <= ib) {
-        Lignes l;
-        for (int c = 0; c < 9; ++c) {
-            const int dx = c / 3 - 1, dy = c % 3 - 1;
-            l.ligne[c] = a.ligne(t + 2 * dx + dy);
-            l.decalage[c] = dx * a.bpp;
-        }
-        // Straight into the line it reads: each byte's centre is read before
-        // it is replaced (see ligne_n_corps).
-        const int debut = (ia - a.x0 + 1) * a.bpp, fin = (ib - a.x0 + 2) * a.bpp;
-        guchar* out = a.ligne(t) + debut;
-        const int nr = static_cast<int>(op.rep.size());
-        if (simd_actif() == Simd::avx2)
-            ligne_n_avx2(l, debut, fin, op.rep.data(), nr, out);
-        else
-            ligne_n_sse2(l, debut, fin, op.rep.data(), nr, out);
-    }
-}
-
-// The strip's pixels of line t, computed, back into the picture.
-void rendre_ligne(const PixView& p, const Anneau& a, int t) {
-    echanger_ligne(p, a, t, std::max(a.x0, a.x_premier(t)), std::min(a.x1, a.x_dernier(t)), true);
-}
-
-// Integer kernels on one picture. Strips of columns go through their lines
-// a tile of PAS_T lines at a time, after the strip on their left has
-// finished the same tile (see centre_sur_place): lines before the tile are
-// then all that strip writes, and it reads no line of ours beyond the tile
-// before we write it.
-template <class Operation>
-void entier_sur_place(const PixView& p, const Operation& op) {
-    // Strips of 256 columns: runs of 768 bytes or more in vector lanes.
-    // (Strip i starts 2 * LARGEUR lines after strip i - 1, its first line
-    // being 2 * x0; narrower strips, which start earlier, measured no
-    // faster on 15 threads.)
-    constexpr int LARGEUR = 256, PAS_T = 64;
-    const int nx = (p.width + LARGEUR - 1) / LARGEUR;
-    const int nt = (2 * (p.width - 1) + p.height + PAS_T - 1) / PAS_T;
-    std::vector<std::atomic<int>> faites(nx);  // tiles done per strip
-#pragma omp parallel for schedule(dynamic, 1) if (en_parallele(p.width, p.height))
-    for (int i = 0; i < nx; ++i) {
-        const Anneau a(p, i * LARGEUR, std::min(p.width, (i + 1) * LARGEUR) - 1);
-        const int t_premier = 2 * a.x0, t_dernier = 2 * a.x1 + p.height - 1;
-        for (int j = 0; j < nt; ++j) {
-            if (i > 0)
-                while (faites[i - 1].load(std::memory_order_acquire) <= j) std::this_thread::yield();
-            // A line goes back once the next one is computed: its bytes, just
-            // written in vector lanes, are then read back at full speed.
-            const int ta = std::max(t_premier, j * PAS_T), tb = std::min(t_dernier, (j + 1) * PAS_T - 1);
-            for (int t = ta; t <= tb; ++t) {
-                ligne_anneau(p, a, op, t, t == t_premier);
-                if (t > ta) rendre_ligne(p, a, t - 1);
-            }
-            if (ta <= tb) rendre_ligne(p, a, tb);
-            faites[i].store(j + 1, std::memory_order_release);
-        }
-    }
+        ligne_n_sse2(l, 0, len, op.rep.data(), nr, out);
 }
 
 }  // namespace
@@ -528,7 +404,10 @@ void contour_n(GdkPixbuf* src, GdkPixbuf* dst, const Filtre* filtres, int count)
         case Acces::rien: return;
         case Acces::deux_images: centre_deux_images(k, op); return;
         case Acces::meme_image:
-            op.entier ? entier_sur_place(k.s, op) : centre_sur_place(k.s, op);
+            if (op.entier)
+                biais_sur_place(k.s, [&](const guchar* b, guchar* out, int len) { ligne_biaisee(op, b, out, len); });
+            else
+                centre_sur_place(k.s, op);
             return;
         case Acces::chevauchement: break;
     }

@@ -12,19 +12,14 @@
 // - rows are independent when source and destination differ, so they run in
 //   parallel. When they are the same picture, the visiting order (x outer,
 //   y inner) decides what each pixel sees, and that is reproduced: integer
-//   kernels along t = 2x + y in strips of columns (BandesBiaisees), others
+//   kernels along t = 2x + y in strips of columns (BiaisSurPlace), others
 //   pixel by pixel in tiles of the same order.
 
 #include <immintrin.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
-#include <limits>
-#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -334,104 +329,16 @@ struct Contour2 {
     }
 };
 
-// In place with integer kernels: strips of columns read along t = 2x + y.
-// Row t of a strip's buffer holds its pixels (x, t - 2x); a tap (dx, dy)
-// then lies 2dx + dy rows and dx pixels away for every pixel, and with the
-// visiting order above a row needs the new values of the rows before it
-// only, and the old values of itself and the rows after it (t + 1 to
-// t + 3). So each row is one run of independent pixels, computed like a row
-// of two pictures, and written back, into the buffer and the picture,
-// before the next. A buffer row also holds the column on each side of the
-// strip: on the left the new values the strip before has written, on the
-// right the old values of the strip after, which does not get there before
-// this one has passed. Positions outside the picture hold zeros, which the
-// exact integer sums take as the guarded rule's missing neighbours.
-class BandesBiaisees {
-public:
-    static constexpr int LARGEUR = 128, PAS_T = 64;  // pixels of a strip; rows of t per block
-
-    BandesBiaisees(const PixView& p, const Contour2& op)
-        : p_(p), bandes_((p.width + LARGEUR - 1) / LARGEUR), pas_((LARGEUR + 2) * 3), faites_(bandes_) {
-        biaiser(op.pa, pa_);
-        biaiser(op.pb, pb_);
+// A kernel's taps in the in-place buffer (see BiaisSurPlace).
+PrisesOctets prises_biaisees(const std::vector<Prise>& p) {
+    PrisesOctets o;
+    for (const Prise& t : p) {
+        o.decalage[o.n] = decalage_biais(t.dx, t.dy);
+        o.poids[o.n] = static_cast<std::int16_t>(t.poids);
+        ++o.n;
     }
-
-    void executer() {
-#pragma omp parallel if (en_parallele(p_.width, p_.height))
-        {
-            // Rows t0 - 3 to t1 + 2 of a block, and one computed row.
-            std::vector<guchar> tampon(static_cast<std::size_t>(PAS_T + 6) * pas_ + static_cast<std::size_t>(pas_));
-#pragma omp for schedule(dynamic, 1)
-            for (int j = 0; j < bandes_; ++j) bande(j, tampon.data());
-        }
-    }
-
-private:
-    // A tap's offset in the buffer.
-    void biaiser(const std::vector<Prise>& p, PrisesOctets& o) const {
-        for (const Prise& t : p) {
-            o.decalage[o.n] = static_cast<std::ptrdiff_t>(2 * t.dx + t.dy) * pas_ + 3 * t.dx;
-            o.poids[o.n] = static_cast<std::int16_t>(t.poids);
-            ++o.n;
-        }
-    }
-
-    // The pixels of row t from column xa to xb (clipped to the picture):
-    // their first pixel in the picture and the step to the next.
-    bool etendue(int t, int& xa, int& xb) const {
-        xa = std::max(xa, (t - p_.height + 2) / 2);  // t - 2x < height
-        xb = std::min(xb, t / 2);                    // t - 2x >= 0
-        return t >= 0 && xa <= xb;
-    }
-    std::ptrdiff_t pas_diagonal() const { return static_cast<std::ptrdiff_t>(p_.bpp) - 2 * std::ptrdiff_t(p_.rowstride); }
-
-    // Buffer row t from the picture: columns x0 - 1 to x1, zeros outside it.
-    void charger(int x0, int x1, int t, guchar* ligne) const {
-        std::fill(ligne, ligne + pas_, guchar(0));
-        int xa = std::max(0, x0 - 1), xb = std::min(p_.width - 1, x1);
-        if (!etendue(t, xa, xb)) return;
-        const guchar* q = p_.at(xa, t - 2 * xa);
-        guchar* b = ligne + 3 * (xa - x0 + 1);
-        for (int x = xa; x <= xb; ++x, q += pas_diagonal(), b += 3) std::memcpy(b, q, 3);
-    }
-    void bande(int j, guchar* tampon) {
-        const int x0 = j * LARGEUR, x1 = std::min(p_.width, x0 + LARGEUR);
-        const int t_fin = 2 * (x1 - 1) + p_.height;  // past the strip's last pixel
-        guchar* sortie = tampon + static_cast<std::size_t>(PAS_T + 6) * pas_;
-        int fait = 0;  // rows of t the strip before has finished
-        for (int t0 = 2 * x0; t0 < t_fin; t0 += PAS_T) {
-            const int t1 = std::min(t_fin, t0 + PAS_T);
-            // Rows up to t1 + 2 are read in this block: their left column must be new.
-            while (j > 0 && fait < t1 + 3) {
-                fait = faites_[j - 1].load(std::memory_order_acquire);
-                if (fait < t1 + 3) std::this_thread::yield();
-            }
-            auto ligne = [&](int t) { return tampon + static_cast<std::size_t>(t - (t0 - 3)) * pas_; };
-            if (t0 == 2 * x0)
-                for (int t = t0 - 3; t < t0 + 3; ++t) charger(x0, x1, t, ligne(t));
-            else  // rows t0 - 3 to t0 + 2, from the end of the previous block
-                std::memmove(tampon, tampon + static_cast<std::size_t>(PAS_T) * pas_, static_cast<std::size_t>(6) * pas_);
-            for (int t = t0; t < t1; ++t) {
-                charger(x0, x1, t + 3, ligne(t + 3));
-                int xa = x0, xb = x1 - 1;
-                if (!etendue(t, xa, xb)) continue;
-                guchar* b = ligne(t) + 3 * (xa - x0 + 1);
-                const int len = (xb - xa + 1) * 3;
-                gradient_octets(b, pa_, pb_, sortie, len);
-                std::memcpy(b, sortie, len);
-                guchar* q = p_.at(xa, t - 2 * xa);
-                for (int i = 0; i < len; i += 3, q += pas_diagonal()) std::memcpy(q, sortie + i, 3);
-            }
-            faites_[j].store(t1, std::memory_order_release);
-        }
-        faites_[j].store(std::numeric_limits<int>::max(), std::memory_order_release);
-    }
-
-    const PixView& p_;
-    const int bandes_, pas_;
-    std::vector<std::atomic<int>> faites_;  // per strip: rows of t below which it is done
-    PrisesOctets pa_, pb_;
-};
+    return o;
+}
 
 }  // namespace
 
@@ -442,9 +349,10 @@ void contour2(GdkPixbuf* src, GdkPixbuf* dst, const Filtre* filtre) {
         case Acces::rien: return;
         case Acces::deux_images: centre_deux_images(k, op); return;
         case Acces::meme_image:
-            if (op.entier)
-                BandesBiaisees(k.s, op).executer();
-            else
+            if (op.entier) {
+                const PrisesOctets pa = prises_biaisees(op.pa), pb = prises_biaisees(op.pb);
+                biais_sur_place(k.s, [&](const guchar* b, guchar* out, int len) { gradient_octets(b, pa, pb, out, len); });
+            } else
                 centre_sur_place(k.s, op);
             return;
         case Acces::chevauchement: sequentiel(k, op); return;

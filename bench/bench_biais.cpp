@@ -1,0 +1,38 @@
+// The floor of the edge filters' in-place order on the 12-megapixel
+// photograph: the strips' walk along t = 2x + y (contour_commun.h), each
+// line gathered from the picture and scattered back with no arithmetic
+// between. fast-in-place/gradient and fast-in-place/edges in atelier_bench
+// are this walk plus their sums; fast/ beside them is the two-picture time.
+#include <benchmark/benchmark.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "filtres/contour_commun.h"
+#include "image/pixbuf_owner.h"
+#include "banc.h"
+
+namespace {
+
+void biais_seul(benchmark::State& state) {
+    static const PixbufPtr source(gdk_pixbuf_new_from_file(photo_banc().c_str(), nullptr));
+    if (!source) return state.SkipWithError("cannot read the photograph");
+    PixbufPtr image(gdk_pixbuf_copy(source.get()));
+    const std::size_t octets = static_cast<std::size_t>(gdk_pixbuf_get_byte_length(source.get()));
+    const PixView p(image.get());
+    // Each line comes back as it went: the picture is unchanged.
+    const auto copie = [](const guchar* b, guchar* out, int len) { std::memcpy(out, b, len); };
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::copy(gdk_pixbuf_read_pixels(source.get()), gdk_pixbuf_read_pixels(source.get()) + octets, p.pixels);
+        state.ResumeTiming();
+        contour_commun::biais_sur_place(p, copie);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(p.width) * p.height);
+}
+
+}  // namespace
+
+BENCHMARK(biais_seul)->Name("fast-in-place/skew-only")->Unit(benchmark::kMillisecond)->UseRealTime();
