@@ -588,9 +588,9 @@ ATELIER_CORPS bool bande_corps(const PixView& p, const Entier& e, int x0, int x1
         const int fin_rapide = lb - (lb > la && pixel(lb - 1) == dernier && p.bpp == 3);
         const __m128i zero = _mm_setzero_si128();
         int l = la;
-        for (; l < fin_rapide; ++l) {
+        for (std::ptrdiff_t decalage = o; l < fin_rapide; ++l, decalage += avance) {
             std::uint32_t quatre;
-            std::memcpy(&quatre, pixel(l), 4);
+            std::memcpy(&quatre, p.pixels + decalage, 4);
             _mm_storel_epi64(reinterpret_cast<__m128i*>(b + 3 * l),
                              _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(quatre)), zero));
         }
@@ -629,19 +629,20 @@ ATELIER_CORPS bool bande_corps(const PixView& p, const Entier& e, int x0, int x1
         }
         std::copy(t.sortie + ma, t.sortie + mb, t.rangee(pas) + 3 * la);
         if (la < lb) {
+            // Every result is a quotient 0..255: the low byte of its lane.
             guchar octets[3 * LARGEUR_BANDE + 1];
-            for (int m = ma; m < mb + 1; ++m) octets[m] = static_cast<guchar>(t.sortie[m]);
-            // Lane la + k's pixel, by its offset, as above.
-            const std::ptrdiff_t o = static_cast<std::ptrdiff_t>(pas - S * la) * p.rowstride +
-                                     static_cast<std::ptrdiff_t>(x0 - H + la) * p.bpp;
-            auto pixel = [&](int m) { return p.pixels + (o + (m - ma) / 3 * avance); };
+            for (int m = 0; m < 3 * LARGEUR_BANDE + 1; ++m) octets[m] = static_cast<guchar>(t.sortie[m]);
+            // Lane l's pixel by its offset from the first pixel, as above.
+            std::ptrdiff_t o = static_cast<std::ptrdiff_t>(pas - S * la) * p.rowstride +
+                               static_cast<std::ptrdiff_t>(x0 - H + la) * p.bpp;
             // Without alpha, four bytes a pixel: the fourth is the red of
             // the pixel on the right, which this band has read already and
             // writes at a later step; not so for its last column.
-            const int fin_rapide = p.bpp == 3 ? std::min(mb, 3 * (wb - 1)) : ma;
-            int m = ma;
-            for (; m < fin_rapide; m += 3) std::memcpy(pixel(m), octets + m, 4);
-            for (; m < mb; m += 3) std::memcpy(pixel(m), octets + m, 3);
+            const int fin_rapide = p.bpp == 3 ? std::min(lb, H + wb - 1) : la;
+            const guchar* q = octets + ma;
+            int l = la;
+            for (; l < fin_rapide; ++l, o += avance, q += 3) std::memcpy(p.pixels + o, q, 4);
+            for (; l < lb; ++l, o += avance, q += 3) std::memcpy(p.pixels + o, q, 3);
         }
         if ((pas + 1) % PUBLIER == 0) moi.store(pas + 1, std::memory_order_release);
     }
