@@ -519,6 +519,23 @@ INSTANTIATE_TEST_SUITE_P(
         return n;
     });
 
+// A result of 16 MiB or more is written around the caches, on the rows that
+// start on a 16-byte boundary (2801 pixels: one row in four), the others
+// plainly. The same picture filtered in place must give the same bytes.
+TEST(ContourMaxEcritureDirecte, LargePictureMatchesReference) {
+    const AvecSimd avec(Simd::avx2);
+    constexpr int w = 2801, h = 2000;
+    ASSERT_TRUE(ecriture_directe(w, h));
+    PixbufPtr source = mosaique(w, h, false, 7);
+    PixbufPtr rapide = make_noise(w, h, 5), attendu = copy_of(rapide.get());
+    contour_lance(true, Contour::max, BASE_SOBEL, source.get(), rapide.get());
+    contour_lance(false, Contour::max, BASE_SOBEL, source.get(), attendu.get());
+    EXPECT_TRUE(same_pixels(attendu.get(), rapide.get(), "contour_max kernel 11 on 2801x2000"));
+    PixbufPtr sur_place = copy_of(source.get());
+    contour_lance(true, Contour::max, BASE_SOBEL, sur_place.get(), sur_place.get());
+    EXPECT_TRUE(same_pixels(attendu.get(), sur_place.get(), "contour_max kernel 11 on 2801x2000, in place"));
+}
+
 // ---- smart blur -------------------------------------------------------------
 
 struct Flou_intelligent {

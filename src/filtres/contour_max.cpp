@@ -222,6 +222,9 @@ ATELIER_CIBLE_AVX2 void premiere_passe_avx2(Lignes3 lignes, std::ptrdiff_t pas_p
     for (int x = 0; x < n; x += 32) {
         __m256i bas[3], haut[3], drapeau_bas, drapeau_haut;
         premiere_moitie_avx2<P, false, C_OPPOSE>(u, v, w, x, pas_plan, bas, drapeau_bas);
+        // Each half loads its bytes again: kept for the other half, the 2 P
+        // vectors loaded would not fit in sixteen registers beside the sums.
+        asm volatile("" ::: "memory");
         premiere_moitie_avx2<P, true, C_OPPOSE>(u, v, w, x, pas_plan, haut, drapeau_haut);
         for (int k = 0; k < 3; ++k)
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[k] + x), _mm256_packus_epi16(bas[k], haut[k]));
@@ -343,6 +346,55 @@ void dominance_plans_sse2(const guchar* const (*s)[3], int n, guchar* const* out
     dominance_plans_corps(s, n, out, blanc);
 }
 
+// Three bytes a pixel with vpshufb, 16 pixels (48 bytes) at a time: byte i
+// of plane k is byte 3i + k of the pixels, taken from the 16 bytes holding it.
+struct Melanges3 {
+    alignas(16) guchar separer[3][3][16];     // [plane][16 bytes of pixels]
+    alignas(16) guchar entrelacer[3][3][16];  // [16 bytes of pixels][plane]
+    constexpr Melanges3() : separer(), entrelacer() {
+        for (int k = 0; k < 3; ++k)
+            for (int j = 0; j < 3; ++j)
+                for (int i = 0; i < 16; ++i) {
+                    const int octet = 3 * i + k - 16 * j;
+                    separer[k][j][i] = octet >= 0 && octet < 16 ? guchar(octet) : 0x80;
+                    const int g = 16 * j + i;  // byte i of the j-th 16 bytes of pixels
+                    entrelacer[j][k][i] = g % 3 == k ? guchar(g / 3) : 0x80;
+                }
+    }
+};
+constexpr Melanges3 melanges3;
+
+// A 16-byte mask of melanges3 in both lanes.
+ATELIER_CIBLE_AVX2 inline __m256i deux_voies(const guchar* m) {
+    return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(m)));
+}
+
+// 32 pixels of three bytes from their planes, into q[0..95]. Each lane
+// interleaves its 16 pixels (lane 0 pixels 0..15, lane 1 16..31) into three
+// 16-byte parts; vperm2i128 then puts the parts in order. With DIRECTE the
+// stores go around the caches (q 16-byte aligned).
+template <bool DIRECTE>
+ATELIER_CIBLE_AVX2 __attribute__((always_inline)) inline void entrelacer_32(const __m256i* v, guchar* q) {
+    __m256i part[3];
+    for (int j = 0; j < 3; ++j)
+        part[j] = _mm256_or_si256(
+            _mm256_or_si256(_mm256_shuffle_epi8(v[0], deux_voies(melanges3.entrelacer[j][0])),
+                            _mm256_shuffle_epi8(v[1], deux_voies(melanges3.entrelacer[j][1]))),
+            _mm256_shuffle_epi8(v[2], deux_voies(melanges3.entrelacer[j][2])));
+    const __m256i o[3] = {_mm256_permute2x128_si256(part[0], part[1], 0x20),   // bytes 0..31
+                          _mm256_permute2x128_si256(part[2], part[0], 0x30),   // 32..63
+                          _mm256_permute2x128_si256(part[1], part[2], 0x31)};  // 64..95
+    for (int j = 0; j < 3; ++j) {
+        if constexpr (DIRECTE) {
+            // 16-byte streaming stores: rows are 16-byte aligned, not always 32.
+            _mm_stream_si128(reinterpret_cast<__m128i*>(q + 32 * j), _mm256_castsi256_si128(o[j]));
+            _mm_stream_si128(reinterpret_cast<__m128i*>(q + 32 * j + 16), _mm256_extracti128_si256(o[j], 1));
+        } else {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(q + 32 * j), o[j]);
+        }
+    }
+}
+
 // Second pass of n pixels (a multiple of 32) of row y: p are the first
 // pass's planes of row y, w0..w2 its white flags of rows y..y + 2 (two more
 // pixels each). Pixels with no channel at 255, a total of 603 or more (a
@@ -376,9 +428,12 @@ ATELIER_CORPS void seconde_passe_corps(const guchar* const* p, const guchar* w0,
     }
 }
 // The same in AVX2 registers, 32 pixels at a time; the totals in 16-bit
-// lanes, the halves packed back in order.
+// lanes, the halves packed back in order. The blocks before pleins (a
+// multiple of 32) go straight into ligne as pixels of three bytes
+// (entrelacer_32), around the caches with DIRECTE; the others into out.
+template <bool DIRECTE>
 ATELIER_CIBLE_AVX2 void seconde_passe_avx2(const guchar* const* p, const guchar* w0, const guchar* w1,
-                                           const guchar* w2, int n, guchar* const* out) {
+                                           const guchar* w2, int n, guchar* const* out, int pleins, guchar* ligne) {
     const __m256i zero = _mm256_setzero_si256(), blanc = _mm256_set1_epi8(-1), seuil = _mm256_set1_epi16(602);
     const guchar* w[3] = {w0, w1, w2};
     for (int x = 0; x < n; x += 32) {
@@ -397,9 +452,14 @@ ATELIER_CIBLE_AVX2 void seconde_passe_avx2(const guchar* const* p, const guchar*
             _mm256_packs_epi16(_mm256_cmpgt_epi16(total_bas, seuil), _mm256_cmpgt_epi16(total_haut, seuil));
         const __m256i masque =
             _mm256_andnot_si256(_mm256_or_si256(a_255, _mm256_cmpeq_epi8(voisin, zero)), clair);
-        for (int k = 0; k < 3; ++k)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[k] + x), _mm256_or_si256(v[k], masque));
+        for (int k = 0; k < 3; ++k) v[k] = _mm256_or_si256(v[k], masque);
+        if (x < pleins) {
+            entrelacer_32<DIRECTE>(v, ligne + 3 * static_cast<std::ptrdiff_t>(x));
+        } else {
+            for (int k = 0; k < 3; ++k) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[k] + x), v[k]);
+        }
     }
+    if constexpr (DIRECTE) _mm_sfence();  // the streamed lines are in memory before another thread reads them
 }
 void seconde_passe_sse2(const guchar* const* p, const guchar* w0, const guchar* w1, const guchar* w2, int n,
                         guchar* const* out) {
@@ -426,23 +486,6 @@ ATELIER_CORPS void entrelacer_corps(const guchar* __restrict r, const guchar* __
         q[x * BPP + 2] = b[x];
     }
 }
-// Three bytes a pixel with vpshufb, 16 pixels (48 bytes) at a time: byte i
-// of plane k is byte 3i + k of the pixels, taken from the 16 bytes holding it.
-struct Melanges3 {
-    alignas(16) guchar separer[3][3][16];     // [plane][16 bytes of pixels]
-    alignas(16) guchar entrelacer[3][3][16];  // [16 bytes of pixels][plane]
-    constexpr Melanges3() : separer(), entrelacer() {
-        for (int k = 0; k < 3; ++k)
-            for (int j = 0; j < 3; ++j)
-                for (int i = 0; i < 16; ++i) {
-                    const int octet = 3 * i + k - 16 * j;
-                    separer[k][j][i] = octet >= 0 && octet < 16 ? guchar(octet) : 0x80;
-                    const int g = 16 * j + i;  // byte i of the j-th 16 bytes of pixels
-                    entrelacer[j][k][i] = g % 3 == k ? guchar(g / 3) : 0x80;
-                }
-    }
-};
-constexpr Melanges3 melanges3;
 
 template <int BPP>
 ATELIER_CIBLE_AVX2 void separer_avx2(const guchar* q, int n, guchar* r, guchar* g, guchar* b) {
@@ -452,6 +495,24 @@ ATELIER_CIBLE_AVX2 void separer_avx2(const guchar* q, int n, guchar* r, guchar* 
         __m128i m[3][3];
         for (int k = 0; k < 3; ++k)
             for (int j = 0; j < 3; ++j) m[k][j] = _mm_load_si128(reinterpret_cast<const __m128i*>(melanges3.separer[k][j]));
+        // 32 pixels at a time: vperm2i128 gives each lane the 48 bytes of
+        // its 16 pixels (lane 0 pixels 0..15, lane 1 16..31).
+        for (; x + 32 <= n; x += 32) {
+            const guchar* p = q + 3 * x;
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+            const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 64));
+            const __m256i in[3] = {_mm256_permute2x128_si256(a, b, 0x30),   // bytes 0..15 | 48..63
+                                   _mm256_permute2x128_si256(a, c, 0x21),   // 16..31 | 64..79
+                                   _mm256_permute2x128_si256(b, c, 0x30)};  // 32..47 | 80..95
+            for (int k = 0; k < 3; ++k) {
+                const __m256i v = _mm256_or_si256(
+                    _mm256_or_si256(_mm256_shuffle_epi8(in[0], deux_voies(melanges3.separer[k][0])),
+                                    _mm256_shuffle_epi8(in[1], deux_voies(melanges3.separer[k][1]))),
+                    _mm256_shuffle_epi8(in[2], deux_voies(melanges3.separer[k][2])));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(plans[k] + x), v);
+            }
+        }
         for (; x + 16 <= n; x += 16) {
             __m128i in[3];
             for (int j = 0; j < 3; ++j) in[j] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 3 * x + 16 * j));
@@ -525,6 +586,7 @@ public:
     // last rows read, copied before any row was replaced (else empty).
     BandesMax(const Cadre& k, const Sommes3& sommes, int hauteur_bande, const std::vector<guchar>& apres)
         : k_(k), sommes_(sommes), hauteur_(hauteur_bande), apres_(apres), avx2_(simd_actif() == Simd::avx2),
+          directe_(k.d.bpp == 3 && ecriture_directe(k.w, k.h)),
           largeur_(((k.w + 127) / 64 | 1) * 64),
           memoire_(static_cast<std::size_t>(largeur_) * (3 * 3 + 3 * 4 + 3) + 9 * PIXELS_PAR_RUN) {}
 
@@ -603,11 +665,21 @@ private:
         const guchar* p[3] = {plan_premiere(y, 0), plan_premiere(y, 1), plan_premiere(y, 2)};
         guchar* out[3] = {plan_final(0), plan_final(1), plan_final(2)};
         const int n = (k_.w + 31) / 32 * 32;
-        if (avx2_)
-            seconde_passe_avx2(p, blancs(y), blancs(y + 1), blancs(y + 2), n, out);
-        else
+        guchar* ligne = k_.d.at(0, y);
+        if (!avx2_) {
             seconde_passe_sse2(p, blancs(y), blancs(y + 1), blancs(y + 2), n, out);
-        entrelacer(avx2_, k_.d.bpp, out, k_.w, k_.d.at(0, y));
+            entrelacer(avx2_, k_.d.bpp, out, k_.w, ligne);
+            return;
+        }
+        // Pixels of three bytes: the whole blocks straight into the row, the
+        // rest through the planes.
+        const int pleins = k_.d.bpp == 3 ? k_.w / 32 * 32 : 0;
+        if (directe_ && reinterpret_cast<std::uintptr_t>(ligne) % 16 == 0)
+            seconde_passe_avx2<true>(p, blancs(y), blancs(y + 1), blancs(y + 2), n, out, pleins, ligne);
+        else
+            seconde_passe_avx2<false>(p, blancs(y), blancs(y + 1), blancs(y + 2), n, out, pleins, ligne);
+        guchar* reste[3] = {out[0] + pleins, out[1] + pleins, out[2] + pleins};
+        entrelacer(avx2_, k_.d.bpp, reste, k_.w - pleins, ligne + static_cast<std::ptrdiff_t>(pleins) * k_.d.bpp);
     }
 
     const Cadre& k_;
@@ -615,6 +687,9 @@ private:
     const int hauteur_;
     const std::vector<guchar>& apres_;
     const bool avx2_;
+    // The result written around the caches: it leaves them before anyone
+    // reads it again (see ecriture_directe).
+    const bool directe_;
     // Of a plane: the written pixels rounded up to whole vectors, and the
     // window's reach; an odd number of cache lines, so that the planes read
     // together do not fall on the same cache sets (4096 bytes apart they
