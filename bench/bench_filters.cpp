@@ -11,6 +11,12 @@
 //                                     as source and destination (the window's
 //                                     Image 1 -> Image 1); the picture is put
 //                                     back, untimed, before every run
+//   order-in-place/blur radius R      the in-place blur's walk alone for a
+//                                     kernel of radius R (1: normal_blur,
+//                                     slight_blur, very_little_blur; 2: the
+//                                     others): every pixel loaded and written
+//                                     back in the same bands and order, no
+//                                     arithmetic; the floor of fast-in-place
 // The reference runs on the crop only: on the whole picture some of them
 // take many seconds per run. The picture is ATELIER_BENCH_PICTURE, or
 // shared/photos/bench-12mp.jpg beside the source tree.
@@ -29,6 +35,8 @@
 #include <utility>
 
 #include "image/pixbuf_owner.h"
+#include "filtres/flou_sur_place.h"
+#include "filtres/noyaux.h"
 #include "filtres/registre.h"
 #include "banc.h"
 
@@ -140,6 +148,31 @@ void mesurer(benchmark::State& state, const FiltreRegistre* filtre, std::string 
     state.SetLabel(std::to_string(w) + "x" + std::to_string(h));
 }
 
+// The in-place blur's order with kernel k and nothing computed, on the whole
+// picture put back before every run as for fast-in-place.
+void mesurer_ordre(benchmark::State& state, const FiltreFlou* k) {
+    const Images& im = images();
+    if (!im.erreur.empty()) {
+        state.SkipWithError(im.erreur.c_str());
+        return;
+    }
+    GdkPixbuf* source = im.entiere.get();
+    PixbufPtr image(gdk_pixbuf_copy(source));
+    const int w = gdk_pixbuf_get_width(source), h = gdk_pixbuf_get_height(source);
+    const std::size_t octets = static_cast<std::size_t>(gdk_pixbuf_get_rowstride(source)) * (h - 1) +
+                               static_cast<std::size_t>(w) * gdk_pixbuf_get_n_channels(source);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::copy(gdk_pixbuf_read_pixels(source), gdk_pixbuf_read_pixels(source) + octets,
+                  gdk_pixbuf_get_pixels(image.get()));
+        state.ResumeTiming();
+        flou_sur_place_ordre(image.get(), *k);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(w) * h);
+    state.SetLabel(std::to_string(w) + "x" + std::to_string(h));
+}
+
 // Cases named in ATELIER_BENCH_EXEMPLES ("NAME OPTIONS;NAME OPTIONS..."),
 // for the comparison script: the whole picture, two pictures and in place.
 void enregistrer_demandes() {
@@ -187,6 +220,9 @@ const bool enregistre = [] {
                     ->Unit(benchmark::kMillisecond)
                     ->UseRealTime();
         }
+    for (auto [nom, k] : {std::pair{"order-in-place/blur radius 1", &normal_blur},
+                          std::pair{"order-in-place/blur radius 2", &gaussian_blur_canny}})
+        benchmark::RegisterBenchmark(nom, mesurer_ordre, k)->Unit(benchmark::kMillisecond)->UseRealTime();
     return true;
 }();
 

@@ -14,6 +14,7 @@
 
 #include "filtres/algorithmes.h"
 #include "filtres/canal.h"
+#include "filtres/flou_sur_place.h"
 #include "filtres/lissage_entier.h"
 #include "filtres/parcours_pixels.h"
 #include "filtres/simd.h"
@@ -168,6 +169,7 @@ struct Entier {
     DivisionParProduit division;
     int rayon = 2;            // 1 when every weight lies in the inner 3x3
     bool symetrique = false;  // K[i][j] = K[4 - i][j] = K[i][4 - j], as in every kernel of the library
+    bool transposable = false;  // symetrique and K[i][j] = K[j][i] too, as in every kernel of the library
     const double* termes = nullptr;  // (c * K[i][j]) * norme at [(5 * i + j) * 256 + c]
 };
 
@@ -179,12 +181,15 @@ Entier entier(const FiltreFlou& k, const NoyauPrepare& p) {
     e.valide = true;
     e.rayon = 1;
     e.symetrique = true;
+    e.transposable = true;
     for (int i = 0; i < 5; ++i)
         for (int j = 0; j < 5; ++j) {
             const int w = e.n.poids[i][j];
             if (w != 0 && (i == 0 || i == 4 || j == 0 || j == 4)) e.rayon = 2;
             e.symetrique = e.symetrique && w == e.n.poids[4 - i][j] && w == e.n.poids[i][4 - j];
+            e.transposable = e.transposable && w == e.n.poids[j][i];
         }
+    e.transposable = e.transposable && e.symetrique;
     e.termes = p.tables.data();
     return e;
 }
@@ -480,8 +485,12 @@ struct alignas(64) Bande {  // one per cache line: neighbouring bands run on oth
 // (i, j) of output lane m being c[((H + 1)(i - 2) + j - 2) PAS + 3 (i - 2) +
 // m]. Quotients into sortie, flags as in quotients(), for a whole band's
 // width (a number of lanes known here makes the loop plain vector code). A
-// symmetric kernel adds the four (or two) terms of equal weight first.
-template <int H, bool SYM>
+// symmetric kernel adds the four (or two) terms of equal weight first, and
+// a transposable one those of (a, b) and (b, a) as well: sums of integers,
+// in any order the same.
+enum class Symetrie { aucune, miroirs, transposable };
+
+template <int H, Symetrie SYM>
 ATELIER_CORPS void etape(const std::uint16_t (&w)[5][5], const DivisionParProduit& division,
                          const std::uint16_t* __restrict c, std::uint16_t* __restrict sortie,
                          guchar* __restrict besoin) {
@@ -492,16 +501,30 @@ ATELIER_CORPS void etape(const std::uint16_t (&w)[5][5], const DivisionParProdui
 ATELIER_SANS_RECOUVREMENT
     for (int m = 0; m < octets; ++m) {
         auto v = [&](int i, int j) -> std::uint16_t { return c[(S * (i - 2) + (j - 2)) * PAS + 3 * (i - 2) + m]; };
+        // The terms of (2 + a, 2 + b) and its mirror images.
+        auto miroirs = [&](int a, int b) {
+            std::uint16_t g = v(2 + a, 2 + b);
+            if (a > 0) g = static_cast<std::uint16_t>(g + v(2 - a, 2 + b));
+            if (b > 0) g = static_cast<std::uint16_t>(g + v(2 + a, 2 - b));
+            if (a > 0 && b > 0) g = static_cast<std::uint16_t>(g + v(2 - a, 2 - b));
+            return g;
+        };
         std::uint16_t s = 0;
-        if constexpr (SYM) {
+        auto terme = [&](int a, int b, std::uint16_t g) { s = static_cast<std::uint16_t>(s + w[2 + a][2 + b] * g); };
+        auto paire = [&](int a, int b) { return static_cast<std::uint16_t>(miroirs(a, b) + miroirs(b, a)); };
+        if constexpr (SYM == Symetrie::transposable) {
+            // Written out: a loop over a <= b is left scalar by the compiler.
+            terme(0, 0, miroirs(0, 0));
+            terme(0, 1, paire(0, 1));
+            terme(1, 1, miroirs(1, 1));
+            if constexpr (H == 2) {
+                terme(0, 2, paire(0, 2));
+                terme(1, 2, paire(1, 2));
+                terme(2, 2, miroirs(2, 2));
+            }
+        } else if constexpr (SYM == Symetrie::miroirs) {
             for (int a = 0; a <= H; ++a)
-                for (int b = 0; b <= H; ++b) {
-                    std::uint16_t g = v(2 + a, 2 + b);
-                    if (a > 0) g = static_cast<std::uint16_t>(g + v(2 - a, 2 + b));
-                    if (b > 0) g = static_cast<std::uint16_t>(g + v(2 + a, 2 - b));
-                    if (a > 0 && b > 0) g = static_cast<std::uint16_t>(g + v(2 - a, 2 - b));
-                    s = static_cast<std::uint16_t>(s + w[2 + a][2 + b] * g);
-                }
+                for (int b = 0; b <= H; ++b) s = static_cast<std::uint16_t>(s + w[2 + a][2 + b] * miroirs(a, b));
         } else {
             for (int i = 2 - H; i <= 2 + H; ++i)
                 for (int j = 2 - H; j <= 2 + H; ++j) s = static_cast<std::uint16_t>(s + w[i][j] * v(i, j));
@@ -543,8 +566,9 @@ constexpr int ATTENTES = 1 << 14;
 // allows; true once it is finished. gauche is the progress of the band on
 // the left (null for the first band), moi this band's. A band kept waiting
 // a while is left for another turn: the thread on its left may have been
-// taken off its core, and other bands may be ready.
-template <int H, bool SYM>
+// taken off its core, and other bands may be ready. Without CALCUL a step
+// writes back its own pixels unchanged: the cost of the order alone.
+template <int H, Symetrie SYM, bool CALCUL>
 ATELIER_CORPS bool bande_corps(const PixView& p, const Entier& e, int x0, int x1, Bande& t,
                                const std::atomic<int>* gauche, std::atomic<int>& moi) {
     constexpr int S = H + 1, M = S * H + H;  // the skew; rows a window reaches on each side of its step
@@ -617,12 +641,15 @@ ATELIER_CORPS bool bande_corps(const PixView& p, const Entier& e, int x0, int x1
         }
         entrer(pas + M);
         const std::uint16_t* c = t.rangee(pas) + 3 * H;
-        etape<H, SYM>(w, e.division, c, t.sortie, t.besoin);
+        if constexpr (CALCUL)
+            etape<H, SYM>(w, e.division, c, t.sortie, t.besoin);
+        else
+            std::copy(c, c + 3 * LARGEUR_BANDE, t.sortie);
         // Own lanes holding a pixel of the picture: y = pas - S l.
         const int la = std::max(H, pas >= hauteur ? (pas - hauteur) / S + 1 : 0);
         const int lb = std::min(H + wb, pas / S + 1);
         const int ma = 3 * (la - H), mb = 3 * (lb - H);
-        const int nombre = positions(t.besoin, 3 * LARGEUR_BANDE, t.liste);
+        const int nombre = CALCUL ? positions(t.besoin, 3 * LARGEUR_BANDE, t.liste) : 0;
         for (int k = 0; k < nombre; ++k) {
             const int m = t.liste[k];
             if (m >= ma && m < mb) t.sortie[m] = vers_canal(somme_double_etape<H>(e.termes, c, m));
@@ -650,31 +677,35 @@ ATELIER_CORPS bool bande_corps(const PixView& p, const Entier& e, int x0, int x1
     moi.store(std::numeric_limits<int>::max(), std::memory_order_release);
     return true;
 }
-template <int H, bool SYM>
+template <int H, Symetrie SYM, bool CALCUL>
 ATELIER_CIBLE_AVX2 bool bande_avx2(const PixView& p, const Entier& e, int x0, int x1, Bande& t,
                                    const std::atomic<int>* gauche, std::atomic<int>& moi) {
-    return bande_corps<H, SYM>(p, e, x0, x1, t, gauche, moi);
+    return bande_corps<H, SYM, CALCUL>(p, e, x0, x1, t, gauche, moi);
 }
-template <int H, bool SYM>
+template <int H, Symetrie SYM, bool CALCUL>
 bool bande_sse2(const PixView& p, const Entier& e, int x0, int x1, Bande& t, const std::atomic<int>* gauche,
                 std::atomic<int>& moi) {
-    return bande_corps<H, SYM>(p, e, x0, x1, t, gauche, moi);
+    return bande_corps<H, SYM, CALCUL>(p, e, x0, x1, t, gauche, moi);
 }
 
 using FonctionBande = bool (*)(const PixView&, const Entier&, int, int, Bande&, const std::atomic<int>*,
                                std::atomic<int>&);
 
 template <int H>
-FonctionBande bande_pour(bool symetrique, bool avx2) {
-    if (symetrique) return avx2 ? bande_avx2<H, true> : bande_sse2<H, true>;
-    return avx2 ? bande_avx2<H, false> : bande_sse2<H, false>;
+FonctionBande bande_pour(const Entier& e, bool avx2, bool calcul) {
+    using enum Symetrie;
+    if (!calcul) return avx2 ? bande_avx2<H, aucune, false> : bande_sse2<H, aucune, false>;
+    if (e.transposable) return avx2 ? bande_avx2<H, transposable, true> : bande_sse2<H, transposable, true>;
+    if (e.symetrique) return avx2 ? bande_avx2<H, miroirs, true> : bande_sse2<H, miroirs, true>;
+    return avx2 ? bande_avx2<H, aucune, true> : bande_sse2<H, aucune, true>;
 }
 
-void flou_sur_place_entier(const PixView& p, const Entier& e) {
+void flou_sur_place_entier(const PixView& p, const Entier& e, bool calcul = true) {
     const int bandes = (p.width + LARGEUR_BANDE - 1) / LARGEUR_BANDE;
     std::vector<Avancement> fait(bandes);
     const bool avx2 = simd_actif() == Simd::avx2;
-    const FonctionBande bande = e.rayon == 1 ? bande_pour<1>(e.symetrique, avx2) : bande_pour<2>(e.symetrique, avx2);
+    const FonctionBande bande =
+        e.rayon == 1 ? bande_pour<1>(e, avx2, calcul) : bande_pour<2>(e, avx2, calcul);
     // Each band's state, so that any thread may take the next turn on it.
     std::vector<Bande> etats(bandes);
     const int H = e.rayon, S = H + 1, M = S * H + H;
@@ -782,4 +813,13 @@ void flou(GdkPixbuf* src, GdkPixbuf* dst, const FiltreFlou* noyau) {
         flou_deux_images_entier(s, d, e);
     else
         flou_deux_images(s, d, n, norme);
+}
+
+void flou_sur_place_ordre(GdkPixbuf* image, const FiltreFlou& noyau) {
+    const double somme = somme_filtre_flou(noyau);
+    const PixView p(image);
+    if (somme == 0.0 || !p.valid()) return;
+    const NoyauPrepare n = preparer(noyau, 1.0 / somme, p);
+    const Entier e = entier(noyau, n);
+    if (e.valide) flou_sur_place_entier(p, e, false);
 }
