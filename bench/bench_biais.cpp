@@ -7,7 +7,6 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "filtres/contour_commun.h"
 #include "image/pixbuf_owner.h"
@@ -21,13 +20,13 @@ void biais_seul(benchmark::State& state) {
     PixbufPtr image(gdk_pixbuf_copy(source.get()));
     const std::size_t octets = static_cast<std::size_t>(gdk_pixbuf_get_byte_length(source.get()));
     const PixView p(image.get());
-    // Each line comes back as it went: the picture is unchanged.
-    const auto copie = [](const guchar* b, guchar* out, int len) { std::memcpy(out, b, len); };
+    // Each line goes back as it came: the picture is unchanged.
+    const auto rien = [](guchar*, int) {};
     for (auto _ : state) {
         state.PauseTiming();
         std::copy(gdk_pixbuf_read_pixels(source.get()), gdk_pixbuf_read_pixels(source.get()) + octets, p.pixels);
         state.ResumeTiming();
-        contour_commun::biais_sur_place(p, copie);
+        contour_commun::biais_sur_place(p, rien);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(p.width) * p.height);

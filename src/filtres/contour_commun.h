@@ -393,28 +393,44 @@ constexpr std::ptrdiff_t PAS_BIAIS = 3 * (LARGEUR_BIAIS + 2);  // bytes of a buf
 // Where the window cell (dx, dy) of a pixel lies in the buffer, from it.
 constexpr std::ptrdiff_t decalage_biais(int dx, int dy) { return (2 * dx + dy) * PAS_BIAIS + 3 * dx; }
 
-// The walk of the strips. Ligne computes one run of a line:
-// ligne(b, out, len) puts in out the len bytes (whole pixels) whose first
-// one is b in the buffer, reading the cells around each as above.
+// The walk of the strips. Ligne computes one run of a line in place:
+// ligne(b, len) replaces the len bytes (whole pixels) from b in the buffer
+// by their results, reading the cells around each as above. Only the
+// centre cell lies on the line itself, so each byte's own value is all it
+// may read there before replacing it.
 template <class Ligne>
 class BiaisSurPlace {
 public:
-    static constexpr int PAS_T = 64;  // lines of a block
+    static constexpr int PAS_T = 64;  // lines of a block of the buffer
+    static constexpr int SIGNAL = 8;  // lines between two signals to the next strip
 
     BiaisSurPlace(const PixView& p, const Ligne& ligne)
-        : p_(p), ligne_(ligne), bandes_((p.width + LARGEUR_BIAIS - 1) / LARGEUR_BIAIS), faites_(bandes_) {}
+        : p_(p), ligne_(ligne), largeur_(largeur(p)), bandes_((p.width + largeur_ - 1) / largeur_), faites_(bandes_) {}
 
     void executer() {
 #pragma omp parallel if (en_parallele(p_.width, p_.height))
         {
-            // Lines t0 - 3 to t1 + 2 of a block, then one computed line.
-            std::vector<guchar> tampon(static_cast<std::size_t>(PAS_T + 7) * PAS_BIAIS);
+            // Lines t0 - 3 to t1 + 2 of a block, and the byte rendre reads
+            // past the last one.
+            std::vector<guchar> tampon(static_cast<std::size_t>(PAS_T + 6) * PAS_BIAIS + 1);
 #pragma omp for schedule(dynamic, 1)
             for (int j = 0; j < bandes_; ++j) bande(j, tampon.data());
         }
     }
 
 private:
+    // Strip i starts about 2 * width lines after strip i - 1, so the last
+    // one starts 2 * picture width lines after the first: on several
+    // threads the strips are made narrow enough for that lag to stay below
+    // a thread's share of the work (but no narrower than 32 pixels, where a
+    // line's own costs take over); alone, as wide as the buffer.
+    static int largeur(const PixView& p) {
+        const long fils = en_parallele(p.width, p.height) ? omp_get_max_threads() : 1;
+        if (fils == 1) return LARGEUR_BIAIS;
+        const long part = static_cast<long>(p.width) * p.height / (fils * (2L * p.width + p.height));
+        return static_cast<int>(std::clamp(part / 16 * 16, 32L, static_cast<long>(LARGEUR_BIAIS)));
+    }
+
     // Columns [xa, xb] of line t clipped to the picture; false when empty.
     bool etendue(int t, int& xa, int& xb) const {
         xa = std::max({xa, 0, (t - p_.height + 2) / 2});  // t - 2x <= height - 1
@@ -424,7 +440,10 @@ private:
     // From a pixel of a line to the next: one pixel right, two rows up.
     std::ptrdiff_t pas_ligne() const { return p_.bpp - 2 * static_cast<std::ptrdiff_t>(p_.rowstride); }
 
-    // Buffer line t of the strip [x0, x1) from the picture, columns x0 - 1 to x1.
+    // Buffer line t of the strip [x0, x1) from the picture, columns x0 - 1 to
+    // x1. Each pixel goes as four bytes, the fourth one overwritten by the
+    // next pixel or the zeros after them; the last one as three, since it
+    // may be the picture's last byte.
     void charger(int x0, int x1, int t, guchar* b) const {
         int xa = x0 - 1, xb = x1;
         guchar* fin = b + 3 * (x1 - x0 + 2);
@@ -435,8 +454,24 @@ private:
         guchar* v = b + 3 * (xa - x0 + 1);
         std::fill(b, v, guchar(0));
         const guchar* q = p_.at(xa, t - 2 * xa);
-        for (int x = xa; x <= xb; ++x, q += pas_ligne(), v += 3) std::memcpy(v, q, 3);
-        std::fill(v, fin, guchar(0));
+        const std::ptrdiff_t pas = pas_ligne();
+        for (int x = xa; x < xb; ++x, q += pas, v += 3) std::memcpy(v, q, 4);
+        std::memcpy(v, q, 3);
+        std::fill(v + 3, fin, guchar(0));
+    }
+
+    // Columns [xa, xb] of line t from out back into the picture: four bytes
+    // read, three written.
+    void rendre(int xa, int xb, int t, const guchar* out) const {
+        guchar* q = p_.at(xa, t - 2 * xa);
+        const std::ptrdiff_t pas = pas_ligne();
+        for (int x = xa; x <= xb; ++x, q += pas, out += 3) {
+            std::uint32_t v;
+            std::memcpy(&v, out, 4);
+            const std::uint16_t rg = static_cast<std::uint16_t>(v);
+            std::memcpy(q, &rg, 2);
+            q[2] = static_cast<guchar>(v >> 16);
+        }
     }
 
     // Each pixel of a line lies on its own row, so the processor cannot
@@ -451,44 +486,70 @@ private:
         for (int x = xa; x <= xb; x += 8) _mm_prefetch(reinterpret_cast<const char*>(p_.at(x, t - 2 * x)), _MM_HINT_T0);
     }
 
-    void bande(int j, guchar* tampon) {
-        const int x0 = j * LARGEUR_BIAIS, x1 = std::min(p_.width, x0 + LARGEUR_BIAIS);
-        const int t_fin = 2 * (x1 - 1) + p_.height;  // past the strip's last pixel
-        guchar* sortie = tampon + static_cast<std::size_t>(PAS_T + 6) * PAS_BIAIS;
-        int fait = 0;  // lines the strip before has finished
-        for (int t0 = 2 * x0; t0 < t_fin; t0 += PAS_T) {
-            const int t1 = std::min(t_fin, t0 + PAS_T);
-            // Lines up to t1 + 2 come in during this block: their left column must be new.
-            while (j > 0 && fait < t1 + 3) {
-                fait = faites_[j - 1].load(std::memory_order_acquire);
-                if (fait < t1 + 3) std::this_thread::yield();
-            }
-            auto ligne = [&](int t) { return tampon + static_cast<std::ptrdiff_t>(t - (t0 - 3)) * PAS_BIAIS; };
-            if (t0 == 2 * x0)
-                for (int t = t0 - 3; t < t0 + 3; ++t) charger(x0, x1, t, ligne(t));
-            else  // lines t0 - 3 to t0 + 2, from the end of the block before
-                std::memmove(tampon, tampon + static_cast<std::ptrdiff_t>(PAS_T) * PAS_BIAIS, 6 * PAS_BIAIS);
-            for (int t = t0; t < t1; ++t) {
-                annoncer(x0, x1, t + 3 + 32);
-                charger(x0, x1, t + 3, ligne(t + 3));
-                int xa = x0, xb = x1 - 1;
-                if (!etendue(t, xa, xb)) continue;
-                guchar* b = ligne(t) + 3 * (xa - x0 + 1);
-                const int len = (xb - xa + 1) * 3;
-                ligne_(static_cast<const guchar*>(b), sortie, len);
-                std::memcpy(b, sortie, len);
-                guchar* q = p_.at(xa, t - 2 * xa);
-                for (int i = 0; i < len; i += 3, q += pas_ligne()) std::memcpy(q, sortie + i, 3);
-            }
-            faites_[j].store(t1, std::memory_order_release);
+    // Waits until the strip before has finished the lines below fin. Once
+    // it has to wait, it waits for a few signals more, so that the two
+    // strips do not pass their shared counter to and fro at every signal;
+    // it spins a little before giving its processor away.
+    void attendre(int j, int fin, int& fait) const {
+        if (fait >= fin) return;
+        fait = faites_[j - 1].n.load(std::memory_order_acquire);
+        if (fait >= fin) return;
+        const int assez = std::min(fin + 3 * SIGNAL, fin_bande(j - 1));
+        for (int essais = 0; fait < assez; ++essais) {
+            if (essais < 64)
+                _mm_pause();
+            else
+                std::this_thread::yield();
+            fait = faites_[j - 1].n.load(std::memory_order_acquire);
         }
-        faites_[j].store(std::numeric_limits<int>::max(), std::memory_order_release);
+    }
+    // Past the last line of strip j.
+    int fin_bande(int j) const { return 2 * (std::min(p_.width, (j + 1) * largeur_) - 1) + p_.height; }
+
+    // Line t of the strip [x0, x1), computed, from b back into the picture.
+    void rendre_ligne(int x0, int x1, int t, const guchar* b) const {
+        int xa = x0, xb = x1 - 1;
+        if (etendue(t, xa, xb)) rendre(xa, xb, t, b + 3 * (xa - x0 + 1));
     }
 
-    const PixView& p_;
+    void bande(int j, guchar* tampon) {
+        const int x0 = j * largeur_, x1 = std::min(p_.width, x0 + largeur_);
+        const int t_fin = fin_bande(j);
+        int fait = j > 0 ? 0 : std::numeric_limits<int>::max();  // lines the strip before has finished
+        int t0 = 2 * x0;  // the block's first line
+        auto ligne = [&](int t) { return tampon + static_cast<std::ptrdiff_t>(t - (t0 - 3)) * PAS_BIAIS; };
+        attendre(j, t0 + 3, fait);
+        for (int t = t0 - 3; t < t0 + 3; ++t) charger(x0, x1, t, ligne(t));
+        for (int t = t0; t < t_fin; ++t) {
+            if (t == t0 + PAS_T) {  // lines t - 3 to t + 2 move to the start of the buffer
+                std::memmove(tampon, ligne(t - 3), 6 * PAS_BIAIS);
+                t0 = t;
+            }
+            // Line t + 3 comes in: its left column must be new.
+            attendre(j, t + 4, fait);
+            annoncer(x0, x1, t + 3 + 32);
+            charger(x0, x1, t + 3, ligne(t + 3));
+            int xa = x0, xb = x1 - 1;
+            if (etendue(t, xa, xb)) ligne_(ligne(t) + 3 * (xa - x0 + 1), (xb - xa + 1) * 3);
+            // Line t - 1 goes back once line t is computed: the bytes the
+            // vector lanes wrote are then read back at full speed.
+            if (t > 2 * x0) rendre_ligne(x0, x1, t - 1, ligne(t - 1));
+            if (t % SIGNAL == 0) faites_[j].n.store(t, std::memory_order_release);
+        }
+        rendre_ligne(x0, x1, t_fin - 1, ligne(t_fin - 1));
+        faites_[j].n.store(std::numeric_limits<int>::max(), std::memory_order_release);
+    }
+
+    // Lines below which a strip is done, one per cache line: each is
+    // written by one strip and read by the next.
+    struct alignas(64) Fait {
+        std::atomic<int> n{0};
+    };
+
+    const PixView p_;
     const Ligne& ligne_;
-    const int bandes_;
-    std::vector<std::atomic<int>> faites_;  // per strip: lines below which it is done
+    const int largeur_, bandes_;
+    std::vector<Fait> faites_;
 };
 
 // Integer kernels on one picture, along t = 2x + y (see BiaisSurPlace).

@@ -378,9 +378,9 @@ struct ContourN {
 
 // ---- integer kernels in place ----------------------------------------------
 
-// One run of a line of the in-place buffer (see BiaisSurPlace): the nine
-// cells of every pixel at fixed offsets from it.
-void ligne_biaisee(const ContourN& op, const guchar* b, guchar* out, int len) {
+// One run of a line of the in-place buffer (see BiaisSurPlace), replaced
+// by its results: the nine cells of every pixel at fixed offsets from it.
+void ligne_biaisee(const ContourN& op, guchar* b, int len) {
     Lignes l;
     for (int c = 0; c < 9; ++c) {
         const int dx = c / 3 - 1, dy = c % 3 - 1;
@@ -389,9 +389,9 @@ void ligne_biaisee(const ContourN& op, const guchar* b, guchar* out, int len) {
     }
     const int nr = static_cast<int>(op.rep.size());
     if (simd_actif() == Simd::avx2)
-        ligne_n_avx2(l, 0, len, op.rep.data(), nr, out);
+        ligne_n_avx2(l, 0, len, op.rep.data(), nr, b);
     else
-        ligne_n_sse2(l, 0, len, op.rep.data(), nr, out);
+        ligne_n_sse2(l, 0, len, op.rep.data(), nr, b);
 }
 
 }  // namespace
@@ -405,7 +405,7 @@ void contour_n(GdkPixbuf* src, GdkPixbuf* dst, const Filtre* filtres, int count)
         case Acces::deux_images: centre_deux_images(k, op); return;
         case Acces::meme_image:
             if (op.entier)
-                biais_sur_place(k.s, [&](const guchar* b, guchar* out, int len) { ligne_biaisee(op, b, out, len); });
+                biais_sur_place(k.s, [&](guchar* b, int len) { ligne_biaisee(op, b, len); });
             else
                 centre_sur_place(k.s, op);
             return;

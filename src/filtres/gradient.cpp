@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 #include <vector>
 
@@ -169,7 +170,9 @@ EN_LIGNE_AVX2 void gradient32_avx2(const guchar* q, const std::ptrdiff_t* da, co
 }
 
 // out[i] for the len bytes of a run starting at q, 32 at a time; the last
-// 32 overlap the previous ones rather than go byte by byte.
+// 32 overlap the previous ones rather than go byte by byte, computed aside
+// and only their new bytes kept, so that out may be q itself when no tap
+// but the centre lies on q's run (in place, see BiaisSurPlace).
 template <int P>
 ATELIER_CIBLE_AVX2 void gradient_octets_avx2(const guchar* q, const PrisesOctets& pa, const PrisesOctets& pb,
                                              guchar* __restrict out, int len) {
@@ -185,14 +188,15 @@ ATELIER_CIBLE_AVX2 void gradient_octets_avx2(const guchar* q, const PrisesOctets
             db[2 * j + k] = ppb.decalage[2 * j + k];
         }
     }
-    for (int i = 0;; i += 32) {
-        if (i + 32 > len) i = len - 32;
-        gradient32_avx2<P>(q + i, da, wa, db, wb, out + i);
-        if (i + 32 == len) return;
-    }
+    int i = 0;
+    for (; i + 32 <= len; i += 32) gradient32_avx2<P>(q + i, da, wa, db, wb, out + i);
+    if (i == len) return;
+    guchar dernier[32];
+    gradient32_avx2<P>(q + len - 32, da, wa, db, wb, dernier);
+    std::memcpy(out + i, dernier + (i - (len - 32)), static_cast<std::size_t>(len - i));
 }
 
-// The same in SSE2, 16 bytes at a time.
+// The same in SSE2, 16 bytes at a time, out possibly q as well.
 __m128i racines_sse2(__m128i n) { return _mm_cvttps_epi32(_mm_sqrt_ps(_mm_cvtepi32_ps(n))); }
 
 template <int N>
@@ -225,13 +229,17 @@ void gradient_octets_sse2(const guchar* q, const PrisesOctets& pa, const PrisesO
         wb[t] = _mm_set1_epi16(pb.poids[t]);
     }
     if (len < 16) return gradient_octets_scalaire(q, pa, pb, out, 0, len);
-    for (int i = 0;; i += 16) {
-        if (i + 16 > len) i = len - 16;
+    auto bloc = [&](int i, guchar* vers) {
         const __m128i r = _mm_packus_epi16(gradient8_sse2<N>(q + i, da, wa, db, wb),
                                            gradient8_sse2<N>(q + i + 8, da, wa, db, wb));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), r);
-        if (i + 16 == len) return;
-    }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(vers), r);
+    };
+    int i = 0;
+    for (; i + 16 <= len; i += 16) bloc(i, out + i);
+    if (i == len) return;
+    guchar dernier[16];
+    bloc(len - 16, dernier);
+    std::memcpy(out + i, dernier + (i - (len - 16)), static_cast<std::size_t>(len - i));
 }
 
 // The kernel and its transpose have the same number of taps: one
@@ -351,7 +359,7 @@ void contour2(GdkPixbuf* src, GdkPixbuf* dst, const Filtre* filtre) {
         case Acces::meme_image:
             if (op.entier) {
                 const PrisesOctets pa = prises_biaisees(op.pa), pb = prises_biaisees(op.pb);
-                biais_sur_place(k.s, [&](const guchar* b, guchar* out, int len) { gradient_octets(b, pa, pb, out, len); });
+                biais_sur_place(k.s, [&](guchar* b, int len) { gradient_octets(b, pa, pb, b, len); });
             } else
                 centre_sur_place(k.s, op);
             return;
