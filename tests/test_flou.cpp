@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "filtres/algorithmes.h"
+#include "filtres/flou_sur_place.h"
 #include "filtres/noyaux.h"
 #include "filtres/reference.h"
 #include "test_util.h"
@@ -318,6 +319,21 @@ TEST_P(FlouInPlaceBands, MatchesReference) {
 
 const Bands band_sizes[] = {{31, 9, false}, {32, 1, false}, {33, 40, true}, {34, 2, false},
                             {64, 70, false}, {65, 5, true}, {97, 33, false}, {161, 12, false}};
+
+// The in-place walk with nothing computed (what the benchmarks time as the
+// order's floor) gives the picture back: every pixel written is its own,
+// the byte a four-byte write puts on the next pixel rewritten in its turn.
+TEST(Flou, InPlaceOrderAloneGivesThePictureBack) {
+    for (const Bands& size : {Bands{33, 40, false}, Bands{65, 5, true}, Bands{300, 120, false}, Bands{97, 33, true}})
+        for (const FiltreFlou* k : {&normal_blur, &gaussian_blur_canny}) {
+            PixbufPtr picture = make_noise(size.w, size.h, size.w + size.h, size.alpha), walked = copy_of(picture.get());
+            flou_sur_place_ordre(walked.get(), *k);
+            EXPECT_TRUE(same_pixels(picture.get(), walked.get(),
+                                    std::string("order alone, radius ") + (k == &normal_blur ? "1" : "2") + " on " +
+                                        std::to_string(size.w) + "x" + std::to_string(size.h) +
+                                        (size.alpha ? " alpha" : "")));
+        }
+}
 
 INSTANTIATE_TEST_SUITE_P(Sizes, FlouInPlaceBands, ::testing::Combine(::testing::ValuesIn(band_sizes), ::testing::Values(1, 3, 16)),
                          [](const ::testing::TestParamInfo<FlouInPlaceBands::ParamType>& i) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <iterator>
 #include <string>
@@ -93,6 +94,15 @@ std::vector<Flou> noyaux_flou() {
     total_186[2][2] = 170;
     total_186[0][4] = 16;
     ajouter("total 186, one corner", total_186);
+    // Symmetric about both axes but not about a diagonal: terms of (a, b)
+    // and (b, a) may share a product only in a kernel equal to its transpose.
+    FiltreFlou miroirs = {}, miroirs_3x3 = {};
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j) miroirs[i][j] = 1 + std::abs(i - 2) + 2 * std::abs(j - 2);
+    ajouter("mirror images, not its transpose", miroirs);
+    for (int i = 1; i < 4; ++i)
+        for (int j = 1; j < 4; ++j) miroirs_3x3[i][j] = 1 + 3 * std::abs(i - 2) + std::abs(j - 2);
+    ajouter("mirror images in 3x3, not its transpose", miroirs_3x3);
     FiltreFlou fraction = {};
     fraction[1][2] = 0.5;
     fraction[2][2] = 3;
