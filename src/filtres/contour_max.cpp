@@ -167,45 +167,17 @@ Paires3 paires3(const std::vector<Case3>& cases) {
 
 // The whole first pass of n pixels (a multiple of 32) in AVX2 registers:
 // lignes[dy] is plane 0 of row y + dy, planes 1 and 2 follow it plane
-// after plane. The 16-bit lanes hold bytes 0-7 and 16-23 of a vector
-// (vpunpcklbw), then bytes 8-15 and 24-31 (vpunpckhbw): each half goes
-// through sums, cuts, totals and comparisons alone, which keeps it in
-// registers, and vpackuswb puts both halves back in order.
-template <bool HAUT>
-ATELIER_CIBLE_AVX2 __attribute__((always_inline)) inline __m256i entrelaces(__m256i u, __m256i v) {
-    return HAUT ? _mm256_unpackhi_epi8(u, v) : _mm256_unpacklo_epi8(u, v);
-}
-
-// One half: the kernel's cut responses, made white where it dominates,
-// and the flags of pure white, in 16-bit lanes.
-template <int P, bool HAUT, bool C_OPPOSE>
-ATELIER_CIBLE_AVX2 __attribute__((always_inline)) inline void premiere_moitie_avx2(
-    const guchar* const* u, const guchar* const* v, const __m256i (*w)[3], std::ptrdiff_t x, std::ptrdiff_t pas_plan,
-    __m256i* sortie, __m256i& drapeau) {
-    const __m256i zero = _mm256_setzero_si256(), max = _mm256_set1_epi16(255);
-    __m256i total[3] = {zero, zero, zero};
-    for (int k = 0; k < 3; ++k) {
-        const std::ptrdiff_t i = x + k * pas_plan;
-        __m256i somme[3] = {zero, zero, zero};
-        for (int j = 0; j < P; ++j) {
-            const __m256i paire = entrelaces<HAUT>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(u[j] + i)),
-                                                   _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v[j] + i)));
-            for (int o = 0; o < (C_OPPOSE ? 2 : 3); ++o)
-                somme[o] = _mm256_add_epi16(somme[o], _mm256_maddubs_epi16(paire, w[j][o]));
-        }
-        if (C_OPPOSE) somme[2] = _mm256_sub_epi16(zero, somme[1]);
-        for (int o = 0; o < 3; ++o) {
-            const __m256i coupe = _mm256_min_epi16(_mm256_max_epi16(somme[o], zero), max);
-            if (o == 0) sortie[k] = coupe;
-            total[o] = _mm256_add_epi16(total[o], coupe);
-        }
-    }
-    const __m256i domine = _mm256_andnot_si256(
-        _mm256_cmpeq_epi16(total[0], zero),
-        _mm256_and_si256(_mm256_cmpgt_epi16(total[0], total[1]), _mm256_cmpgt_epi16(total[0], total[2])));
-    for (int k = 0; k < 3; ++k) sortie[k] = _mm256_max_epi16(sortie[k], _mm256_and_si256(domine, max));
-    const __m256i pur = _mm256_cmpeq_epi16(total[0], _mm256_set1_epi16(765));
-    drapeau = _mm256_and_si256(_mm256_or_si256(domine, pur), _mm256_set1_epi16(1));
+// after plane. For each plane, the pairs' bytes are interleaved
+// (vpunpcklbw: bytes 0-7 and 16-23 of a vector, vpunpckhbw: 8-15 and 24-31)
+// and weighed in 16-bit lanes; vpackuswb then cuts every sum to 0..255 (it
+// saturates exactly so) and puts both halves back in order. The channel
+// totals 0..765 and the comparisons go back to 16-bit lanes; their masks are
+// packed to bytes the same way.
+// Where the kernel's total t[0] is above the transpose's and the quarter
+// turn's, and not zero: all ones in those 16-bit lanes.
+ATELIER_CIBLE_AVX2 __attribute__((always_inline)) inline __m256i domine_16(const __m256i* t) {
+    return _mm256_andnot_si256(_mm256_cmpeq_epi16(t[0], _mm256_setzero_si256()),
+                               _mm256_and_si256(_mm256_cmpgt_epi16(t[0], t[1]), _mm256_cmpgt_epi16(t[0], t[2])));
 }
 
 template <int P, bool C_OPPOSE>
@@ -219,16 +191,38 @@ ATELIER_CIBLE_AVX2 void premiere_passe_avx2(Lignes3 lignes, std::ptrdiff_t pas_p
         v[j] = lignes[p.dy[2 * j + 1]] + p.dx[2 * j + 1];
         for (int o = 0; o < 3; ++o) w[j][o] = _mm256_set1_epi16(p.w[j][o]);
     }
+    const __m256i zero = _mm256_setzero_si256(), uns = _mm256_set1_epi8(1);
     for (int x = 0; x < n; x += 32) {
-        __m256i bas[3], haut[3], drapeau_bas, drapeau_haut;
-        premiere_moitie_avx2<P, false, C_OPPOSE>(u, v, w, x, pas_plan, bas, drapeau_bas);
-        // Each half loads its bytes again: kept for the other half, the 2 P
-        // vectors loaded would not fit in sixteen registers beside the sums.
-        asm volatile("" ::: "memory");
-        premiere_moitie_avx2<P, true, C_OPPOSE>(u, v, w, x, pas_plan, haut, drapeau_haut);
+        __m256i coupe[3][3];  // [orientation][plane]: the cut sums, one byte a pixel
+        for (int k = 0; k < 3; ++k) {
+            const std::ptrdiff_t i = x + k * pas_plan;
+            __m256i bas[3] = {zero, zero, zero}, haut[3] = {zero, zero, zero};
+            for (int j = 0; j < P; ++j) {
+                const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u[j] + i));
+                const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v[j] + i));
+                const __m256i paire_bas = _mm256_unpacklo_epi8(a, b), paire_haut = _mm256_unpackhi_epi8(a, b);
+                for (int o = 0; o < (C_OPPOSE ? 2 : 3); ++o) {
+                    bas[o] = _mm256_add_epi16(bas[o], _mm256_maddubs_epi16(paire_bas, w[j][o]));
+                    haut[o] = _mm256_add_epi16(haut[o], _mm256_maddubs_epi16(paire_haut, w[j][o]));
+                }
+            }
+            if (C_OPPOSE) bas[2] = _mm256_sub_epi16(zero, bas[1]), haut[2] = _mm256_sub_epi16(zero, haut[1]);
+            for (int o = 0; o < 3; ++o) coupe[o][k] = _mm256_packus_epi16(bas[o], haut[o]);
+        }
+        // Totals: planes 0 and 1 side by side added by vpmaddubsw (1 * c0 + 1 * c1), then plane 2.
+        __m256i t_bas[3], t_haut[3];
+        for (int o = 0; o < 3; ++o) {
+            t_bas[o] = _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_unpacklo_epi8(coupe[o][0], coupe[o][1]), uns),
+                                        _mm256_unpacklo_epi8(coupe[o][2], zero));
+            t_haut[o] = _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_unpackhi_epi8(coupe[o][0], coupe[o][1]), uns),
+                                         _mm256_unpackhi_epi8(coupe[o][2], zero));
+        }
+        const __m256i masque = _mm256_packs_epi16(domine_16(t_bas), domine_16(t_haut));  // 0 or 255 a pixel
         for (int k = 0; k < 3; ++k)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[k] + x), _mm256_packus_epi16(bas[k], haut[k]));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(blanc + x), _mm256_packus_epi16(drapeau_bas, drapeau_haut));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[k] + x), _mm256_or_si256(coupe[0][k], masque));
+        const __m256i blanc_pur = _mm256_set1_epi16(765);
+        const __m256i pur = _mm256_packs_epi16(_mm256_cmpeq_epi16(t_bas[0], blanc_pur), _mm256_cmpeq_epi16(t_haut[0], blanc_pur));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(blanc + x), _mm256_and_si256(_mm256_or_si256(masque, pur), uns));
     }
 }
 
