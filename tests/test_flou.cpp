@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <cstdlib>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "filtres/flou_sur_place.h"
 #include "filtres/noyaux.h"
 #include "filtres/reference.h"
+#include "simd_util.h"
 #include "test_util.h"
 
 namespace {
@@ -334,6 +336,46 @@ TEST(Flou, InPlaceOrderAloneGivesThePictureBack) {
                                         (size.alpha ? " alpha" : "")));
         }
 }
+
+// Each band width the in-place blur chooses from, whatever the thread
+// count, with each vector width: pictures on either side of a band's edge,
+// alpha, several threads on a picture large enough for them, kernels of
+// each radius and symmetry.
+class FlouInPlaceWidths : public ::testing::TestWithParam<std::tuple<Simd, int>> {};
+
+TEST_P(FlouInPlaceWidths, MatchesReference) {
+    const auto [simd, colonnes] = GetParam();
+    const AvecSimd avec(simd);
+    FiltreFlou mirrors = {};
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j) mirrors[i][j] = 1 + std::abs(i - 2) + 2 * std::abs(j - 2);
+    Pair asymmetric_5x5(3, 0, 4, 2);
+    const std::pair<const char*, const FiltreFlou*> kernels[] = {{"normal_blur", &normal_blur},
+                                                                 {"gaussian_blur_canny", &gaussian_blur_canny},
+                                                                 {"mirror images", &mirrors},
+                                                                 {"centre and a corner", &asymmetric_5x5.k}};
+    const int threads_before = omp_get_max_threads();
+    omp_set_num_threads(7);
+    for (const Bands& size : {Bands{colonnes - 1, 9, false}, Bands{colonnes + 1, 40, true}, Bands{2 * colonnes + 3, 6, false},
+                              Bands{300, 120, false}})
+        for (const auto& [name, k] : kernels) {
+            PixbufPtr fast = make_noise(size.w, size.h, size.w * 3 + size.h, size.alpha), ref = copy_of(fast.get());
+            ASSERT_TRUE(flou_sur_place_bandes(fast.get(), *k, colonnes));
+            blur(false, ref.get(), ref.get(), k);
+            EXPECT_TRUE(same_pixels(ref.get(), fast.get(),
+                                    std::string("flou ") + name + " (" + nom_simd(simd) + ") in place in bands of " + std::to_string(colonnes) +
+                                        " on " + std::to_string(size.w) + "x" + std::to_string(size.h) +
+                                        (size.alpha ? " alpha" : "")));
+        }
+    omp_set_num_threads(threads_before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, FlouInPlaceWidths,
+                         ::testing::Combine(::testing::Values(Simd::sse2, Simd::avx2), ::testing::Values(32, 64, 128)),
+                         [](const ::testing::TestParamInfo<FlouInPlaceWidths::ParamType>& i) {
+                             return std::string(nom_simd(std::get<0>(i.param))) + "_" +
+                                    std::to_string(std::get<1>(i.param)) + "_columns";
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Sizes, FlouInPlaceBands, ::testing::Combine(::testing::ValuesIn(band_sizes), ::testing::Values(1, 3, 16)),
                          [](const ::testing::TestParamInfo<FlouInPlaceBands::ParamType>& i) {

@@ -462,19 +462,29 @@ void flou_deux_images_entier(const PixView& s, const PixView& d, const Entier& e
 // the band on its left has written the pixels that row reads; the band on
 // its right then lags behind it and never overwrites a pixel it has still
 // to read.
-constexpr int LARGEUR_BANDE = 32;                 // columns per band
-constexpr int PAS = 3 * (LARGEUR_BANDE + 4) + 4; // lanes of a row of the buffer, and a spare one
-constexpr int RANGEES = 64;                      // rows of the buffer
-constexpr int PUBLIER = 8;                       // steps between two reports of a band's progress
+//
+// A band of L columns: its buffer's rows have PAS lanes (L + 4 pixels, and a
+// spare one) and it keeps RANGEES of them, the window's 4H + 1 and room to
+// advance before they are moved back to the front.
+template <int L>
+struct Largeur {
+    static constexpr int PAS = 3 * (L + 4) + 4;
+    static constexpr int RANGEES = L <= 32 ? 64 : 32;  // within the first-level cache
+};
+constexpr int LARGEUR_BANDE = 32;  // columns per band of the other kernels, and of the integer ones with many threads
+constexpr int PUBLIER = 8;         // steps between two reports of a band's progress
 
 // A band's state between the turns threads take on it: rows 'premiere' .. 'premiere + RANGEES - 1' of the
 // skewed columns (lane 3 l + c: column x0 - H + l, channel c; a pixel
 // outside the picture reads zero), and the results of one step.
-struct alignas(64) Bande {  // one per cache line: neighbouring bands run on other cores
+template <int L>
+struct alignas(64) Bande : Largeur<L> {  // one per cache line: neighbouring bands run on other cores
+    using Largeur<L>::PAS;
+    using Largeur<L>::RANGEES;
     std::vector<std::uint16_t> rangees = std::vector<std::uint16_t>(static_cast<std::size_t>(RANGEES) * PAS);
-    std::uint16_t sortie[3 * LARGEUR_BANDE + 1] = {};
-    guchar besoin[3 * LARGEUR_BANDE + 64];
-    int liste[3 * LARGEUR_BANDE + 64];
+    std::uint16_t sortie[3 * L + 1] = {};
+    guchar besoin[3 * L + 64];
+    int liste[3 * L + 64];
     int premiere = 0;
     int pas = 0;           // the next step; 0 before the band starts
     int permis = 0;        // what the band on the left had finished when last read
@@ -490,12 +500,12 @@ struct alignas(64) Bande {  // one per cache line: neighbouring bands run on oth
 // in any order the same.
 enum class Symetrie { aucune, miroirs, transposable };
 
-template <int H, Symetrie SYM>
+template <int H, Symetrie SYM, int L>
 ATELIER_CORPS void etape(const std::uint16_t (&w)[5][5], const DivisionParProduit& division,
                          const std::uint16_t* __restrict c, std::uint16_t* __restrict sortie,
                          guchar* __restrict besoin) {
     constexpr int S = H + 1;
-    constexpr int octets = 3 * LARGEUR_BANDE;  // a narrower band computes lanes it does not use
+    constexpr int octets = 3 * L, PAS = Largeur<L>::PAS;  // a narrower band computes lanes it does not use
     const std::uint16_t magique = division.magique, total = static_cast<std::uint16_t>(division.somme);
     const int decalage = division.decalage;
 ATELIER_SANS_RECOUVREMENT
@@ -538,9 +548,9 @@ ATELIER_SANS_RECOUVREMENT
 }
 
 // The reference's double sum for output lane m of a step, in its order.
-template <int H>
+template <int H, int L>
 double somme_double_etape(const double* t, const std::uint16_t* c, int m) {
-    constexpr int S = H + 1;
+    constexpr int S = H + 1, PAS = Largeur<L>::PAS;
     double acc = 0.0;
     for (int i = 2 - H; i <= 2 + H; ++i)
         for (int j = 2 - H; j <= 2 + H; ++j)
@@ -556,7 +566,7 @@ struct alignas(64) Avancement {
 };
 
 // Rows ahead of the band's first column that are asked from memory early:
-// the band walks 36 columns at once, more streams than the processor follows.
+// a band walks L + 4 columns at once, more streams than the processor follows.
 constexpr int AVANCE_MEMOIRE = 24;
 
 // Reads of the left band's progress before a band waiting on it is left.
@@ -568,10 +578,11 @@ constexpr int ATTENTES = 1 << 14;
 // a while is left for another turn: the thread on its left may have been
 // taken off its core, and other bands may be ready. Without CALCUL a step
 // writes back its own pixels unchanged: the cost of the order alone.
-template <int H, Symetrie SYM, bool CALCUL>
-ATELIER_CORPS bool bande_corps(const PixView& p, const Entier& e, int x0, int x1, Bande& t,
+template <int H, Symetrie SYM, bool CALCUL, int L>
+ATELIER_CORPS bool bande_corps(const PixView& p, const Entier& e, int x0, int x1, Bande<L>& t,
                                const std::atomic<int>* gauche, std::atomic<int>& moi) {
     constexpr int S = H + 1, M = S * H + H;  // the skew; rows a window reaches on each side of its step
+    constexpr int PAS = Largeur<L>::PAS, RANGEES = Largeur<L>::RANGEES;
     const int wb = x1 - x0, voies = wb + 2 * H, hauteur = p.height;
     std::uint16_t w[5][5];
     for (int i = 0; i < 5; ++i)
@@ -585,7 +596,7 @@ ATELIER_CORPS bool bande_corps(const PixView& p, const Entier& e, int x0, int x1
     if (!gauche) t.permis = std::numeric_limits<int>::max();
     // Row r reads the left band's results at its step r + S wb.
     auto lisible = [&](int r) {
-        for (int attentes = 0; t.permis <= r + S * LARGEUR_BANDE; ++attentes) {
+        for (int attentes = 0; t.permis <= r + S * L; ++attentes) {
             if (attentes == ATTENTES) return false;
             t.permis = gauche->load(std::memory_order_acquire);
         }
@@ -625,7 +636,7 @@ ATELIER_CORPS bool bande_corps(const PixView& p, const Entier& e, int x0, int x1
     if (t.pas == 0) {
         if (!lisible(premier + M - 1)) return false;
         t.premiere = premier - M;
-        std::fill(t.besoin + 3 * LARGEUR_BANDE, t.besoin + 3 * LARGEUR_BANDE + 64, 0);  // a step writes those before
+        std::fill(t.besoin + 3 * L, t.besoin + 3 * L + 64, 0);  // a step writes those before
         for (int r = premier - M; r < premier + M; ++r) entrer(r);
         t.pas = premier;
     }
@@ -642,23 +653,23 @@ ATELIER_CORPS bool bande_corps(const PixView& p, const Entier& e, int x0, int x1
         entrer(pas + M);
         const std::uint16_t* c = t.rangee(pas) + 3 * H;
         if constexpr (CALCUL)
-            etape<H, SYM>(w, e.division, c, t.sortie, t.besoin);
+            etape<H, SYM, L>(w, e.division, c, t.sortie, t.besoin);
         else
-            std::copy(c, c + 3 * LARGEUR_BANDE, t.sortie);
+            std::copy(c, c + 3 * L, t.sortie);
         // Own lanes holding a pixel of the picture: y = pas - S l.
         const int la = std::max(H, pas >= hauteur ? (pas - hauteur) / S + 1 : 0);
         const int lb = std::min(H + wb, pas / S + 1);
         const int ma = 3 * (la - H), mb = 3 * (lb - H);
-        const int nombre = CALCUL ? positions(t.besoin, 3 * LARGEUR_BANDE, t.liste) : 0;
+        const int nombre = CALCUL ? positions(t.besoin, 3 * L, t.liste) : 0;
         for (int k = 0; k < nombre; ++k) {
             const int m = t.liste[k];
-            if (m >= ma && m < mb) t.sortie[m] = vers_canal(somme_double_etape<H>(e.termes, c, m));
+            if (m >= ma && m < mb) t.sortie[m] = vers_canal(somme_double_etape<H, L>(e.termes, c, m));
         }
         std::copy(t.sortie + ma, t.sortie + mb, t.rangee(pas) + 3 * la);
         if (la < lb) {
             // Every result is a quotient 0..255: the low byte of its lane.
-            guchar octets[3 * LARGEUR_BANDE + 1];
-            for (int m = 0; m < 3 * LARGEUR_BANDE + 1; ++m) octets[m] = static_cast<guchar>(t.sortie[m]);
+            guchar octets[3 * L + 1];
+            for (int m = 0; m < 3 * L + 1; ++m) octets[m] = static_cast<guchar>(t.sortie[m]);
             // Lane l's pixel by its offset from the first pixel, as above.
             std::ptrdiff_t o = static_cast<std::ptrdiff_t>(pas - S * la) * p.rowstride +
                                static_cast<std::ptrdiff_t>(x0 - H + la) * p.bpp;
@@ -677,37 +688,40 @@ ATELIER_CORPS bool bande_corps(const PixView& p, const Entier& e, int x0, int x1
     moi.store(std::numeric_limits<int>::max(), std::memory_order_release);
     return true;
 }
-template <int H, Symetrie SYM, bool CALCUL>
-ATELIER_CIBLE_AVX2 bool bande_avx2(const PixView& p, const Entier& e, int x0, int x1, Bande& t,
+template <int H, Symetrie SYM, bool CALCUL, int L>
+ATELIER_CIBLE_AVX2 bool bande_avx2(const PixView& p, const Entier& e, int x0, int x1, Bande<L>& t,
                                    const std::atomic<int>* gauche, std::atomic<int>& moi) {
-    return bande_corps<H, SYM, CALCUL>(p, e, x0, x1, t, gauche, moi);
+    return bande_corps<H, SYM, CALCUL, L>(p, e, x0, x1, t, gauche, moi);
 }
-template <int H, Symetrie SYM, bool CALCUL>
-bool bande_sse2(const PixView& p, const Entier& e, int x0, int x1, Bande& t, const std::atomic<int>* gauche,
+template <int H, Symetrie SYM, bool CALCUL, int L>
+bool bande_sse2(const PixView& p, const Entier& e, int x0, int x1, Bande<L>& t, const std::atomic<int>* gauche,
                 std::atomic<int>& moi) {
-    return bande_corps<H, SYM, CALCUL>(p, e, x0, x1, t, gauche, moi);
+    return bande_corps<H, SYM, CALCUL, L>(p, e, x0, x1, t, gauche, moi);
 }
 
-using FonctionBande = bool (*)(const PixView&, const Entier&, int, int, Bande&, const std::atomic<int>*,
+template <int L>
+using FonctionBande = bool (*)(const PixView&, const Entier&, int, int, Bande<L>&, const std::atomic<int>*,
                                std::atomic<int>&);
 
-template <int H>
-FonctionBande bande_pour(const Entier& e, bool avx2, bool calcul) {
+template <int H, int L>
+FonctionBande<L> bande_pour(const Entier& e, bool avx2, bool calcul) {
     using enum Symetrie;
-    if (!calcul) return avx2 ? bande_avx2<H, aucune, false> : bande_sse2<H, aucune, false>;
-    if (e.transposable) return avx2 ? bande_avx2<H, transposable, true> : bande_sse2<H, transposable, true>;
-    if (e.symetrique) return avx2 ? bande_avx2<H, miroirs, true> : bande_sse2<H, miroirs, true>;
-    return avx2 ? bande_avx2<H, aucune, true> : bande_sse2<H, aucune, true>;
+    if (!calcul) return avx2 ? bande_avx2<H, aucune, false, L> : bande_sse2<H, aucune, false, L>;
+    if (e.transposable) return avx2 ? bande_avx2<H, transposable, true, L> : bande_sse2<H, transposable, true, L>;
+    if (e.symetrique) return avx2 ? bande_avx2<H, miroirs, true, L> : bande_sse2<H, miroirs, true, L>;
+    return avx2 ? bande_avx2<H, aucune, true, L> : bande_sse2<H, aucune, true, L>;
 }
 
-void flou_sur_place_entier(const PixView& p, const Entier& e, bool calcul = true) {
+template <int L>
+void flou_sur_place_entier(const PixView& p, const Entier& e, bool calcul) {
+    constexpr int LARGEUR_BANDE = L;
     const int bandes = (p.width + LARGEUR_BANDE - 1) / LARGEUR_BANDE;
     std::vector<Avancement> fait(bandes);
     const bool avx2 = simd_actif() == Simd::avx2;
-    const FonctionBande bande =
-        e.rayon == 1 ? bande_pour<1>(e, avx2, calcul) : bande_pour<2>(e, avx2, calcul);
+    const FonctionBande<L> bande =
+        e.rayon == 1 ? bande_pour<1, L>(e, avx2, calcul) : bande_pour<2, L>(e, avx2, calcul);
     // Each band's state, so that any thread may take the next turn on it.
-    std::vector<Bande> etats(bandes);
+    std::vector<Bande<L>> etats(bandes);
     const int H = e.rayon, S = H + 1, M = S * H + H;
 #pragma omp parallel if (en_parallele(p.width, p.height))
     {
@@ -743,6 +757,23 @@ void flou_sur_place_entier(const PixView& p, const Entier& e, bool calcul = true
                 std::this_thread::yield();
         }
     }
+}
+
+// Bands as wide as the thread count allows. A band starts once the band on
+// its left is S L steps ahead, each step costing about L: with P threads
+// the start takes about P S L^2 of P x (width x height) / P. Wider bands
+// have a smaller share of overlap columns and longer runs of each row, and
+// suit few threads; the widest band keeps that start under 2 % of the work.
+void flou_sur_place_entier(const PixView& p, const Entier& e, bool calcul = true) {
+    const long fils = en_parallele(p.width, p.height) ? omp_get_max_threads() : 1;
+    const long travail = static_cast<long>(p.width) * p.height;
+    auto depart = [&](long l) { return fils * fils * (e.rayon + 1) * l * l * 50 <= travail; };
+    if (depart(128))
+        flou_sur_place_entier<128>(p, e, calcul);
+    else if (depart(64))
+        flou_sur_place_entier<64>(p, e, calcul);
+    else
+        flou_sur_place_entier<32>(p, e, calcul);
 }
 
 // Same picture, any other kernel: the same order, column by column. Column
@@ -813,6 +844,24 @@ void flou(GdkPixbuf* src, GdkPixbuf* dst, const FiltreFlou* noyau) {
         flou_deux_images_entier(s, d, e);
     else
         flou_deux_images(s, d, n, norme);
+}
+
+bool flou_sur_place_bandes(GdkPixbuf* image, const FiltreFlou& noyau, int colonnes) {
+    const double somme = somme_filtre_flou(noyau);
+    const PixView p(image);
+    if (somme == 0.0 || !p.valid()) return false;
+    const NoyauPrepare n = preparer(noyau, 1.0 / somme, p);
+    const Entier e = entier(noyau, n);
+    if (!e.valide) return false;
+    if (colonnes == 32)
+        flou_sur_place_entier<32>(p, e, true);
+    else if (colonnes == 64)
+        flou_sur_place_entier<64>(p, e, true);
+    else if (colonnes == 128)
+        flou_sur_place_entier<128>(p, e, true);
+    else
+        return false;
+    return true;
 }
 
 void flou_sur_place_ordre(GdkPixbuf* image, const FiltreFlou& noyau) {

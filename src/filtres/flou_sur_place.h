@@ -1,4 +1,4 @@
-// The order of the in-place blur on its own, for the benchmarks.
+// The in-place blur's bands, for the benchmarks and the tests.
 //
 // With the same picture as source and destination, the blur visits x outer,
 // y inner and reads pixels it has already written; its fast version walks
@@ -15,3 +15,10 @@
 // in-place blur, against which its arithmetic is measured. Does nothing for
 // a kernel the integer path does not take.
 void flou_sur_place_ordre(GdkPixbuf* image, const FiltreFlou& noyau);
+
+// The in-place blur of 'image' by 'noyau' (as flou(image, image, noyau)
+// without its trace) with bands of 'colonnes' columns, 32, 64 or 128,
+// whatever the thread count, so that the tests reach every width; flou
+// chooses the widest whose start-up the thread count allows. False, and
+// nothing done, for another width or a kernel the integer path does not take.
+bool flou_sur_place_bandes(GdkPixbuf* image, const FiltreFlou& noyau, int colonnes);
