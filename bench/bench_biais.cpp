@@ -1,8 +1,9 @@
 // The floor of the edge filters' in-place order on the 12-megapixel
 // photograph: the strips' walk along t = 2x + y (contour_commun.h), each
 // line gathered from the picture and scattered back with no arithmetic
-// between. fast-in-place/gradient and fast-in-place/edges in atelier_bench
-// are this walk plus their sums; fast/ beside them is the two-picture time.
+// between (order-in-place/edges). fast-in-place/gradient and
+// fast-in-place/edges are this walk plus their sums; fast/ beside them is
+// the two-picture time.
 #include <benchmark/benchmark.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
@@ -34,4 +35,4 @@ void biais_seul(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(biais_seul)->Name("fast-in-place/skew-only")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(biais_seul)->Name("order-in-place/edges")->Unit(benchmark::kMillisecond)->UseRealTime();

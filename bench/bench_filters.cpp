@@ -17,6 +17,11 @@
 //                                     others): every pixel loaded and written
 //                                     back in the same bands and order, no
 //                                     arithmetic; the floor of fast-in-place
+//   order-in-place/edges              the same for gradient and edges with
+//                                     integer kernels (bench_biais.cpp): the
+//                                     strips' walk along t = 2x + y, every
+//                                     line gathered and scattered back, no
+//                                     arithmetic
 // The reference runs on the crop only: on the whole picture some of them
 // take many seconds per run. The picture is ATELIER_BENCH_PICTURE, or
 // shared/photos/bench-12mp.jpg beside the source tree.

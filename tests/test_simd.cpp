@@ -18,6 +18,7 @@
 #include "filtres/algorithmes.h"
 #include "filtres/gradient.h"
 #include "filtres/algorithmes2.h"
+#include "filtres/contour_commun.h"
 #include "filtres/noyaux.h"
 #include "filtres/parcours_pixels.h"
 #include "filtres/reference.h"
@@ -472,6 +473,39 @@ INSTANTIATE_TEST_SUITE_P(
             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
         return n;
     });
+
+// The walk itself: with nothing computed every pixel goes back as it came;
+// with every byte of a run incremented, every pixel comes back incremented
+// once (computed once, from its own old value) and keeps its alpha.
+class BiaisVide : public ::testing::TestWithParam<Image> {};
+
+TEST_P(BiaisVide, GathersAndScattersEveryPixelOnce) {
+    const Image& image = GetParam();
+    PixbufPtr source = mosaique(image.w, image.h, image.alpha_source, image.w + 7 * image.h);
+    PixbufPtr rendu = copy_of(source.get());
+    const PixView p(rendu.get()), s(source.get());
+    contour_commun::biais_sur_place(p, [](guchar*, int) {});
+    EXPECT_TRUE(same_pixels(source.get(), rendu.get(), std::string("walk with nothing computed on ") + image.nom));
+    contour_commun::biais_sur_place(p, [](guchar* b, int len) {
+        for (int i = 0; i < len; ++i) ++b[i];
+    });
+    for (int x = 0; x < p.width; ++x)
+        for (int y = 0; y < p.height; ++y)
+            for (int k = 0; k < p.bpp; ++k) {
+                const guchar avant = s.at(x, y)[k], attendu = k < 3 ? guchar(avant + 1) : avant;
+                ASSERT_EQ(int(p.at(x, y)[k]), int(attendu))
+                    << image.nom << ": walk incrementing each byte, pixel (" << x << ", " << y << ") channel " << k
+                    << ", was " << int(avant);
+            }
+}
+
+INSTANTIATE_TEST_SUITE_P(StripsInPlace, BiaisVide, ::testing::ValuesIn(images_sur_place),
+                         [](const ::testing::TestParamInfo<Image>& i) {
+                             std::string n = image_nom(i.param);
+                             for (char& c : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return n;
+                         });
 
 // Kernels at the edges of the integer paths: a single weight of 128 (too
 // large for a signed byte), -128, weights adding up to 128 with mixed signs
