@@ -8,6 +8,8 @@
 //   floor/copy-streamed      the rows copied with non-temporal stores, as
 //                            grey and bw write pictures of 16 MiB and more
 //   floor/read               the rows read, nothing written
+//   floor/threads            the rows shared, nothing read or written: what
+//                            waking the threads and their meeting cost
 // A point filter cannot beat floor/copy-streamed at the same thread count:
 // the difference is what its arithmetic and its loop cost.
 
@@ -55,7 +57,7 @@ ATELIER_CIBLE_AVX2 unsigned lire(const guchar* p, std::size_t n) {
     return static_cast<unsigned>(_mm256_extract_epi32(s, 0));
 }
 
-enum class Plancher { copie, copie_directe, lecture };
+enum class Plancher { copie, copie_directe, lecture, threads };
 
 void mesurer(benchmark::State& state, Plancher quoi) {
     GdkPixbuf* source = photo();
@@ -74,6 +76,7 @@ void mesurer(benchmark::State& state, Plancher quoi) {
                 case Plancher::copie: std::memcpy(d.at(0, y), s.at(0, y), octets); break;
                 case Plancher::copie_directe: copier_directe(s.at(0, y), d.at(0, y), octets); break;
                 case Plancher::lecture: sommes[static_cast<std::size_t>(y)] = lire(s.at(0, y), octets); break;
+                case Plancher::threads: sommes[static_cast<std::size_t>(y)] = static_cast<unsigned>(y); break;
             }
         });
         benchmark::DoNotOptimize(sommes.data());
@@ -84,7 +87,7 @@ void mesurer(benchmark::State& state, Plancher quoi) {
 
 const bool enregistre = [] {
     for (auto [nom, quoi] : {std::pair{"floor/copy", Plancher::copie}, std::pair{"floor/copy-streamed", Plancher::copie_directe},
-                             std::pair{"floor/read", Plancher::lecture}})
+                             std::pair{"floor/read", Plancher::lecture}, std::pair{"floor/threads", Plancher::threads}})
         benchmark::RegisterBenchmark(nom, mesurer, quoi)->Unit(benchmark::kMillisecond)->UseRealTime();
     return true;
 }();
