@@ -564,9 +564,11 @@ void entrelacer(bool avx2, int bpp, guchar* const* plans, int n, guchar* q) {
              : entrelacer_sse2<4>(plans[0], plans[1], plans[2], n, q);
 }
 
-// Asks for a row of pixels in the second-level cache.
+// Asks for a row of pixels in the first-level cache, where the split into
+// planes reads it next (a few percent faster than the second-level cache
+// on 12 megapixels at one thread).
 void prelire(const guchar* p, std::size_t octets) {
-    for (std::size_t o = 0; o < octets; o += 64) __builtin_prefetch(p + o, 0, 2);
+    for (std::size_t o = 0; o < octets; o += 64) __builtin_prefetch(p + o, 0, 3);
 }
 
 // Pixels per run of the first pass: its nine rows of cut sums stay in the
