@@ -580,6 +580,48 @@ TEST(ContourMaxEcritureDirecte, LargePictureMatchesReference) {
     EXPECT_TRUE(same_pixels(attendu.get(), sur_place.get(), "contour_max kernel 11 on 2801x2000, in place"));
 }
 
+// contour_max's first pass cuts its 16-bit sums to bytes with vpackuswb and
+// adds two planes' cut bytes with vpmaddubsw by ones: both identities for
+// every 16-bit sum and every pair of bytes. Returns the first sum or pair
+// that breaks one, or an empty string.
+ATELIER_CIBLE_AVX2 std::string identites_premiere_passe() {
+    for (int s = -32768; s < 32768; s += 16) {
+        alignas(32) std::int16_t v[16];
+        alignas(32) guchar o[32];
+        for (int i = 0; i < 16; ++i) v[i] = static_cast<std::int16_t>(s + i);
+        const __m256i x = _mm256_load_si256(reinterpret_cast<const __m256i*>(v));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(o), _mm256_packus_epi16(x, x));
+        for (int i = 0; i < 16; ++i) {
+            const int attendu = std::clamp(s + i, 0, 255), obtenu = o[i < 8 ? i : i + 8];
+            if (obtenu != attendu)
+                return "vpackuswb of " + std::to_string(s + i) + ": " + std::to_string(obtenu) + ", expected " +
+                       std::to_string(attendu);
+        }
+    }
+    for (int c0 = 0; c0 < 256; ++c0)
+        for (int c1 = 0; c1 < 256; c1 += 32) {
+            alignas(32) guchar b[32];
+            alignas(32) std::int16_t t[16];
+            for (int i = 0; i < 32; ++i) b[i] = static_cast<guchar>(c1 + i);
+            const __m256i paires = _mm256_unpacklo_epi8(_mm256_set1_epi8(static_cast<char>(c0)),
+                                                        _mm256_load_si256(reinterpret_cast<const __m256i*>(b)));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(t), _mm256_maddubs_epi16(paires, _mm256_set1_epi8(1)));
+            for (int i = 0; i < 16; ++i) {
+                const int autre = c1 + (i < 8 ? i : i + 8);  // bytes 0-7 and 16-23
+                if (t[i] != c0 + autre)
+                    return "vpmaddubsw of " + std::to_string(c0) + " and " + std::to_string(autre) + ": " +
+                           std::to_string(t[i]);
+            }
+        }
+    return "";
+}
+
+TEST(ContourMaxIdentites, PackusCutsEverySumAndMaddubsAddsEveryPair) {
+    const AvecSimd avec(Simd::avx2);
+    if (simd_actif() != Simd::avx2) GTEST_SKIP() << "no AVX2 on this processor";
+    EXPECT_EQ(identites_premiere_passe(), "");
+}
+
 // ---- smart blur -------------------------------------------------------------
 
 struct Flou_intelligent {
