@@ -623,9 +623,12 @@ ATELIER_CORPS bool bande_corps(const PixView& p, const Entier& e, int x0, int x1
         const int fin_rapide = lb - (lb > la && pixel(lb - 1) == dernier && p.bpp == 3);
         const __m128i zero = _mm_setzero_si128();
         int l = la;
-        for (std::ptrdiff_t decalage = o; l < fin_rapide; ++l, decalage += avance) {
+        // Copies the byte stores below cannot be taken to change.
+        const guchar* const pixels = p.pixels;
+        const std::ptrdiff_t voie = avance;
+        for (std::ptrdiff_t decalage = o; l < fin_rapide; ++l, decalage += voie) {
             std::uint32_t quatre;
-            std::memcpy(&quatre, p.pixels + decalage, 4);
+            std::memcpy(&quatre, pixels + decalage, 4);
             _mm_storel_epi64(reinterpret_cast<__m128i*>(b + 3 * l),
                              _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(quatre)), zero));
         }
@@ -678,9 +681,12 @@ ATELIER_CORPS bool bande_corps(const PixView& p, const Entier& e, int x0, int x1
             // writes at a later step; not so for its last column.
             const int fin_rapide = p.bpp == 3 ? std::min(lb, H + wb - 1) : la;
             const guchar* q = octets + ma;
+            // Copies the byte stores cannot be taken to change.
+            guchar* const pixels = p.pixels;
+            const std::ptrdiff_t voie = avance;
             int l = la;
-            for (; l < fin_rapide; ++l, o += avance, q += 3) std::memcpy(p.pixels + o, q, 4);
-            for (; l < lb; ++l, o += avance, q += 3) std::memcpy(p.pixels + o, q, 3);
+            for (; l < fin_rapide; ++l, o += voie, q += 3) std::memcpy(pixels + o, q, 4);
+            for (; l < lb; ++l, o += voie, q += 3) std::memcpy(pixels + o, q, 3);
         }
         if ((pas + 1) % PUBLIER == 0) moi.store(pas + 1, std::memory_order_release);
     }
