@@ -547,14 +547,16 @@ ATELIER_SANS_RECOUVREMENT
     }
 }
 
-// The reference's double sum for output lane m of a step, in its order.
+// The reference's double sum for output lane m of a step, in its order,
+// without the terms of zero weights: each is (c x 0) x norme = +0, and a sum
+// of non-negative terms from +0 is the same with or without them.
 template <int H, int L>
-double somme_double_etape(const double* t, const std::uint16_t* c, int m) {
+double somme_double_etape(const double* t, const std::uint16_t (&w)[5][5], const std::uint16_t* c, int m) {
     constexpr int S = H + 1, PAS = Largeur<L>::PAS;
     double acc = 0.0;
     for (int i = 2 - H; i <= 2 + H; ++i)
         for (int j = 2 - H; j <= 2 + H; ++j)
-            acc += t[(5 * i + j) * 256 + c[(S * (i - 2) + (j - 2)) * PAS + 3 * (i - 2) + m]];
+            if (w[i][j] != 0) acc += t[(5 * i + j) * 256 + c[(S * (i - 2) + (j - 2)) * PAS + 3 * (i - 2) + m]];
     return acc;
 }
 
@@ -666,7 +668,7 @@ ATELIER_CORPS bool bande_corps(const PixView& p, const Entier& e, int x0, int x1
         const int nombre = CALCUL ? positions(t.besoin, 3 * L, t.liste) : 0;
         for (int k = 0; k < nombre; ++k) {
             const int m = t.liste[k];
-            if (m >= ma && m < mb) t.sortie[m] = vers_canal(somme_double_etape<H, L>(e.termes, c, m));
+            if (m >= ma && m < mb) t.sortie[m] = vers_canal(somme_double_etape<H, L>(e.termes, w, c, m));
         }
         std::copy(t.sortie + ma, t.sortie + mb, t.rangee(pas) + 3 * la);
         if (la < lb) {
