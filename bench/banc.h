@@ -1,6 +1,10 @@
 // What the benchmark programs share: the photograph they time.
 #pragma once
 
+#include <benchmark/benchmark.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -10,4 +14,20 @@ inline std::string photo_banc() {
     const char* env = std::getenv("ATELIER_BENCH_PICTURE");
     if (env && *env) return env;
     return std::string(ATELIER_SOURCE_DIR) + "/../shared/photos/bench-12mp.jpg";
+}
+
+// Times appel() on image, a copy of source whose pixels are put back,
+// untimed, before every run: a filter on one picture then always filters
+// the photograph itself, not the result of the run before.
+template <typename Appel>
+void mesurer_sur_copie(benchmark::State& state, GdkPixbuf* source, GdkPixbuf* image, Appel appel) {
+    const guint8* debut = gdk_pixbuf_read_pixels(source);
+    const gsize octets = gdk_pixbuf_get_byte_length(source);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::copy(debut, debut + octets, gdk_pixbuf_get_pixels(image));
+        state.ResumeTiming();
+        appel();
+        benchmark::ClobberMemory();
+    }
 }

@@ -7,8 +7,6 @@
 #include <benchmark/benchmark.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
-#include <algorithm>
-
 #include "filtres/contour_commun.h"
 #include "image/pixbuf_owner.h"
 #include "banc.h"
@@ -19,17 +17,10 @@ void biais_seul(benchmark::State& state) {
     static const PixbufPtr source(gdk_pixbuf_new_from_file(photo_banc().c_str(), nullptr));
     if (!source) return state.SkipWithError("cannot read the photograph");
     PixbufPtr image(gdk_pixbuf_copy(source.get()));
-    const std::size_t octets = static_cast<std::size_t>(gdk_pixbuf_get_byte_length(source.get()));
     const PixView p(image.get());
     // Each line goes back as it came: the picture is unchanged.
     const auto rien = [](guchar*, int) {};
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::copy(gdk_pixbuf_read_pixels(source.get()), gdk_pixbuf_read_pixels(source.get()) + octets, p.pixels);
-        state.ResumeTiming();
-        contour_commun::biais_sur_place(p, rien);
-        benchmark::ClobberMemory();
-    }
+    mesurer_sur_copie(state, source.get(), image.get(), [&] { contour_commun::biais_sur_place(p, rien); });
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(p.width) * p.height);
 }
 

@@ -132,16 +132,7 @@ void mesurer(benchmark::State& state, const FiltreRegistre* filtre, std::string 
             // The source's pixels are copied into the picture before each
             // run, so that every run filters the photograph itself.
             PixbufPtr image(gdk_pixbuf_copy(source));
-            const std::size_t octets = static_cast<std::size_t>(gdk_pixbuf_get_rowstride(source)) * (h - 1) +
-                                       static_cast<std::size_t>(w) * gdk_pixbuf_get_n_channels(source);
-            for (auto _ : state) {
-                state.PauseTiming();
-                std::copy(gdk_pixbuf_read_pixels(source), gdk_pixbuf_read_pixels(source) + octets,
-                          gdk_pixbuf_get_pixels(image.get()));
-                state.ResumeTiming();
-                appel(image.get(), image.get());
-                benchmark::ClobberMemory();
-            }
+            mesurer_sur_copie(state, source, image.get(), [&] { appel(image.get(), image.get()); });
         } else {
             for (auto _ : state) {
                 appel(source, destination.get());
@@ -164,16 +155,7 @@ void mesurer_ordre(benchmark::State& state, const FiltreFlou* k) {
     GdkPixbuf* source = im.entiere.get();
     PixbufPtr image(gdk_pixbuf_copy(source));
     const int w = gdk_pixbuf_get_width(source), h = gdk_pixbuf_get_height(source);
-    const std::size_t octets = static_cast<std::size_t>(gdk_pixbuf_get_rowstride(source)) * (h - 1) +
-                               static_cast<std::size_t>(w) * gdk_pixbuf_get_n_channels(source);
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::copy(gdk_pixbuf_read_pixels(source), gdk_pixbuf_read_pixels(source) + octets,
-                  gdk_pixbuf_get_pixels(image.get()));
-        state.ResumeTiming();
-        flou_sur_place_ordre(image.get(), *k);
-        benchmark::ClobberMemory();
-    }
+    mesurer_sur_copie(state, source, image.get(), [&] { flou_sur_place_ordre(image.get(), *k); });
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(w) * h);
     state.SetLabel(std::to_string(w) + "x" + std::to_string(h));
 }

@@ -427,6 +427,15 @@ TEST_P(ContourVectorise, MatchesReferenceTwoPicturesAndInPlace) {
     EXPECT_TRUE(same_pixels(attendu_sur_place.get(), rapide_sur_place.get(), quoi + ", in place"));
 }
 
+// A case's name: vector width, operation, kernel base and picture.
+std::string nom_contour_vectorise(const ::testing::TestParamInfo<ContourVectorise::ParamType>& i) {
+    std::string n = std::string(nom_simd(std::get<0>(i.param))) + "_" + nom_contour(std::get<1>(i.param)) + "_" +
+                    std::to_string(std::get<2>(i.param)) + "_" + image_nom(std::get<3>(i.param));
+    for (char& c : n)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return n;
+}
+
 // Sobel, Kirsch (the largest weights), the square Laplacian (negative
 // centre) and a cross gradient.
 INSTANTIATE_TEST_SUITE_P(
@@ -434,13 +443,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(::testing::Values(Simd::sse2, Simd::avx2),
                        ::testing::Values(Contour::un_noyau, Contour::max, Contour::gradient, Contour::huit_noyaux),
                        ::testing::Values(BASE_SOBEL, BASE_KIRSCH, 0, BASE_CROIX), ::testing::ValuesIn(images)),
-    [](const ::testing::TestParamInfo<ContourVectorise::ParamType>& i) {
-        std::string n = std::string(nom_simd(std::get<0>(i.param))) + "_" + nom_contour(std::get<1>(i.param)) + "_" +
-                        std::to_string(std::get<2>(i.param)) + "_" + image_nom(std::get<3>(i.param));
-        for (char& c : n)
-            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-        return n;
-    });
+    nom_contour_vectorise);
 
 // The integer kernels' in-place walk goes through strips of 128 columns
 // along t = 2x + y: pictures of 1 to 3 columns or rows, narrower than one
@@ -466,13 +469,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(::testing::Values(Simd::sse2, Simd::avx2),
                        ::testing::Values(Contour::gradient, Contour::huit_noyaux),
                        ::testing::Values(BASE_SOBEL, BASE_KIRSCH), ::testing::ValuesIn(images_sur_place)),
-    [](const ::testing::TestParamInfo<ContourVectorise::ParamType>& i) {
-        std::string n = std::string(nom_simd(std::get<0>(i.param))) + "_" + nom_contour(std::get<1>(i.param)) + "_" +
-                        std::to_string(std::get<2>(i.param)) + "_" + image_nom(std::get<3>(i.param));
-        for (char& c : n)
-            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-        return n;
-    });
+    nom_contour_vectorise);
 
 // The walk itself: with nothing computed every pixel goes back as it came;
 // with every byte of a run incremented, every pixel comes back incremented
