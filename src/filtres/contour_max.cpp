@@ -526,22 +526,13 @@ void separer_sse2(const guchar* q, int n, guchar* r, guchar* g, guchar* b) {
 template <int BPP>
 ATELIER_CIBLE_AVX2 void entrelacer_avx2(const guchar* r, const guchar* g, const guchar* b, int n, guchar* q) {
     int x = 0;
-    if constexpr (BPP == 3) {
-        const guchar* plans[3] = {r, g, b};
-        __m128i m[3][3];
-        for (int j = 0; j < 3; ++j)
-            for (int k = 0; k < 3; ++k)
-                m[j][k] = _mm_load_si128(reinterpret_cast<const __m128i*>(melanges3.entrelacer[j][k]));
-        for (; x + 16 <= n; x += 16) {
-            __m128i in[3];
-            for (int k = 0; k < 3; ++k) in[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(plans[k] + x));
-            for (int j = 0; j < 3; ++j) {
-                const __m128i v = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(in[0], m[j][0]), _mm_shuffle_epi8(in[1], m[j][1])),
-                                               _mm_shuffle_epi8(in[2], m[j][2]));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(q + 3 * x + 16 * j), v);
-            }
+    if constexpr (BPP == 3)
+        for (; x + 32 <= n; x += 32) {
+            const __m256i v[3] = {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + x)),
+                                  _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g + x)),
+                                  _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + x))};
+            entrelacer_32<false>(v, q + 3 * x);
         }
-    }
     entrelacer_corps<BPP>(r + x, g + x, b + x, n - x, q + x * BPP);
 }
 template <int BPP>

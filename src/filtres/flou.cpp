@@ -722,8 +722,7 @@ FonctionBande<L> bande_pour(const Entier& e, bool avx2, bool calcul) {
 
 template <int L>
 void flou_sur_place_entier(const PixView& p, const Entier& e, bool calcul) {
-    constexpr int LARGEUR_BANDE = L;
-    const int bandes = (p.width + LARGEUR_BANDE - 1) / LARGEUR_BANDE;
+    const int bandes = (p.width + L - 1) / L;
     std::vector<Avancement> fait(bandes);
     const bool avx2 = simd_actif() == Simd::avx2;
     const FonctionBande<L> bande =
@@ -746,13 +745,13 @@ void flou_sur_place_entier(const PixView& p, const Entier& e, bool calcul) {
                 // Its next row reads the left band's results at step
                 // etapes + M + S wb or below (see bande_corps).
                 if (b > 0 && fait[b - 1].etapes.load(std::memory_order_relaxed) <=
-                                 std::max(etapes, S * H) + M + S * LARGEUR_BANDE)
+                                 std::max(etapes, S * H) + M + S * L)
                     continue;
                 bool libre = false;
                 if (!f.prise.compare_exchange_strong(libre, true, std::memory_order_acquire)) continue;
-                const int x0 = b * LARGEUR_BANDE;
+                const int x0 = b * L;
                 const int avant = f.etapes.load(std::memory_order_relaxed);
-                bande(p, e, x0, std::min(x0 + LARGEUR_BANDE, p.width), etats[b], b > 0 ? &fait[b - 1].etapes : nullptr,
+                bande(p, e, x0, std::min(x0 + L, p.width), etats[b], b > 0 ? &fait[b - 1].etapes : nullptr,
                       f.etapes);
                 avance = f.etapes.load(std::memory_order_relaxed) != avant;
                 f.prise.store(false, std::memory_order_release);
