@@ -14,13 +14,13 @@
 namespace {
 
 void biais_seul(benchmark::State& state) {
-    static const PixbufPtr source(gdk_pixbuf_new_from_file(photo_banc().c_str(), nullptr));
+    GdkPixbuf* source = photo_decodee();
     if (!source) return state.SkipWithError("cannot read the photograph");
-    PixbufPtr image(gdk_pixbuf_copy(source.get()));
+    PixbufPtr image(gdk_pixbuf_copy(source));
     const PixView p(image.get());
     // Each line goes back as it came: the picture is unchanged.
     const auto rien = [](guchar*, int) {};
-    mesurer_sur_copie(state, source.get(), image.get(), [&] { contour_commun::biais_sur_place(p, rien); });
+    mesurer_sur_copie(state, source, image.get(), [&] { contour_commun::biais_sur_place(p, rien); });
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(p.width) * p.height);
 }
 

@@ -47,32 +47,29 @@
 
 namespace {
 
-// The decoded picture and its crop, loaded once on first use.
+// The decoded picture and its crops, made once on first use.
 struct Images {
-    PixbufPtr entiere, extrait, megapixel;
+    GdkPixbuf* entiere = nullptr;  // the photograph, shared with the other benchmarks
+    PixbufPtr extrait, megapixel;
     std::string erreur;
 };
 
 const Images& images() {
     static const Images im = [] {
         Images i;
-        const std::string chemin = photo_banc();
-        GError* e = nullptr;
-        i.entiere = PixbufPtr(gdk_pixbuf_new_from_file(chemin.c_str(), &e));
+        i.entiere = photo_decodee();
         if (!i.entiere) {
-            i.erreur = "benchmark picture " + chemin + " cannot be read (" + (e ? e->message : "?") +
-                       "); set ATELIER_BENCH_PICTURE to a photograph";
-            g_clear_error(&e);
+            i.erreur = photo_banc_lue().erreur;
             return i;
         }
-        const int w = std::min(1000, gdk_pixbuf_get_width(i.entiere.get()));
-        const int h = std::min(750, gdk_pixbuf_get_height(i.entiere.get()));
-        PixbufPtr vue(gdk_pixbuf_new_subpixbuf(i.entiere.get(), 0, 0, w, h));
+        const int w = std::min(1000, gdk_pixbuf_get_width(i.entiere));
+        const int h = std::min(750, gdk_pixbuf_get_height(i.entiere));
+        PixbufPtr vue(gdk_pixbuf_new_subpixbuf(i.entiere, 0, 0, w, h));
         i.extrait = PixbufPtr(gdk_pixbuf_copy(vue.get()));
-        const int cote_x = std::min(1000, gdk_pixbuf_get_width(i.entiere.get()));
-        const int cote_y = std::min(1000, gdk_pixbuf_get_height(i.entiere.get()));
-        PixbufPtr milieu(gdk_pixbuf_new_subpixbuf(i.entiere.get(), (gdk_pixbuf_get_width(i.entiere.get()) - cote_x) / 2,
-                                                  (gdk_pixbuf_get_height(i.entiere.get()) - cote_y) / 2, cote_x, cote_y));
+        const int cote_x = std::min(1000, gdk_pixbuf_get_width(i.entiere));
+        const int cote_y = std::min(1000, gdk_pixbuf_get_height(i.entiere));
+        PixbufPtr milieu(gdk_pixbuf_new_subpixbuf(i.entiere, (gdk_pixbuf_get_width(i.entiere) - cote_x) / 2,
+                                                  (gdk_pixbuf_get_height(i.entiere) - cote_y) / 2, cote_x, cote_y));
         i.megapixel = PixbufPtr(gdk_pixbuf_copy(milieu.get()));
         return i;
     }();
@@ -121,7 +118,7 @@ void mesurer(benchmark::State& state, const FiltreRegistre* filtre, std::string 
     }
     GdkPixbuf* source = cas == Cas::extrait     ? im.extrait.get()
                         : cas == Cas::megapixel ? im.megapixel.get()
-                                                : im.entiere.get();
+                                                : im.entiere;
     const int w = gdk_pixbuf_get_width(source);
     const int h = gdk_pixbuf_get_height(source);
     PixbufPtr destination = pixbuf_rgb_new(w, h);
@@ -152,7 +149,7 @@ void mesurer_ordre(benchmark::State& state, const FiltreFlou* k) {
         state.SkipWithError(im.erreur.c_str());
         return;
     }
-    GdkPixbuf* source = im.entiere.get();
+    GdkPixbuf* source = im.entiere;
     PixbufPtr image(gdk_pixbuf_copy(source));
     const int w = gdk_pixbuf_get_width(source), h = gdk_pixbuf_get_height(source);
     mesurer_sur_copie(state, source, image.get(), [&] { flou_sur_place_ordre(image.get(), *k); });

@@ -28,17 +28,6 @@
 
 namespace {
 
-// The photograph, decoded once.
-GdkPixbuf* photo() {
-    static const PixbufPtr p = [] {
-        GError* e = nullptr;
-        PixbufPtr image(gdk_pixbuf_new_from_file(photo_banc().c_str(), &e));
-        g_clear_error(&e);
-        return image;
-    }();
-    return p.get();
-}
-
 // n bytes from p to q, streamed from q's first 32-byte boundary on.
 ATELIER_CIBLE_AVX2 void copier_directe(const guchar* p, guchar* q, std::size_t n) {
     std::size_t i = std::min(n, detail::avant_alignement_32(q));
@@ -60,7 +49,7 @@ ATELIER_CIBLE_AVX2 unsigned lire(const guchar* p, std::size_t n) {
 enum class Plancher { copie, copie_directe, lecture, threads };
 
 void mesurer(benchmark::State& state, Plancher quoi) {
-    GdkPixbuf* source = photo();
+    GdkPixbuf* source = photo_decodee();
     if (source == nullptr || simd_actif() != Simd::avx2) {
         state.SkipWithError("no benchmark picture, or no AVX2");
         return;

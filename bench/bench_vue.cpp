@@ -30,13 +30,8 @@
 
 namespace {
 
-GdkPixbuf* photo() {
-    static PixbufPtr p(gdk_pixbuf_new_from_file(photo_banc().c_str(), nullptr));
-    return p.get();
-}
-
 void echelle(benchmark::State& state, double zoom) {
-    GdkPixbuf* src = photo();
+    GdkPixbuf* src = photo_decodee();
     if (src == nullptr) {
         state.SkipWithError(("cannot read " + photo_banc()).c_str());
         return;
