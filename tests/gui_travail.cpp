@@ -260,9 +260,10 @@ TEST_F(Workbench, PixelUnderThePointerIsReadOut) {
             const int x = 36, y = 52;
             gint sx = 0, sy = 0;
             screen_point(i, x, y, &sx, &sy);
-            const Rgb c = pixel(pics[i], x, y);
-            char want[128];
-            std::snprintf(want, sizeof want, "Image %d : x %d, y %d   R %d V %d B %d", i, x, y, c[0], c[1], c[2]);
+            const Rgb c0 = pixel(pics[0], x, y), c1 = pixel(pics[1], x, y), c2 = pixel(pics[2], x, y);
+            char want[160];
+            std::snprintf(want, sizeof want, "x %d, y %d   0 : %d %d %d | 1 : %d %d %d | 2 : %d %d %d", x, y, c0[0],
+                          c0[1], c0[2], c1[0], c1[1], c1[2], c2[0], c2[1], c2[2]);
             gdk_display_warp_pointer(d, screen, sx, sy);
             EXPECT_TRUE(wait_until([&] { return statut_texte_pixel(p_->statut) == want; }))
                 << "zoom " << z << " pane " << i << ": shows '" << statut_texte_pixel(p_->statut) << "', expected '"

@@ -5,8 +5,13 @@
 #include <glib/gstdio.h>
 
 #include <cmath>
+#include <functional>
+#include <map>
+
+#include <gdk/gdkkeysyms.h>
 
 #include "fenetre/echelle.h"
+#include "fenetre/statut.h"
 #include "fenetre/vue.h"
 #include "gui_attente.h"
 #include "gui_fixture.h"
@@ -321,4 +326,256 @@ TEST_F(View, VeryWidePictureFitsBelowTheSmallestStep) {
         EXPECT_EQ(z.width, 9000) << "pane " << i;
         EXPECT_EQ(z.height, 200) << "pane " << i;
     }
+}
+
+// The read-out after the view moves ------------------------------------------
+
+namespace {
+
+// A picture of its own, larger than the panes at 100 % both ways, written
+// to a temporary folder for the test.
+class PictureFile {
+public:
+    PictureFile(int w, int h) {
+        dir_ = g_dir_make_tmp("atelier-gui-XXXXXX", nullptr);
+        path_ = std::string(dir_) + "/grande.png";
+        PixbufPtr pic = make_noise(w, h, 11);
+        gdk_pixbuf_save(pic.get(), path_.c_str(), "png", nullptr, nullptr);
+    }
+    ~PictureFile() {
+        g_unlink(path_.c_str());
+        g_rmdir(dir_);
+        g_free(dir_);
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    gchar* dir_ = nullptr;
+    std::string path_;
+};
+
+}  // namespace
+
+class ReadOut : public View {
+protected:
+    void SetUp() override {
+        gdk_display_get_pointer(gdk_display_get_default(), nullptr, &pointer_x_, &pointer_y_, nullptr);
+    }
+    // The pointer goes back where it was: the display outlives the test.
+    void TearDown() override {
+        gdk_display_warp_pointer(gdk_display_get_default(), gdk_screen_get_default(), pointer_x_, pointer_y_);
+        View::TearDown();
+    }
+    GtkImage* image(int i) {
+        GtkImage* images[3] = {p_->image0, p_->image1, p_->image2};
+        return images[i];
+    }
+    GdkWindow* bin(int i) { return gtk_viewport_get_bin_window(GTK_VIEWPORT(gtk_widget_get_parent(GTK_WIDGET(image(i))))); }
+    // Screen position (root window) of picture pixel (x, y) of pane i.
+    void screen_point(int i, int x, int y, gint* sx, gint* sy) {
+        GtkAllocation a;
+        gtk_widget_get_allocation(GTK_WIDGET(image(i)), &a);
+        GdkPixbuf* pic = gtk_image_get_pixbuf(image(i));
+        const double z = vue_zoom(p_->vue, i);
+        const int zw = taille_zoomee(gdk_pixbuf_get_width(pic), z), zh = taille_zoomee(gdk_pixbuf_get_height(pic), z);
+        gint rx = 0, ry = 0;
+        gdk_window_get_origin(bin(i), &rx, &ry);
+        *sx = rx + a.x + (a.width - zw) / 2 + int(std::floor((x + 0.5) * z));
+        *sy = ry + a.y + (a.height - zh) / 2 + int(std::floor((y + 0.5) * z));
+    }
+    // Picture pixel of pane i under screen point (sx, sy), from the view's
+    // zoom and scroll as they are now.
+    bool pixel_at(int i, gint sx, gint sy, int* x, int* y) {
+        gint rx = 0, ry = 0;
+        gdk_window_get_origin(bin(i), &rx, &ry);
+        return vue_pixel_sous(p_->vue, i, sx - rx, sy - ry, x, y);
+    }
+    void warp(gint sx, gint sy) {
+        gdk_display_warp_pointer(gdk_display_get_default(), gdk_screen_get_default(), sx, sy);
+        gdk_display_sync(gdk_display_get_default());
+        settle();
+    }
+    // The wheel turned up with Ctrl at screen point (sx, sy) over pane i.
+    void ctrl_wheel(int i, gint sx, gint sy) {
+        gint bx = 0, by = 0;
+        gdk_window_get_origin(bin(i), &bx, &by);
+        GdkEvent* e = gdk_event_new(GDK_SCROLL);
+        e->scroll.window = GDK_WINDOW(g_object_ref(bin(i)));
+        e->scroll.send_event = TRUE;
+        e->scroll.time = GDK_CURRENT_TIME;
+        e->scroll.x = sx - bx;
+        e->scroll.y = sy - by;
+        e->scroll.state = GDK_CONTROL_MASK;
+        e->scroll.direction = GDK_SCROLL_UP;
+        e->scroll.device = gdk_display_get_core_pointer(gdk_display_get_default());
+        gtk_main_do_event(e);
+        gdk_event_free(e);
+        settle();
+    }
+    // What the status bar must read with the pointer on pixel (x, y).
+    std::string expected_readout(int x, int y) {
+        GdkPixbuf* pics[3] = {p_->pixbuf0.get(), p_->pixbuf1.get(), p_->pixbuf2.get()};
+        std::string s = "x " + std::to_string(x) + ", y " + std::to_string(y) + "   ";
+        for (int i = 0; i < 3; ++i) {
+            const Rgb c = pixel(pics[i], x, y);
+            if (i > 0) s += " | ";
+            s += std::to_string(i) + " : " + std::to_string(c[0]) + " " + std::to_string(c[1]) + " " +
+                 std::to_string(c[2]);
+        }
+        return s;
+    }
+    gint pointer_x_ = 0, pointer_y_ = 0;
+};
+
+// Defect: relinking after zooming pane 2 alone sent every pane to the
+// picture's far corner. Linking again gives every pane pane 0's view.
+TEST_F(ReadOut, RelinkTakesPaneZerosView) {
+    PictureFile big(1600, 1200);
+    show(big.path(), 1000, 600);
+    ASSERT_FALSE(HasFatalFailure());
+    vue_zoom_fixer(p_->vue, 1.0);
+    settle();
+    gtk_adjustment_set_value(hadj(0), 500);
+    gtk_adjustment_set_value(vadj(0), 400);
+    settle();
+    vue_lier(p_->vue, false);
+    gint sx = 0, sy = 0;
+    screen_point(2, 600, 500, &sx, &sy);
+    for (int k = 0; k < 3; ++k) ctrl_wheel(2, sx, sy);
+    ASSERT_NEAR(vue_zoom(p_->vue, 2), std::pow(1.25, 3), 1e-9);
+    ASSERT_DOUBLE_EQ(vue_zoom(p_->vue, 0), 1.0);
+    vue_lier(p_->vue, true);
+    settle();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_DOUBLE_EQ(vue_zoom(p_->vue, i), 1.0) << "pane " << i;
+        EXPECT_DOUBLE_EQ(gtk_adjustment_get_value(hadj(i)), 500) << "pane " << i;
+        EXPECT_DOUBLE_EQ(gtk_adjustment_get_value(vadj(i)), 400) << "pane " << i;
+    }
+}
+
+// Defect: with the pointer still, a zoom or a scroll left the old pixel in
+// the status bar. It reads the pixel now under the pointer, in all three
+// pictures at once.
+TEST_F(ReadOut, StillPointerReadsThePixelUnderItAfterZoomAndScroll) {
+    PictureFile big(1600, 1200);
+    show(big.path(), 1000, 600);
+    ASSERT_FALSE(HasFatalFailure());
+    set_active(p_->radiobutton_sortie2, true);
+    click("button_command_pixeliser");  // picture 2 differs from picture 1
+    settle();
+    gint sx = 0, sy = 0;
+    screen_point(1, 800, 600, &sx, &sy);
+    warp(sx, sy);
+    auto check = [&](const char* after) {
+        int x = -1, y = -1;
+        ASSERT_TRUE(pixel_at(1, sx, sy, &x, &y)) << after;
+        const std::string want = expected_readout(x, y);
+        EXPECT_TRUE(wait_until([&] { return statut_texte_pixel(p_->statut) == want; }, 2000))
+            << after << ": shows '" << statut_texte_pixel(p_->statut) << "', expected '" << want << "'";
+    };
+    check("pointer put on the pane");
+    vue_zoom_fixer(p_->vue, 1.0);  // Ctrl+1
+    settle();
+    check("100 %");
+    gtk_adjustment_set_value(vadj(1), gtk_adjustment_get_value(vadj(1)) + 37);
+    settle();
+    check("a scroll");
+    vue_zoom_pas(p_->vue, 1);
+    settle();
+    check("a zoom step");
+}
+
+// Defect: unlinked, the status bar gave pane 0's zoom whatever pane the
+// pointer was on. It gives the zoom of the pane under the pointer.
+TEST_F(ReadOut, ZoomReadOutIsThePanesUnderThePointer) {
+    show(test_photo_path("chelsea.png"), 1000, 600);
+    ASSERT_FALSE(HasFatalFailure());
+    vue_zoom_fixer(p_->vue, 0.5);
+    vue_lier(p_->vue, false);
+    gint sx = 0, sy = 0;
+    screen_point(2, 100, 100, &sx, &sy);
+    ctrl_wheel(2, sx, sy);
+    ctrl_wheel(2, sx, sy);
+    ASSERT_NEAR(vue_zoom(p_->vue, 2), 0.64, 1e-9);
+    screen_point(2, 100, 100, &sx, &sy);
+    warp(sx, sy);
+    EXPECT_TRUE(wait_until([&] { return statut_texte_zoom(p_->statut) == "Zoom 64 %"; }, 2000))
+        << statut_texte_zoom(p_->statut);
+    screen_point(0, 100, 100, &sx, &sy);
+    warp(sx, sy);
+    EXPECT_TRUE(wait_until([&] { return statut_texte_zoom(p_->statut) == "Zoom 50 %"; }, 2000))
+        << statut_texte_zoom(p_->statut);
+}
+
+// Defect: Ctrl + wheel from the fitted view lost the pointed point while
+// the picture was smaller than the pane in height. Fifteen steps without
+// moving the pointer end on the point the first step was about.
+TEST_F(ReadOut, CtrlWheelKeepsThePointWhileThePictureIsSmallerThanThePane) {
+    show(test_photo_path("chelsea.png"), 1000, 700);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(vue_ajustee(p_->vue));
+    // Near the top right: far from the centre, where a centred picture drifts.
+    const int px = 380, py = 40;
+    gint sx = 0, sy = 0;
+    screen_point(1, px, py, &sx, &sy);
+    for (int k = 0; k < 15; ++k) ctrl_wheel(1, sx, sy);
+    ASSERT_GT(vue_zoom(p_->vue, 1), 4.0);
+    int x = -1, y = -1;
+    ASSERT_TRUE(pixel_at(1, sx, sy, &x, &y));
+    EXPECT_LE(std::abs(x - px), 1) << "pointed at " << px << ", " << py << ", now on " << x << ", " << y;
+    EXPECT_LE(std::abs(y - py), 1) << "pointed at " << px << ", " << py << ", now on " << x << ", " << y;
+}
+
+// Defect: "Enregistrer l'image 1" showed Ctrl+1, which zooms, and Ctrl+S was
+// shown nowhere. No key is shown by two menu items, and each shown key does
+// what its item does.
+TEST_F(View, MenuShowsEachKeyOnceOnTheItemItActivates) {
+    show(test_photo_path("chelsea.png"), 900, 500);
+    ASSERT_FALSE(HasFatalFailure());
+    GtkWidget* barre = GTK_WIDGET(object("menubar"));
+    ASSERT_NE(barre, nullptr);
+    std::map<std::string, std::string> par_touche;  // shown key -> item
+    std::map<std::string, std::string> par_item;
+    std::function<void(GtkWidget*)> parcourir = [&](GtkWidget* w) {
+        if (GTK_IS_MENU_ITEM(w)) {
+            if (GtkWidget* sous = gtk_menu_item_get_submenu(GTK_MENU_ITEM(w))) parcourir(sous);
+            GtkWidget* enfant = gtk_bin_get_child(GTK_BIN(w));
+            if (GTK_IS_ACCEL_LABEL(enfant)) {
+                GtkAccelLabel* l = GTK_ACCEL_LABEL(enfant);
+                gtk_accel_label_refetch(l);
+                std::string touche = l->accel_string ? l->accel_string : "";
+                touche.erase(0, touche.find_first_not_of(' '));
+                const std::string nom = gtk_label_get_label(GTK_LABEL(enfant));
+                if (!touche.empty()) {
+                    EXPECT_EQ(par_touche.count(touche), 0u)
+                        << touche << " shown by '" << par_touche[touche] << "' and by '" << nom << "'";
+                    par_touche[touche] = nom;
+                }
+                par_item[nom] = touche;
+            }
+        } else if (GTK_IS_CONTAINER(w)) {
+            GList* enfants = gtk_container_get_children(GTK_CONTAINER(w));
+            for (GList* e = enfants; e != nullptr; e = e->next) parcourir(GTK_WIDGET(e->data));
+            g_list_free(enfants);
+        }
+    };
+    parcourir(barre);
+    EXPECT_EQ(par_item["Enregistrer l'image _1"], "Ctrl+S");
+    EXPECT_EQ(par_item["Taille _réelle (100 %)"], "Ctrl+1");
+    // The key shown does what the item does: Ctrl+1 zooms, not saves.
+    int sauve = 0;
+    const gulong h = g_signal_connect(object("imagemenuitem_save1"), "activate",
+                                      G_CALLBACK(+[](GtkMenuItem*, gpointer d) { ++*static_cast<int*>(d); }), &sauve);
+    g_signal_handlers_block_by_func(object("imagemenuitem_save1"), reinterpret_cast<gpointer>(on_imagemenuitem_save1_activate),
+                                    nullptr);
+    vue_zoom_fixer(p_->vue, 0.5);
+    EXPECT_TRUE(gtk_accel_groups_activate(G_OBJECT(p_->mainwindow), GDK_1, GDK_CONTROL_MASK));
+    settle();
+    EXPECT_DOUBLE_EQ(vue_zoom(p_->vue, 0), 1.0);
+    EXPECT_EQ(sauve, 0) << "Ctrl+1 saved picture 1";
+    EXPECT_TRUE(gtk_accel_groups_activate(G_OBJECT(p_->mainwindow), GDK_s, GDK_CONTROL_MASK));
+    EXPECT_EQ(sauve, 1) << "Ctrl+S did not save picture 1";
+    g_signal_handlers_unblock_by_func(object("imagemenuitem_save1"),
+                                      reinterpret_cast<gpointer>(on_imagemenuitem_save1_activate), nullptr);
+    g_signal_handler_disconnect(object("imagemenuitem_save1"), h);
 }

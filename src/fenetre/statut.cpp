@@ -68,7 +68,9 @@ Statut* statut_creer(Presentation* p) {
     g_object_add_weak_pointer(G_OBJECT(s->boite), reinterpret_cast<gpointer*>(&s->boite));
     s->taille = etiquette(s->boite, 12);
     s->zoom = etiquette(s->boite, 17);
-    s->pixel = etiquette(s->boite, 37);
+    s->pixel = etiquette(s->boite, 58);
+    gtk_widget_set_tooltip_text(GTK_WIDGET(s->pixel),
+                                "Le pixel sous le pointeur dans les trois images : R V B de l'image 0, 1 et 2");
     GtkWidget* barre = gtk_statusbar_new();
     s->barre = GTK_STATUSBAR(barre);
     s->contexte = gtk_statusbar_get_context_id(s->barre, "atelier");
@@ -100,24 +102,31 @@ void statut_actualiser(Statut* s) {
     gtk_label_set_text(s->taille, image ? format("%d × %d", gdk_pixbuf_get_width(image),
                                                  gdk_pixbuf_get_height(image)).c_str()
                                         : "");
+    // The view may have moved under a still pointer.
+    if (p->vue != nullptr) vue_relire_pointeur(p->vue);
+    int n = -1, x = 0, y = 0;
+    const bool pointe = p->vue != nullptr && vue_pixel_pointe(p->vue, &n, &x, &y);
     if (p->vue != nullptr) {
-        const double z = vue_zoom(p->vue, 0);
+        // The zoom of the pane under the pointer (unlinked panes differ).
+        const double z = vue_zoom(p->vue, pointe ? n : 0);
         std::string texte = z * 100 >= 10 ? format("Zoom %.0f %%", z * 100) : virgule(format("Zoom %.1f %%", z * 100));
         if (vue_ajustee(p->vue)) texte += " (ajusté)";
         gtk_label_set_text(s->zoom, texte.c_str());
     }
-    int n = 0, x = 0, y = 0;
     std::string pixel;
-    if (p->vue != nullptr && vue_pixel_pointe(p->vue, &n, &x, &y)) {
-        GdkPixbuf* src = vue_source(p->vue, n);
-        guchar r = 0, g = 0, b = 0;
-        if (src != nullptr && x < gdk_pixbuf_get_width(src) && y < gdk_pixbuf_get_height(src)) {
+    if (pointe) {
+        // The same pixel of the three pictures, as their panes show them.
+        pixel = format("x %d, y %d  ", x, y);
+        for (int i = 0; i < 3; ++i) {
+            GdkPixbuf* src = vue_source(p->vue, i);
+            pixel += i == 0 ? " " : " | ";
+            if (src == nullptr || x >= gdk_pixbuf_get_width(src) || y >= gdk_pixbuf_get_height(src)) {
+                pixel += format("%d : –", i);
+                continue;
+            }
             const guchar* q = gdk_pixbuf_get_pixels(src) + std::size_t(y) * gdk_pixbuf_get_rowstride(src) +
                               std::size_t(x) * (gdk_pixbuf_get_has_alpha(src) ? 4 : 3);
-            r = q[0];
-            g = q[1];
-            b = q[2];
-            pixel = format("Image %d : x %d, y %d   R %d V %d B %d", n, x, y, r, g, b);
+            pixel += format("%d : %d %d %d", i, q[0], q[1], q[2]);
         }
     }
     gtk_label_set_text(s->pixel, pixel.c_str());

@@ -38,6 +38,14 @@ struct Vue {
     int synchro = 0;  // > 0 while the view moves adjustments itself
     // Last pointer position over a picture.
     int pointe_numero = -1, pointe_x = 0, pointe_y = 0;
+    // The picture point the last Ctrl + wheel zoomed about, while the
+    // pointer stays: the next step keeps that point, even where the picture
+    // was smaller than the pane and it could not stay under the pointer.
+    struct {
+        bool active = false;
+        int numero = -1;
+        double zoom = 0, px = 0, py = 0, vx = 0, vy = 0;
+    } molette;
     std::function<void()> notifier;
 };
 
@@ -179,13 +187,18 @@ int indice(const Vue* v, const Panneau* pn) { return static_cast<int>(pn - v->pa
 // Sets the zoom of pane 'ref', and of the other panes when linked, so that
 // the picture point now under view point (vx, vy) of pane 'ref' comes back
 // under that view point in each of them: linked panes stay on one spot.
-void zoomer(Vue* v, int ref, double zoom, double vx, double vy) {
+void zoomer(Vue* v, int ref, double zoom, double vx, double vy, const double* point = nullptr) {
     const Panneau& modele = v->panneaux[ref];
     if (image_de(modele) == nullptr) return;
     zoom = std::clamp(zoom, ZOOM_MIN, ZOOM_MAX);
     Ancre ancre;
     if (gtk_widget_get_realized(GTK_WIDGET(modele.viewport))) {
-        point_image(modele, vx, vy, &ancre.px, &ancre.py);
+        if (point != nullptr) {
+            ancre.px = point[0];
+            ancre.py = point[1];
+        } else {
+            point_image(modele, vx, vy, &ancre.px, &ancre.py);
+        }
         ancre.vx = vx;
         ancre.vy = vy;
         ancre.active = true;
@@ -273,7 +286,14 @@ void apres_allocation(GtkWidget*, GtkAllocation*, gpointer data) {
 void defilement_change(GtkAdjustment* a, gpointer data) {
     auto* pn = static_cast<Panneau*>(data);
     Vue* v = static_cast<Vue*>(g_object_get_data(G_OBJECT(pn->image), "atelier-vue"));
-    if (v == nullptr || !v->lies || v->synchro > 0) return;
+    if (v == nullptr) return;
+    // The pixel under a still pointer changes with the scroll.
+    notifier(v);
+    // A pane laid out at a new zoom clamps its scroll before its anchor
+    // places it: that intermediate value is nobody's to follow.
+    if (v->synchro > 0 || pn->ancre.active) return;
+    v->molette.active = false;
+    if (!v->lies) return;
     const bool horizontal = a == hadj(*pn);
     ++v->synchro;
     for (Panneau& autre : v->panneaux) {
@@ -314,7 +334,16 @@ gboolean molette(GtkWidget*, GdkEventScroll* ev, gpointer data) {
     if (sens == 0) return FALSE;
     double vx = 0, vy = 0;
     point_vue(*pn, ev->window, ev->x, ev->y, &vx, &vy);
-    vue_zoom_autour(v, indice(v, pn), zoom_suivant(pn->zoom, sens), vx, vy);
+    const int i = indice(v, pn);
+    auto& m = v->molette;
+    const bool meme = m.active && m.numero == i && std::abs(m.vx - vx) < 1 && std::abs(m.vy - vy) < 1 &&
+                      std::abs(m.zoom - pn->zoom) < 1e-12;
+    double point[2] = {m.px, m.py};
+    if (!meme) point_image(*pn, vx, vy, &point[0], &point[1]);
+    v->ajuster = false;
+    zoomer(v, i, zoom_suivant(pn->zoom, sens), vx, vy, point);
+    disposer(v);
+    m = {true, i, pn->zoom, point[0], point[1], vx, vy};
     return TRUE;
 }
 
@@ -324,6 +353,10 @@ void pointer_sur(Panneau* pn, GdkWindow* fenetre, double ex, double ey) {
     if (v == nullptr) return;
     double vx = 0, vy = 0;
     point_vue(*pn, fenetre, ex, ey, &vx, &vy);
+    const int n = indice(v, pn);
+    if (v->molette.active && (v->molette.numero != n || std::abs(v->molette.vx - vx) >= 1 ||
+                              std::abs(v->molette.vy - vy) >= 1))
+        v->molette.active = false;
     // Content coordinates: those of the image widget's allocation.
     const int cx = static_cast<int>(std::floor(vx + gtk_adjustment_get_value(hadj(*pn))));
     const int cy = static_cast<int>(std::floor(vy + gtk_adjustment_get_value(vadj(*pn))));
@@ -446,22 +479,36 @@ bool vue_ajustee(const Vue* v) { return v->ajuster; }
 void vue_lier(Vue* v, bool lies) {
     if (v->lies == lies) return;
     v->lies = lies;
-    if (!lies) return;
-    // Linking again: every pane takes pane 0's zoom and scroll.
+    v->molette.active = false;
+    if (!lies) {
+        notifier(v);
+        return;
+    }
+    // Linking again: every pane takes pane 0's zoom and the picture point at
+    // its centre, each pane anchored while it is laid out at that zoom (its
+    // scroll clamped meanwhile moves no other pane).
     const Panneau& modele = v->panneaux[0];
-    if (modele.image == nullptr) return;
+    if (modele.image == nullptr || image_de(modele) == nullptr) return;
+    double cx = 0, cy = 0, px = 0, py = 0;
+    centre(modele, &cx, &cy);
+    const bool place = gtk_widget_get_realized(GTK_WIDGET(modele.viewport));
+    if (place) point_image(modele, cx, cy, &px, &py);
     for (int i = 1; i < 3; ++i) {
         Panneau& pn = v->panneaux[i];
-        if (pn.image == nullptr) continue;
+        if (pn.image == nullptr || image_de(pn) == nullptr) continue;
         pn.zoom = modele.zoom;
+        pn.ancre = Ancre{};
+        if (place) {
+            pn.ancre.active = true;
+            pn.ancre.px = px;
+            pn.ancre.py = py;
+            // Pane 0's view point: panes a pixel apart take its very scroll.
+            pn.ancre.vx = cx;
+            pn.ancre.vy = cy;
+        }
         demander_taille(pn);
-        pn.ancre.active = false;
     }
-    GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(modele.image));
-    if (GTK_IS_WINDOW(top) && gtk_widget_get_visible(top)) gtk_container_check_resize(GTK_CONTAINER(top));
-    defilement_change(hadj(modele), const_cast<Panneau*>(&modele));
-    defilement_change(vadj(modele), const_cast<Panneau*>(&modele));
-    notifier(v);
+    disposer(v);
 }
 
 bool vue_liees(const Vue* v) { return v->lies; }
@@ -486,6 +533,36 @@ bool vue_pixel_sous(const Vue* v, int numero, int wx, int wy, int* x, int* y) {
     *x = px;
     *y = py;
     return true;
+}
+
+void vue_relire_pointeur(Vue* v) {
+    v->pointe_numero = -1;
+    // The window of ours under the pointer, if any, and the pointer in it:
+    // another window over a pane hides it.
+    gint wx = 0, wy = 0;
+    GdkWindow* sous = gdk_window_at_pointer(&wx, &wy);
+    if (sous == nullptr) return;
+    for (int i = 0; i < 3; ++i) {
+        const Panneau& pn = v->panneaux[i];
+        if (pn.viewport == nullptr || !gtk_widget_get_realized(GTK_WIDGET(pn.viewport))) continue;
+        double cx = 0, cy = 0;
+        if (sous == gtk_viewport_get_bin_window(pn.viewport)) {
+            cx = wx;
+            cy = wy;
+        } else if (sous == gtk_viewport_get_view_window(pn.viewport)) {
+            cx = wx + gtk_adjustment_get_value(pn.h);
+            cy = wy + gtk_adjustment_get_value(pn.v);
+        } else {
+            continue;
+        }
+        int px = 0, py = 0;
+        if (vue_pixel_sous(v, i, static_cast<int>(std::floor(cx)), static_cast<int>(std::floor(cy)), &px, &py)) {
+            v->pointe_numero = i;
+            v->pointe_x = px;
+            v->pointe_y = py;
+        }
+        return;
+    }
 }
 
 bool vue_pixel_pointe(const Vue* v, int* numero, int* x, int* y) {

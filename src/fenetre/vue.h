@@ -44,8 +44,11 @@ void vue_images_changees(Vue* v);
 // Picture pixel under a point given in the coordinates of image widget
 // 'numero' (GtkWidget allocation space); false outside the picture.
 bool vue_pixel_sous(const Vue* v, int numero, int wx, int wy, int* x, int* y);
+// Reads the pointer's place again (the view moved under a still pointer).
+void vue_relire_pointeur(Vue* v);
 // Pane under the pointer and the picture pixel there (from the last
-// pointer motion); false when the pointer is over no picture.
+// pointer motion or vue_relire_pointeur); false when the pointer is over no
+// picture.
 bool vue_pixel_pointe(const Vue* v, int* numero, int* x, int* y);
 
 // The buffer pane 'numero' paints: its apercu, or its picture.
