@@ -219,7 +219,7 @@ TEST(EndToEnd, FilterThroughTheCommandWindowThenSaveThroughTheDialogAndQuit) {
 
     // The same filter from the command line, written the same way (JPEG at
     // quality 100): both decoded must agree pixel for pixel.
-    run({ATELIER_CLI_PATH, "brightness", "--value", value, photo, expected});
+    run({ATELIER_CLI_PATH, "brightness", "--value", value, photo, expected, "--quality", "100"});
     PixbufPtr want(gdk_pixbuf_new_from_file(expected.c_str(), nullptr));
     ASSERT_TRUE(want) << "atelier-cli wrote nothing";
     EXPECT_TRUE(same_pixels(want.get(), got.get(), "brightness " + value + " saved by the window vs atelier-cli"));

@@ -22,7 +22,8 @@ fail() { echo "FAILED: $*" >&2; exit 1; }
 prefix="$tmp/prefix"
 cmake --install "$build" --prefix "$prefix" > "$tmp/install.log" || { cat "$tmp/install.log"; fail "cmake --install"; }
 
-for f in bin/atelier bin/atelier-cli share/atelier/gtk_image_example_2.24.glade share/atelier/images/ovra.jpg \
+for f in bin/atelier bin/atelier-cli bin/atelier-parallel share/man/man1/atelier.1 share/man/man1/atelier-cli.1 \
+         share/atelier/gtk_image_example_2.24.glade share/atelier/images/ovra.jpg \
          share/applications/atelier.desktop share/icons/hicolor/64x64/apps/atelier.png; do
     [ -f "$prefix/$f" ] || fail "$f is not installed"
 done
@@ -36,6 +37,11 @@ done
 if command -v desktop-file-validate > /dev/null; then
     desktop-file-validate "$prefix/share/applications/atelier.desktop" || fail "the .desktop file"
 fi
+
+[ -x "$prefix/bin/atelier-parallel" ] || fail "atelier-parallel is not executable"
+# --help and --version answer without a display, as atelier-cli's do.
+DISPLAY= "$prefix/bin/atelier" --version | grep -q '^atelier [0-9]' || fail "atelier --version"
+DISPLAY= "$prefix/bin/atelier" --help | grep -q '^Usage:' || fail "atelier --help"
 
 # Somewhere else, with a picture of the user's own under a relative name.
 elsewhere="$tmp/elsewhere"

@@ -289,7 +289,7 @@ TEST_F(Cli, PngRoundTripIsLossless) {
 
 TEST_F(Cli, OutputFormatFollowsTheExtension) {
     PixbufPtr expected = direct(input_.get(), [](GdkPixbuf* s, GdkPixbuf* d) { niveau_de_gris(s, d); });
-    for (const char* name : {"out.tiff", "out.bmp", "out.PNG"}) {
+    for (const char* name : {"out.tiff", "out.tif", "out.TIF", "out.bmp", "out.PNG"}) {
         const CliRun r = run(std::string("grey in.png ") + name);
         ASSERT_EQ(r.status, 0) << name << ": " << r.err;
         PixbufPtr got = load(name);
@@ -302,8 +302,12 @@ TEST_F(Cli, OutputFormatFollowsTheExtension) {
     EXPECT_STREQ(format_name, "bmp");
     g_free(format_name);
 
-    // JPEG: quality 100 by default, lower on request.
-    ASSERT_EQ(run("grey in.png out-100.jpg").status, 0);
+    // JPEG: quality 90 by default, higher or lower on request.
+    ASSERT_EQ(run("grey in.png out-default.jpg").status, 0);
+    ASSERT_EQ(run("grey in.png out-90.jpg --quality 90").status, 0);
+    EXPECT_EQ(read_file(path("out-default.jpg")), read_file(path("out-90.jpg"))) << "the default is not quality 90";
+    ASSERT_EQ(run("grey in.png out-100.jpg --quality 100").status, 0);
+    EXPECT_GT(read_file(path("out-100.jpg")).size(), read_file(path("out-90.jpg")).size());
     ASSERT_EQ(run("grey in.png out-10.jpeg --quality 10").status, 0);
     PixbufPtr best = load("out-100.jpg");
     PixbufPtr worst = load("out-10.jpeg");
@@ -328,8 +332,8 @@ TEST_F(Cli, BadInputIsRefusedAndLosesNothing) {
     const ErrorCase cases[] = {
         {"sharpen IN OUT", "out.png", 2, "unknown filter 'sharpen'"},
         {"--time grey IN OUT", "out.png", 2, "the filter name comes first"},
-        {"bw --strength 3 IN OUT", "out.png", 2, "Unknown option --strength"},
-        {"bw IN OUT --threshold", "out.png", 2, "Missing argument for --threshold"},
+        {"bw --strength 3 IN OUT", "out.png", 2, "bw: unknown option '--strength' (atelier-cli bw --help)"},
+        {"bw IN OUT --threshold", "out.png", 2, "bw: --threshold needs a value (atelier-cli bw --help)"},
         {"bw --threshold 12x IN OUT", "out.png", 2, "--threshold: '12x' is not an integer (valid: 0..255)"},
         {"bw --threshold 256 IN OUT", "out.png", 2, "--threshold: 256 is out of range (valid: 0..255)"},
         {"bw --threshold 99999999999999999999 IN OUT", "out.png", 2, "is out of range (valid: 0..255)"},
@@ -361,10 +365,18 @@ TEST_F(Cli, BadInputIsRefusedAndLosesNothing) {
         {"circle --x 1 --y 1 --radius 2 --colour 1,2,300 IN OUT", "out.png", 2, "--colour: 300 is out of range"},
         {"circle --x 1 --y 1 --radius 2 --colour 1,2 IN OUT", "out.png", 2, "--colour: '1,2' needs 3 values"},
         {"grey --repeat 0 IN OUT", "out.png", 2, "--repeat: 0 is out of range"},
-        {"grey --quality 101 IN OUT", "out.jpg", 2, "--quality: 101 is out of range (valid: 0..100)"},
+        {"grey --quality 101 IN OUT", "out.jpg", 2, "--quality: 101 is out of range (valid: 1..100)"},
+        {"grey --quality 0 IN OUT", "out.jpg", 2, "--quality: 0 is out of range (valid: 1..100)"},
+        // The nearest name, in the words of every other message.
+        {"gray IN OUT", "out.png", 2,
+         "unknown filter 'gray'; did you mean 'grey'? (atelier-cli --list shows them, atelier-cli --help the usage)"},
+        {"blur --kernal gaussian_blur IN OUT", "out.png", 2,
+         "blur: unknown option '--kernal'; did you mean '--kernel'? (atelier-cli blur --help)"},
+        {"grey --qualty 80 IN OUT", "out.jpg", 2, "grey: unknown option '--qualty'; did you mean '--quality'?"},
+        {"smart IN OUT", "out.png", 2, "unknown filter 'smart'; did you mean 'smart-blur'?"},
         {"grey --quality 90 IN OUT", "out.png", 2, "--quality applies to .jpg and .jpeg outputs only"},
         {"grey IN OUT", "out.webp", 2,
-         "'out.webp': unsupported output format (supported: .png, .jpg, .jpeg, .tiff, .bmp)"},
+         "'out.webp': unsupported output format (supported: .png, .jpg, .jpeg, .tiff, .tif, .bmp)"},
         {"grey IN OUT", "out", 2, "unsupported output format"},
         {"grey IN OUT extra.png", "out.png", 2, "expected INPUT and OUTPUT, got 3 file arguments"},
         {"grey IN -- OUT extra.png", "out.png", 2, "expected INPUT and OUTPUT, got 3 file arguments"},

@@ -49,13 +49,23 @@ TEST(ManualPage, RendersWithoutWarnings) {
     const bool has_man = man != nullptr;
     g_free(man);
     if (!has_man) GTEST_SKIP() << "man is not installed";
-    const std::string page = std::string(ATELIER_BUILD_DIR) + "/atelier-cli.1";
-    const CliResult r = run_program(".", "/bin/sh", {"-c", "MANWIDTH=80 man --warnings -E UTF-8 -l '" + page + "'"});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "") << "man's warnings";
-    EXPECT_TRUE(g_regex_match_simple("NAME\\s+atelier-cli\\s+-\\s+Atelier's\\s+image\\s+filters", r.out.c_str(),
-                                     G_REGEX_DEFAULT, G_REGEX_MATCH_DEFAULT))
-        << r.out.substr(0, 300);
+    const std::pair<const char*, const char*> pages[] = {
+        {"atelier-cli.1", "NAME\\s+atelier-cli\\s+-\\s+Atelier's\\s+image\\s+filters"},
+        {"atelier.1", "NAME\\s+atelier\\s+-\\s+a\\s+workbench"}};
+    for (const auto& [name, head] : pages) {
+        const std::string page = std::string(ATELIER_BUILD_DIR) + "/" + name;
+        const CliResult r =
+            run_program(".", "/bin/sh", {"-c", "MANWIDTH=80 man --warnings -E UTF-8 -l '" + page + "'"});
+        EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+        EXPECT_EQ(r.err, "") << name << ": man's warnings";
+        EXPECT_TRUE(g_regex_match_simple(head, r.out.c_str(), G_REGEX_DEFAULT, G_REGEX_MATCH_DEFAULT))
+            << r.out.substr(0, 300);
+        // Both say what the environment changes.
+        for (const char* variable : {"ATELIER_MAX_PIXELS", "ATELIER_SIMD", "OMP_NUM_THREADS", "OMP_WAIT_POLICY"})
+            EXPECT_TRUE(g_regex_match_simple((std::string("ENVIRONMENT\\s[\\s\\S]*") + variable).c_str(),
+                                             r.out.c_str(), G_REGEX_DEFAULT, G_REGEX_MATCH_DEFAULT))
+                << name << " does not name " << variable << " under ENVIRONMENT";
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -119,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
         Completion{"pastel --mode ", {"round", "floor", "ceil"}},
         Completion{"smart-blur --directions N,S", {"N,S", "N,SO", "N,SE"}},
         Completion{"blur , no", {"noise-reduction"}}, Completion{"blur , canny --fam", {"--family"}},
-        Completion{"grey --format ", {"png", "jpg", "jpeg", "tiff", "bmp"}},
+        Completion{"grey --format ", {"png", "jpg", "jpeg", "tiff", "tif", "bmp"}},
         Completion{"grey --output-dir pi", {"pictures"}}, Completion{"grey ph", {"photo.jpg"}},
         Completion{"grey --comp", {"--compression"}}, Completion{"--kernels laplacien", {"laplacien_carre",
                                                                                          "laplacien_octogonal"}}));

@@ -247,9 +247,9 @@ TEST_P(RefusedRuns, AreReportedAndWriteNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Pipes, RefusedRuns,
     ::testing::Values(
-        FailureCase{"grey in.png -", "", 2, "writing to standard output (-) needs --format png|jpg|jpeg|tiff|bmp"},
+        FailureCase{"grey in.png -", "", 2, "writing to standard output (-) needs --format png|jpg|jpeg|tiff|tif|bmp"},
         FailureCase{"grey in.png out.jpg --format png", "", 2, "'out.jpg' names a jpg file, not --format png"},
-        FailureCase{"grey in.png - --format webp", "", 2, "--format: 'webp' is not one of png|jpg|jpeg|tiff|bmp"},
+        FailureCase{"grey in.png - --format webp", "", 2, "--format: 'webp' is not one of png|jpg|jpeg|tiff|tif|bmp"},
         FailureCase{"grey - out.png", "", 1, "cannot read standard input: nothing came in (empty input)"},
         FailureCase{"grey - out.png", "not a picture", 1, "cannot read standard input"},
         FailureCase{"grey - - --format png", "not a picture", 1, "cannot read standard input"}));
@@ -329,16 +329,18 @@ TEST_F(Batches, TwoInputsOfOneNameAndUnwritableFormatsAreRefused) {
     ASSERT_EQ(g_mkdir(at("in2").c_str(), 0755), 0);
     PixbufPtr a = load("in.png");
     ASSERT_TRUE(gdk_pixbuf_save(a.get(), at("in2/a.png").c_str(), "png", nullptr, nullptr));
-    ASSERT_TRUE(gdk_pixbuf_save(a.get(), at("in2/c.tif").c_str(), "tiff", nullptr, nullptr));
-    const CliResult r = run("grey --output-dir out in/a.png in2/a.png in2/c.tif");
+    ASSERT_TRUE(gdk_pixbuf_save(a.get(), at("in2/c.ico").c_str(), "ico", nullptr, nullptr));
+    ASSERT_TRUE(gdk_pixbuf_save(a.get(), at("in2/d.tif").c_str(), "tiff", nullptr, nullptr));
+    const CliResult r = run("grey --output-dir out in/a.png in2/a.png in2/c.ico in2/d.tif");
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("'in2/a.png' would write 'out/a.png' as 'in/a.png' does"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("no output format for 'c.tif'"), std::string::npos) << r.err;
-    EXPECT_EQ(entries_of(at("out")), std::vector<std::string>{"a.png"});
+    EXPECT_NE(r.err.find("no output format for 'c.ico'"), std::string::npos) << r.err;
+    // A .tif input is written as .tif.
+    EXPECT_EQ(entries_of(at("out")), (std::vector<std::string>{"a.png", "d.tif"}));
     EXPECT_TRUE(same_bytes(single("grey", "in/a.png"), file_bytes(at("out/a.png")), "a.png"));
     // --format gives every picture one.
-    EXPECT_EQ(run("grey --output-dir out2 in2/c.tif --format png").status, 0);
-    EXPECT_EQ(entries_of(at("out2")), std::vector<std::string>{"c.png"});
+    EXPECT_EQ(run("grey --output-dir out2 in2/c.ico in2/d.tif --format tif").status, 0);
+    EXPECT_EQ(entries_of(at("out2")), (std::vector<std::string>{"c.tif", "d.tif"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -620,7 +622,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "--stages writes the stage pictures of canny, which is not in the chain"},
                       UsageCase{"canny , canny in.png out.png --stages st",
                                 "--stages keeps the stage pictures of one canny step, and the chain has 2"},
-                      UsageCase{"canny in.png out.png --stages", "Missing argument for --stages"}));
+                      UsageCase{"canny in.png out.png --stages", "canny: --stages needs a value (atelier-cli canny --help)"}));
 
 TEST_F(CliFiles, StagesIntoAFileAreRefused) {
     ASSERT_TRUE(g_file_set_contents(at("plain").c_str(), "x", -1, nullptr));

@@ -1,4 +1,4 @@
-// Writes atelier-cli's manual page and bash completion, made from the
+// Writes the manual pages of atelier-cli and atelier and the bash completion, made from the
 // registry, into the given folder: run by the build (see CMakeLists.txt).
 #include <glib.h>
 
@@ -14,7 +14,8 @@ int main(int argc, char** argv) {
     }
     const std::string dossier = argv[1];
     const std::pair<std::string, std::string> fichiers[] = {{"atelier-cli.1", page_manuel()},
-                                                            {"atelier-cli.bash-completion", completion_bash()}};
+                                                            {"atelier-cli.bash-completion", completion_bash()},
+                                                            {"atelier.1", page_manuel_fenetre()}};
     for (const auto& [nom, texte] : fichiers) {
         const std::string chemin = dossier + "/" + nom;
         GError* e = nullptr;

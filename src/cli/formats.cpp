@@ -10,7 +10,7 @@
 
 namespace {
 
-const Format FORMATS[] = {{".png", "png"}, {".jpg", "jpeg"}, {".jpeg", "jpeg"}, {".tiff", "tiff"}, {".bmp", "bmp"}};
+const Format FORMATS[] = {{".png", "png"}, {".jpg", "jpeg"}, {".jpeg", "jpeg"}, {".tiff", "tiff"}, {".tif", "tiff"}, {".bmp", "bmp"}};
 
 // The encoder's option lists for GdkPixbuf, kept alive with their texts.
 struct OptionsEncodeur {
@@ -34,8 +34,8 @@ struct OptionsEncodeur {
 
 }  // namespace
 
-const char* const FORMATS_TEXTE = ".png, .jpg, .jpeg, .tiff, .bmp";
-const char* const NOMS_FORMATS_TEXTE = "png|jpg|jpeg|tiff|bmp";
+const char* const FORMATS_TEXTE = ".png, .jpg, .jpeg, .tiff, .tif, .bmp";
+const char* const NOMS_FORMATS_TEXTE = "png|jpg|jpeg|tiff|tif|bmp";
 
 const Format* format_de(const std::string& chemin) {
     const std::size_t point = chemin.find_last_of('.');

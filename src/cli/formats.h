@@ -11,21 +11,26 @@ struct Format {
     const char* type;       // GdkPixbuf's name for the encoder
 };
 
-// ".png, .jpg, .jpeg, .tiff, .bmp": for messages.
+// ".png, .jpg, .jpeg, .tiff, .tif, .bmp": for messages.
 extern const char* const FORMATS_TEXTE;
-// "png|jpg|jpeg|tiff|bmp": the values --format takes.
+// "png|jpg|jpeg|tiff|tif|bmp": the values --format takes.
 extern const char* const NOMS_FORMATS_TEXTE;
 
 // The format of an output name by its extension (any case), or nullptr.
 const Format* format_de(const std::string& chemin);
-// The format a --format value names (png, jpg, jpeg, tiff, bmp), or nullptr.
+// The format a --format value names (png, jpg, jpeg, tiff, tif, bmp), or nullptr.
 const Format* format_nomme(const std::string& nom);
 bool est_jpeg(const Format& format);
 bool est_png(const Format& format);
 
+// The command line's JPEG quality unless --quality says otherwise.
+inline constexpr int QUALITE_JPEG_DEFAUT = 90;
+
 // How to encode: JPEG quality, PNG zlib level.
 struct Encodage {
-    int qualite = 100;   // JPEG quality 0..100; the window saves at 100
+    // JPEG quality 1..100. 90 keeps a photograph's detail at a half or a
+    // quarter of the size of 100, which the window keeps for its saves.
+    int qualite = QUALITE_JPEG_DEFAUT;
     int compression = 3; // PNG zlib level 0..9; 3 costs a third of level 6 for a few % more bytes
 };
 

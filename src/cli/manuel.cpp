@@ -44,7 +44,9 @@ std::string option_roff(const char* nom, const char* valeur) {
 const char* const DESCRIPTION =
     "atelier-cli runs the image filters of Atelier, the photo filter workbench, without a display. "
     "It reads any picture GdkPixbuf reads and writes PNG, JPEG, TIFF or BMP; the output's extension, "
-    "or --format, gives the format. JPEG is written at quality 100 unless --quality says otherwise, PNG "
+    "or --format, gives the format (.tif and .tiff both name TIFF). JPEG is written at quality 90 unless "
+    "--quality says otherwise, with its colours subsampled 4:2:0 (the only way gdk-pixbuf's encoder writes "
+    "them; the window saves at quality 100), PNG "
     "at compression level 3 unless --compression does. The filters compute exactly what the window's "
     "commands compute; --reference runs their straightforward reference versions, which give the same "
     "bytes.";
@@ -88,6 +90,52 @@ const char* const EXEMPLES[][2] = {
      "Canny, keeping its three stage pictures as PNG in stages/."},
     {"atelier-cli --kernels sobel", "The eight Sobel kernels as tables."},
 };
+
+// The variables both programs read, for the ENVIRONMENT sections.
+const char* const ENVIRONNEMENT[][2] = {
+    {"OMP_NUM_THREADS",
+     "Threads each filter runs on (default: every core). In a batch the cores are shared between the pictures "
+     "running at once and each filter's threads."},
+    {"ATELIER_THREADS",
+     "atelier-parallel: threads each picture runs on, on every machine (default 1, one picture per core)."},
+    {"ATELIER_MAX_PIXELS",
+     "The window: the largest picture it reads, in pixels (width x height, read from the header before "
+     "decoding; default 100000000). atelier-cli takes --max-pixels N instead."},
+    {"ATELIER_SIMD",
+     "sse2 forces the portable copy of the hot loops instead of the AVX2 one the processor would be given; "
+     "both give the same bytes."},
+    {"OMP_WAIT_POLICY, GOMP_SPINCOUNT",
+     "How idle OpenMP threads wait. Unless either is set, the programs set OMP_WAIT_POLICY=passive themselves, "
+     "so that threads between two filters sleep instead of spinning; under valgrind, set it yourself."},
+    {"GDK_PIXBUF_MODULE_FILE",
+     "GdkPixbuf's list of picture loaders: what formats are read (WebP, HEIC and AVIF where their Debian "
+     "loaders, webp-pixbuf-loader and heif-gdk-pixbuf, are installed)."},
+};
+
+std::string section_environnement(bool fenetre) {
+    std::string m = ".SH ENVIRONMENT\n";
+    for (const auto& v : ENVIRONNEMENT) {
+        const std::string nom = v[0];
+        if (fenetre && nom == "ATELIER_THREADS") continue;
+        m += ".TP\n.B " + roff(nom) + "\n" + roff(v[1]) + "\n";
+    }
+    if (fenetre) m += ".TP\n.B DISPLAY\nThe X display the windows open on.\n";
+    return m;
+}
+
+const char* const DESCRIPTION_FENETRE =
+    "Atelier is a workbench for trying image filters on photographs. Its windows are in French. The main "
+    "window shows three pictures side by side: picture 0, the file opened last, and pictures 1 and 2, the "
+    "results, which start as grey conversions of picture 0. The command window (Fenetres, Commandes in the "
+    "menus; it opens beside the main window at start) holds the filters: brightness, contrast, pixelation, "
+    "blur, grey, black and white, pastel, quantisation, edges, cartoon, smart blur and Canny, each run from a "
+    "chosen input picture (0, 1 or 2) into a chosen output picture (1 or 2). Pictures 1 and 2 are saved as "
+    "JPEG at quality 100.";
+
+const char* const FICHIERS_FENETRE =
+    "The interface file gtk_image_example_2.24.glade, the kernel icons img/ and the default picture "
+    "images/ovra.jpg are taken from PREFIX/share/atelier when installed, from the source tree's data/ "
+    "otherwise. Canny writes its stage pictures into tmp/ of the working directory when that folder exists.";
 
 }  // namespace
 
@@ -136,7 +184,29 @@ std::string page_manuel() {
     for (const auto& e : EXEMPLES) m += ".TP\n.B " + roff(e[0]) + "\n" + roff(e[1]) + "\n";
     m += ".PP\nA batch over several machines: see \\fBatelier\\-parallel\\fR in the source tree's tools/ and "
          "\\fBparallel\\fR(1).\n";
-    m += ".SH SEE ALSO\n\\fBparallel\\fR(1)\n";
+    m += section_environnement(false);
+    m += ".SH SEE ALSO\n\\fBatelier\\fR(1), \\fBparallel\\fR(1)\n";
+    return m;
+}
+
+std::string page_manuel_fenetre() {
+    std::string m;
+    m += ".TH ATELIER 1 \"\" \"atelier " + roff(ATELIER_VERSION) + "\" \"User Commands\"\n";
+    m += ".SH NAME\natelier \\- a workbench for trying image filters on photographs\n";
+    m += ".SH SYNOPSIS\n.B atelier\n[\\fIPICTURE\\fR]\n.br\n.B atelier\n\\fB\\-\\-help\\fR | "
+         "\\fB\\-\\-version\\fR\n";
+    m += ".SH DESCRIPTION\n" + roff(DESCRIPTION_FENETRE) + "\n";
+    m += ".PP\n" + roff("PICTURE, taken from the working directory, becomes picture 0; without it (or with more "
+                         "than one argument) the default picture opens. The GTK+ options such as --display are "
+                         "also taken.") + "\n";
+    m += ".SH OPTIONS\n.TP\n\\fB\\-\\-help\\fR\nthe usage, on standard output\n"
+         ".TP\n\\fB\\-\\-version\\fR\nthe program's version and the GTK+, GLib and gdk-pixbuf it runs on\n";
+    m += ".SH FILES\n" + roff(FICHIERS_FENETRE) + "\n";
+    m += section_environnement(true);
+    m += ".SH SEE ALSO\n\\fBatelier\\-cli\\fR(1)\n";
+    // The menu's own spelling.
+    const std::string sans = "Fenetres", avec = "Fen\\(^etres";
+    for (std::size_t i = m.find(sans); i != std::string::npos; i = m.find(sans, i)) m.replace(i, sans.size(), avec);
     return m;
 }
 
@@ -187,7 +257,7 @@ std::string completion_bash() {
                 valeurs = "";
             s += "    " + std::string(f.nom) + ":--" + o.nom + ") echo \"" + valeurs + "\" ;;\n";
         }
-    s += "    *:--format) echo \"png jpg jpeg tiff bmp\" ;;\n"
+    s += "    *:--format) echo \"png jpg jpeg tiff tif bmp\" ;;\n"
          "    *:--output-dir|*:--stages) echo __dirs ;;\n"
          "    *:--quality|*:--compression|*:--repeat|*:--jobs|*:--max-pixels) echo \"\" ;;\n"
          "    *) echo __files ;;\n"

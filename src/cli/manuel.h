@@ -9,6 +9,10 @@
 // atelier-cli.1, in roff (man 7 man).
 std::string page_manuel();
 
+// atelier.1, the window's page: how it starts, what it reads and writes,
+// where the filters are, its environment.
+std::string page_manuel_fenetre();
+
 // The bash completion script: filter names at the start and after each
 // chain separator, each filter's options and the common ones, the values
 // of choices, kernel names (also inside comma-separated lists), formats,

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "cli/commun.h"
+#include "cli/suggestion.h"
 
 namespace {
 
@@ -24,9 +25,9 @@ OptionFiltre entier(const char* nom, long long min, long long max) {
 }
 
 const OptionCommune COMMUNES[] = {
-    {"quality", "N", "JPEG quality, 0..100 (default 100); only for JPEG output"},
+    {"quality", "N", "JPEG quality, 1..100 (default 90), chroma subsampled 4:2:0 (gdk-pixbuf's encoder); only for JPEG output"},
     {"compression", "N", "PNG compression level, 0 (none, fastest) .. 9 (smallest, slowest); default 3; only for PNG output"},
-    {"format", "FMT", "output format png|jpg|tiff|bmp; required to write to standard output (-), otherwise the "
+    {"format", "FMT", "output format png|jpg|tiff|tif|bmp; required to write to standard output (-), otherwise the "
                       "output's extension gives it"},
     {"output-dir", "DIR", "a batch: writes DIR/NAME.EXT for every INPUT (a folder stands for its pictures)"},
     {"overwrite", nullptr, "in a batch, replace outputs that exist already (they are kept otherwise)"},
@@ -72,6 +73,49 @@ GOptionEntry entree(const char* nom, bool sans_valeur, const char* description, 
     e.description = description;
     e.arg_description = valeur;
     return e;
+}
+
+// Whether 'mot' is an option word, and its name without dashes and value.
+bool nom_d_option(const std::string& mot, std::string* nom) {
+    if (mot.size() < 2 || mot[0] != '-') return false;
+    const std::size_t debut = mot[1] == '-' ? 2 : 1;
+    *nom = mot.substr(debut, mot.find('=') == std::string::npos ? std::string::npos : mot.find('=') - debut);
+    return true;
+}
+
+// The parser's complaint in the words of every other message (its own are
+// capitalised, and in the user's language): the unknown option with the
+// nearest known one, or the option that lacks its value.
+std::string message_analyse(const FiltreRegistre& filtre, const std::vector<GOptionEntry>& entrees,
+                            const std::vector<char*>& argv, const GError* e) {
+    const std::string aide = std::string(" (") + PROGRAMME + " " + filtre.nom + " --help)";
+    std::vector<std::string> noms;
+    for (const GOptionEntry& o : entrees)
+        if (o.long_name) noms.push_back(o.long_name);
+    // The words as the parser walks them: a value follows its option.
+    for (std::size_t i = 1; i + 1 < argv.size(); ++i) {
+        const std::string mot = argv[i];
+        std::string nom;
+        if (!nom_d_option(mot, &nom)) continue;
+        const GOptionEntry* connue = nullptr;
+        for (const GOptionEntry& o : entrees)
+            if (o.long_name && nom == o.long_name && mot[1] == '-') connue = &o;
+        if (connue == nullptr) {
+            if (mot == "--help" || mot == "-h" || mot == "-?") continue;
+            if (g_error_matches(e, G_OPTION_ERROR, G_OPTION_ERROR_UNKNOWN_OPTION)) {
+                std::string proche = nom_le_plus_proche(nom, noms);
+                return "unknown option " + entre_guillemets(mot) +
+                       (proche.empty() ? std::string() : "; did you mean " + entre_guillemets("--" + proche) + "?") +
+                       aide;
+            }
+            continue;
+        }
+        const bool prend_valeur = !(connue->flags & G_OPTION_FLAG_NO_ARG) && mot.find('=') == std::string::npos;
+        if (!prend_valeur) continue;
+        if (i + 2 >= argv.size()) return "--" + nom + " needs a value" + aide;
+        ++i;
+    }
+    return std::string(e ? e->message : "bad options") + aide;
 }
 
 // Reads one filter's arguments, argv[0] being the filter's name: its options
@@ -128,7 +172,7 @@ bool lire_segment(const FiltreRegistre& filtre, std::vector<char*> argv, Saisie*
     const gboolean lu = g_option_context_parse(contexte, &reste, &arguments, &e);
     g_option_context_free(contexte);
     if (!lu) {
-        *message = std::string(filtre.nom) + ": " + (e ? e->message : "bad options");
+        *message = std::string(filtre.nom) + ": " + message_analyse(filtre, entrees, argv, e);
         g_clear_error(&e);
         return false;
     }
@@ -151,7 +195,7 @@ bool regler_communes(const std::vector<std::pair<std::string, std::string>>& com
                      std::string* message) {
     for (const auto& [nom, texte] : communes) {
         if (nom == "quality") {
-            if (!lire_entier_commun(nom, texte, 0, 100, &c->encodage.qualite, message)) return false;
+            if (!lire_entier_commun(nom, texte, 1, 100, &c->encodage.qualite, message)) return false;
             c->qualite_donnee = true;
         } else if (nom == "compression") {
             if (!lire_entier_commun(nom, texte, 0, 9, &c->encodage.compression, message)) return false;
@@ -247,7 +291,10 @@ bool lire_commande(int argc, char** argv, Commande* commande, std::string* messa
         }
         const FiltreRegistre* filtre = registre_trouver(nom);
         if (filtre == nullptr) {
-            *message = "unknown filter " + entre_guillemets(nom) + " (atelier-cli --list shows them)";
+            std::vector<std::string> noms;
+            for (const FiltreRegistre& f : registre_filtres()) noms.push_back(f.nom);
+            *message = "unknown filter " + entre_guillemets(nom) + suggestion(nom, noms) +
+                       " (atelier-cli --list shows them, atelier-cli --help the usage)";
             return false;
         }
         Saisie saisie;

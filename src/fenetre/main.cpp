@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "fenetre/aide.h"
 #include "fenetre/apercu.h"
 #include "fenetre/controle.h"
 #include "fenetre/donnees.h"
@@ -20,6 +21,7 @@ constexpr const char* FICHIER_INTERFACE = "gtk_image_example_2.24.glade";
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    if (int s = aide_fenetre(argc, argv); s >= 0) return s;
     // Traces are read as they happen, also when standard output is a pipe.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     gtk_init(&argc, &argv);
@@ -63,6 +65,10 @@ int main(int argc, char* argv[]) {
     G_apercu = apercu_create(builder, G_presentation);
 
     gtk_widget_show_all(GTK_WIDGET(G_presentation->mainwindow));
+    // The filters are in the command window: it opens beside the main one,
+    // which keeps the focus.
+    gtk_window_set_focus_on_map(G_presentation->commandwindow, FALSE);
+    gtk_widget_show(GTK_WIDGET(G_presentation->commandwindow));
     // A start-up picture read in part is said once the window is up.
     if (!G_presentation->avertissement_demarrage.empty())
         g_idle_add(
