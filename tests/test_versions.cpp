@@ -6,6 +6,9 @@
 // fast path in the filters' own files.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <tuple>
@@ -13,8 +16,13 @@
 
 #include <omp.h>
 
+#include "filtres/algorithmes.h"
+#include "filtres/noyaux.h"
+#include "filtres/reference.h"
 #include "filtres/registre.h"
+#include "filtres/simd.h"
 #include "filtres/traces.h"
+#include "simd_util.h"
 #include "test_util.h"
 
 namespace {
@@ -215,6 +223,91 @@ TEST(FastAgainstReferenceTable, CoversEveryFilter) {
     for (const FiltreRegistre& f : registre_filtres()) EXPECT_GT(rows[f.nom], 0) << f.nom;
     for (const auto& [filter, options] : extra_settings())
         EXPECT_NE(registre_trouver(filter), nullptr) << "extra settings for an unknown filter " << filter;
+}
+
+// Every vectorised routine is reached through simd_choisir, and the copy it
+// chooses is the one in use: the table's fast versions, run once more, run
+// that copy of every routine and never the other. Run with ATELIER_SIMD=sse2
+// (the ctest entry versions.portable, which runs the whole table so), that
+// is every portable copy; imposed by a test, the same.
+void expect_every_routine_ran(Simd copie) {
+    simd_oublier_courses();
+    TracesCoupees sans_traces;
+    static const PixbufPtr photo = load_test_photo("coffee.png");
+    ASSERT_TRUE(photo);
+    for (const Settings& s : every_setting()) {
+        const FastAndReference v = registry_versions(s.filter, s.options);
+        ASSERT_TRUE(v.fast) << v.name;
+        for (Kind k : {Kind::PhotoCrop, Kind::PaddedAlpha, Kind::OneRow, Kind::SmallerDestination, Kind::InPlace}) {
+            Pictures p = pictures_for(k);
+            if (k == Kind::InPlace)
+                v.fast(p.source.get(), p.source.get());
+            else
+                v.fast(p.source.get(), p.destination.get());
+        }
+        PixbufPtr whole = make_noise(600, 400, 21), in_place = copy_of(photo.get());
+        v.fast(photo.get(), whole.get());
+        v.fast(in_place.get(), in_place.get());
+    }
+    // Weights that are not small integers, and blur kernels whose columns
+    // are not symmetric, take routines of their own, which no kernel of the
+    // library reaches: the library's entries with such weights, against the
+    // reference too.
+    Filtre moitie;
+    get_filtre(0, &moitie);
+    for (auto& ligne : moitie)
+        for (float& poids : ligne) poids *= 0.5f;
+    FiltreFlou fraction = {};
+    fraction[1][2] = 0.5;
+    fraction[2][2] = 3;
+    FiltreFlou coin = {};  // integers, but its columns are not symmetric
+    coin[2][2] = 170;
+    coin[0][4] = 16;
+    Filtre sobel;
+    get_filtre(BASE_SOBEL, &sobel);
+    using Appel = std::function<void(GdkPixbuf*, GdkPixbuf*)>;
+    const struct {
+        const char* name;
+        Appel fast, reference;
+        bool in_place;
+    } weights[] = {
+        {"blur, a weight of 0.5", [&](GdkPixbuf* s, GdkPixbuf* d) { flou(s, d, &fraction); },
+         [&](GdkPixbuf* s, GdkPixbuf* d) { reference::flou(s, d, &fraction); }, false},
+        {"canny, a blur kernel of one corner",
+         [&](GdkPixbuf* s, GdkPixbuf* d) { algorithme_canny(s, d, &coin, &sobel, 20, 40); },
+         [&](GdkPixbuf* s, GdkPixbuf* d) { reference::algorithme_canny(s, d, &coin, &sobel, 20, 40); }, false},
+        {"contour_max, kernel 0 halved", [&](GdkPixbuf* s, GdkPixbuf* d) { contour_max(s, d, &moitie); },
+         [&](GdkPixbuf* s, GdkPixbuf* d) { reference::contour_max(s, d, &moitie); }, false},
+        {"contour_n, kernel 0 halved, in place", [&](GdkPixbuf* s, GdkPixbuf* d) { contour_n(s, d, &moitie, 1); },
+         [&](GdkPixbuf* s, GdkPixbuf* d) { reference::contour_n(s, d, &moitie, 1); }, true},
+    };
+    for (const auto& w : weights) {
+        PixbufPtr fast = w.in_place ? copy_of(photo.get()) : make_noise(600, 400, 23);
+        PixbufPtr ref = copy_of(fast.get());
+        w.fast(w.in_place ? fast.get() : photo.get(), fast.get());
+        w.reference(w.in_place ? ref.get() : photo.get(), ref.get());
+        EXPECT_TRUE(same_pixels(ref.get(), fast.get(), std::string(w.name) + " (" + nom_simd(copie) + ") on coffee.png"));
+    }
+    const Simd autre = copie == Simd::avx2 ? Simd::sse2 : Simd::avx2;
+    for (int i = 0; i < NOMBRE_DE_ROUTINES; ++i) {
+        const Routine r = static_cast<Routine>(i);
+        EXPECT_TRUE(simd_a_couru(r, copie)) << nom_routine(r) << ": its " << nom_simd(copie) << " copy never ran";
+        EXPECT_FALSE(simd_a_couru(r, autre)) << nom_routine(r) << ": its " << nom_simd(autre) << " copy ran while "
+                                             << nom_simd(copie) << " was in use";
+    }
+}
+
+TEST(FastAgainstReferenceTable, RunsTheCopyInUseOfEveryRoutine) {
+    const char* e = std::getenv("ATELIER_SIMD");
+    if (e != nullptr && std::strcmp(e, "sse2") == 0) {
+        EXPECT_EQ(simd_actif(), Simd::sse2) << "ATELIER_SIMD=sse2 does not choose the portable copy";
+    }
+    expect_every_routine_ran(simd_actif());
+}
+
+TEST(FastAgainstReferenceTable, RunsThePortableCopyOfEveryRoutineWhenImposed) {
+    const AvecSimd portable(Simd::sse2);
+    expect_every_routine_ran(Simd::sse2);
 }
 
 }  // namespace

@@ -236,10 +236,11 @@ struct Fil {
 };
 
 // Grey level of each smoothed pixel: the integer mean of its channels.
-ATELIER_CLONES_AVX2 void gris_de_ligne(const guchar* v, int w, guchar* g) {
+ATELIER_CORPS void gris_de_ligne_corps(const guchar* v, int w, guchar* g) {
     for (int x = 0; x < w; ++x)
         g[x] = static_cast<guchar>(static_cast<std::uint16_t>(v[3 * x] + v[3 * x + 1] + v[3 * x + 2]) / 3);
 }
+ATELIER_DEUX_COPIES(Routine::canny_gris, void, gris_de_ligne, (const guchar* v, int w, guchar* g), (v, w, g))
 
 inline int anneau(int y) { return ((y % 3) + 3) % 3; }
 
@@ -284,9 +285,8 @@ void lisser_ligne(const Plan& p, const PixView& s, int y, Fil& f, const Images& 
 
 // S1 and S2 of a row from the three padded grey rows around it:
 // grey(x + r - 1, y + c - 1) is g[c][x + r]. The sums fit 16 bits.
-ATELIER_CLONES_AVX2 void sommes_gradient(const guchar* const g[3],
-                                                                     const GradientEntier& k, int w,
-                                                                     std::int16_t* s1, std::int16_t* s2) {
+ATELIER_CORPS void sommes_gradient_corps(const guchar* const g[3], const GradientEntier& k, int w, std::int16_t* s1,
+                                        std::int16_t* s2) {
     for (int x = 0; x < w; ++x) {
         std::int16_t a = 0, b = 0;
         for (int c = 0; c < 3; ++c)
@@ -298,12 +298,14 @@ ATELIER_CLONES_AVX2 void sommes_gradient(const guchar* const g[3],
         s2[x] = b;
     }
 }
+ATELIER_DEUX_COPIES(Routine::canny_sommes, void, sommes_gradient,
+                    (const guchar* const g[3], const GradientEntier& k, int w, std::int16_t* s1, std::int16_t* s2),
+                    (g, k, w, s1, s2))
 
 // Squared magnitudes and class codes of a row; returns how many codes are
 // left undecided.
-ATELIER_CLONES_AVX2 int normes_et_codes(const std::int16_t* s1,
-                                                                    const std::int16_t* s2, int w,
-                                                                    std::int32_t* m, unsigned char* code) {
+ATELIER_CORPS int normes_et_codes_corps(const std::int16_t* s1, const std::int16_t* s2, int w, std::int32_t* m,
+                                       unsigned char* code) {
     int indecis = 0;
     for (int x = 0; x < w; ++x) {
         const int a = s1[x], b = s2[x];
@@ -313,6 +315,9 @@ ATELIER_CLONES_AVX2 int normes_et_codes(const std::int16_t* s1,
     }
     return indecis;
 }
+ATELIER_DEUX_COPIES(Routine::canny_normes, int, normes_et_codes,
+                    (const std::int16_t* s1, const std::int16_t* s2, int w, std::int32_t* m, unsigned char* code),
+                    (s1, s2, w, m, code))
 
 // Gradient of row y (from grey rows y - 1..y + 1) into the magnitude and
 // class rings (and the second debug picture).
@@ -339,12 +344,9 @@ void gradient_ligne(const Plan& p, int y, Fil& f, const Images& im, bool a_moi) 
 
 // State bytes of a row from its magnitudes (ici), those of the rows above
 // and below, and its codes.
-ATELIER_CLONES_AVX2 void maxima_de_ligne(const std::int32_t* haut,
-                                                                     const std::int32_t* ici,
-                                                                     const std::int32_t* bas,
-                                                                     const unsigned char* code, int w,
-                                                                     std::int32_t bas2, std::int32_t haut2,
-                                                                     unsigned char* e) {
+ATELIER_CORPS void maxima_de_ligne_corps(const std::int32_t* haut, const std::int32_t* ici, const std::int32_t* bas,
+                                        const unsigned char* code, int w, std::int32_t bas2, std::int32_t haut2,
+                                        unsigned char* e) {
     for (int x = 0; x < w; ++x) {
         const std::int32_t g = ici[x];
         const unsigned char c = code[x];
@@ -360,6 +362,10 @@ ATELIER_CLONES_AVX2 void maxima_de_ligne(const std::int32_t* haut,
         e[x] = static_cast<unsigned char>(c | maximum * MAXIMUM | suivable * SUIVABLE | graine * GRAINE);
     }
 }
+ATELIER_DEUX_COPIES(Routine::canny_maxima, void, maxima_de_ligne,
+                    (const std::int32_t* haut, const std::int32_t* ici, const std::int32_t* bas,
+                     const unsigned char* code, int w, std::int32_t bas2, std::int32_t haut2, unsigned char* e),
+                    (haut, ici, bas, code, w, bas2, haut2, e))
 
 // Suppression of row y (magnitudes of rows y - 1..y + 1), writing the state
 // bytes of the row (and the third debug picture).

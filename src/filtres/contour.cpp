@@ -66,7 +66,7 @@ void contour_deux_images(const Cadre& k, const Filtre& f) {
             if (entier) {
                 std::int16_t* somme = tampon<std::int16_t>(scratch, 2 * len);
                 guchar* octets = reinterpret_cast<guchar*>(somme + len);
-                if (simd_actif() == Simd::avx2)
+                if (simd_choisir(Routine::contour_ligne) == Simd::avx2)
                     ligne_entiere_avx2(k.s, y, x0, n, p, somme, octets);
                 else
                     ligne_entiere_sse2(k.s, y, x0, n, p, somme, octets);

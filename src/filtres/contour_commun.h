@@ -354,7 +354,7 @@ void centre_sur_place(const PixView& p, const Operation& op) {
     const int nx = (p.width + LARGEUR - 1) / LARGEUR;
     const int nt = (2 * (p.width - 1) + (p.height - 1)) / PAS_T + 1;
     std::vector<std::atomic<int>> faites(nx);  // tiles done per strip
-    const bool avx2 = simd_actif() == Simd::avx2;
+    const bool avx2 = simd_choisir(Routine::contour_tuiles) == Simd::avx2;
 #pragma omp parallel for schedule(dynamic, 1) if (en_parallele(p.width, p.height))
     for (int i = 0; i < nx; ++i) {
         const int x_fin = std::min(p.width, (i + 1) * LARGEUR);

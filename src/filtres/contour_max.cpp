@@ -90,7 +90,7 @@ void candidats_sse2(const guchar* q, int w, std::uint8_t* c) {
     candidats_corps<BPP>(q, w, c);
 }
 void reperer_candidats(int bpp, const guchar* q, int w, std::uint8_t* c) {
-    const bool avx2 = simd_actif() == Simd::avx2;
+    const bool avx2 = simd_choisir(Routine::contour_max_candidats) == Simd::avx2;
     if (bpp == 3)
         avx2 ? candidats_avx2<3>(q, w, c) : candidats_sse2<3>(q, w, c);
     else
@@ -263,7 +263,7 @@ struct Sommes3 {
     explicit Sommes3(const Filtre& f)
         : cases(cases_ponderees(f)),
           paires(paires3(cases)),
-          avx2(simd_actif() == Simd::avx2 && !cases.empty() && poids_octets(cases)),
+          avx2(!cases.empty() && poids_octets(cases) && simd_choisir(Routine::contour_max_sommes) == Simd::avx2),
           c_oppose(std::all_of(cases.begin(), cases.end(), [](const Case3& c) { return c.w[2] == -c.w[1]; })) {}
     // n rounded up to whole vectors: the planes and the outputs have room for it.
     void premiere(Lignes3 lignes, std::ptrdiff_t pas_plan, int n, guchar* const* out, guchar* blanc) const {
@@ -572,7 +572,7 @@ public:
     // apres: for each band, in place, the source rows past its end that its
     // last rows read, copied before any row was replaced (else empty).
     BandesMax(const Cadre& k, const Sommes3& sommes, int hauteur_bande, const std::vector<guchar>& apres)
-        : k_(k), sommes_(sommes), hauteur_(hauteur_bande), apres_(apres), avx2_(simd_actif() == Simd::avx2),
+        : k_(k), sommes_(sommes), hauteur_(hauteur_bande), apres_(apres), avx2_(simd_choisir(Routine::contour_max_bandes) == Simd::avx2),
           directe_(k.d.bpp == 3 && ecriture_directe(k.w, k.h)),
           largeur_(((k.w + 127) / 64 | 1) * 64),
           memoire_(static_cast<std::size_t>(largeur_) * (3 * 3 + 3 * 4 + 3) + 9 * PIXELS_PAR_RUN) {}

@@ -348,7 +348,7 @@ struct ContourN {
         const int debut = x0 * s.bpp, fin = (x0 + n) * s.bpp;
         const bool direct = s.bpp == 3 && d.bpp == 3;
         guchar* out = direct ? d.at(x0, y) : tampon<guchar>(scratch, static_cast<std::size_t>(fin - debut));
-        if (simd_actif() == Simd::avx2)
+        if (simd_choisir(Routine::contour_n_ligne) == Simd::avx2)
             ligne_n_avx2(l, debut, fin, rep.data(), static_cast<int>(rep.size()), out);
         else
             ligne_n_sse2(l, debut, fin, rep.data(), static_cast<int>(rep.size()), out);
@@ -388,7 +388,7 @@ void ligne_biaisee(const ContourN& op, guchar* b, int len) {
         l.decalage[c] = 3 * dx;
     }
     const int nr = static_cast<int>(op.rep.size());
-    if (simd_actif() == Simd::avx2)
+    if (simd_choisir(Routine::contour_n_biais) == Simd::avx2)
         ligne_n_avx2(l, 0, len, op.rep.data(), nr, b);
     else
         ligne_n_sse2(l, 0, len, op.rep.data(), nr, b);

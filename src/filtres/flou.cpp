@@ -109,10 +109,11 @@ constexpr int SEGMENT = 512;  // pixels per segment
 // Adds (c * poids) * norme for each byte c to its accumulator: the same two
 // roundings as one term of a pixel. Built for AVX2 as well, chosen at run
 // time; vector lanes round exactly as scalar doubles do.
-ATELIER_CLONES_AVX2 void ajouter_terme(double* a, const guchar* p, int octets,
-                                                                     double poids, double norme) {
+ATELIER_CORPS void ajouter_terme_corps(double* a, const guchar* p, int octets, double poids, double norme) {
     for (int m = 0; m < octets; ++m) a[m] += (p[m] * poids) * norme;
 }
+ATELIER_DEUX_COPIES(Routine::flou_terme, void, ajouter_terme,
+                    (double* a, const guchar* p, int octets, double poids, double norme), (a, p, octets, poids, norme))
 
 void flou_deux_images(const PixView& s, const PixView& d, const NoyauPrepare& n, double norme) {
     const int width = s.width < d.width ? s.width : d.width;
@@ -348,7 +349,7 @@ void flou_deux_images_entier(const PixView& s, const PixView& d, const Entier& e
     const int width = std::min(s.width, d.width);
     const int height = std::min(s.height, d.height);
     const int sw = s.width, sh = s.height;
-    const bool avx2 = simd_actif() == Simd::avx2;
+    const bool avx2 = simd_choisir(Routine::flou_segments) == Simd::avx2;
     const Segment segment = e.rayon == 1 ? segment_pour<3>(e.symetrique, avx2) : segment_pour<5>(e.symetrique, avx2);
     const std::size_t pas = 3 * static_cast<std::size_t>(SEGMENT + 4);  // bytes of a window
 #pragma omp parallel if (en_parallele(width, height))
@@ -724,7 +725,7 @@ template <int L>
 void flou_sur_place_entier(const PixView& p, const Entier& e, bool calcul) {
     const int bandes = (p.width + L - 1) / L;
     std::vector<Avancement> fait(bandes);
-    const bool avx2 = simd_actif() == Simd::avx2;
+    const bool avx2 = simd_choisir(Routine::flou_bandes) == Simd::avx2;
     const FonctionBande<L> bande =
         e.rayon == 1 ? bande_pour<1, L>(e, avx2, calcul) : bande_pour<2, L>(e, avx2, calcul);
     // Each band's state, so that any thread may take the next turn on it.

@@ -246,7 +246,7 @@ void gradient_octets_sse2(const guchar* q, const PrisesOctets& pa, const PrisesO
 // instance per count, with the taps' weights in registers.
 template <int N>
 void gradient_octets_n(const guchar* q, const PrisesOctets& pa, const PrisesOctets& pb, guchar* out, int len) {
-    if (simd_actif() == Simd::avx2 && en_paires(pa))
+    if (en_paires(pa) && simd_choisir(Routine::gradient_octets) == Simd::avx2)
         gradient_octets_avx2<(N + 1) / 2>(q, pa, pb, out, len);
     else
         gradient_octets_sse2<N>(q, pa, pb, out, len);

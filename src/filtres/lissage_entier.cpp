@@ -13,7 +13,7 @@ constexpr int MARGE = 6;  // two pixels of three channels on each side
 
 // Column sums of one distinct column: v[j] = sum over l of c[l] x r_l[j],
 // every row packed as three bytes per pixel.
-ATELIER_CLONES_AVX2 void colonne_rgb(const int c[5], const guchar* const r[5], int n, std::uint16_t* v) {
+ATELIER_CORPS void colonne_rgb_corps(const int c[5], const guchar* const r[5], int n, std::uint16_t* v) {
     const std::uint16_t c0 = static_cast<std::uint16_t>(c[0]), c1 = static_cast<std::uint16_t>(c[1]),
                         c2 = static_cast<std::uint16_t>(c[2]), c3 = static_cast<std::uint16_t>(c[3]),
                         c4 = static_cast<std::uint16_t>(c[4]);
@@ -23,6 +23,8 @@ ATELIER_CLONES_AVX2 void colonne_rgb(const int c[5], const guchar* const r[5], i
     for (int j = 0; j < n; ++j)
         out[j] = static_cast<std::uint16_t>(c0 * r0[j] + c1 * r1[j] + c2 * r2[j] + c3 * r3[j] + c4 * r4[j]);
 }
+ATELIER_DEUX_COPIES(Routine::lissage_colonne, void, colonne_rgb,
+                    (const int c[5], const guchar* const r[5], int n, std::uint16_t* v), (c, r, n, v))
 
 // The same from rows of four bytes per pixel, the alpha byte skipped.
 void colonne_rgba(const int c[5], const guchar* const r[5], int w, std::uint16_t* v) {
@@ -38,7 +40,7 @@ void colonne_rgba(const int c[5], const guchar* const r[5], int w, std::uint16_t
 // c[3]: every kernel of the library), at most three of them: the row pairs
 // are added once and each column weighs them, all three in one pass (a
 // kernel with fewer columns fills spare rows).
-ATELIER_CLONES_AVX2 void colonnes_symetriques(
+ATELIER_CORPS void colonnes_symetriques_corps(
     const int (*c)[5], const guchar* __restrict r0, const guchar* __restrict r1, const guchar* __restrict r2,
     const guchar* __restrict r3, const guchar* __restrict r4, int n, std::uint16_t* __restrict v0,
     std::uint16_t* __restrict v1, std::uint16_t* __restrict v2) {
@@ -57,12 +59,22 @@ ATELIER_CLONES_AVX2 void colonnes_symetriques(
         v2[j] = static_cast<std::uint16_t>(a2 * bord + b2 * pres + m2 * centre);
     }
 }
+ATELIER_DEUX_COPIES(Routine::lissage_symetriques, void, colonnes_symetriques,
+                    (const int (*c)[5], const guchar* __restrict r0, const guchar* __restrict r1,
+                     const guchar* __restrict r2, const guchar* __restrict r3, const guchar* __restrict r4, int n,
+                     std::uint16_t* __restrict v0, std::uint16_t* __restrict v1, std::uint16_t* __restrict v2),
+                    (c, r0, r1, r2, r3, r4, n, v0, v1, v2))
 
-ATELIER_CLONES_AVX2 void somme_horizontale(
+ATELIER_CORPS void somme_horizontale_corps(
     const std::uint16_t* __restrict a, const std::uint16_t* __restrict b, const std::uint16_t* __restrict c,
     const std::uint16_t* __restrict d, const std::uint16_t* __restrict e, int n, std::uint16_t* __restrict s) {
     for (int j = 0; j < n; ++j) s[j] = static_cast<std::uint16_t>(a[j] + b[j] + c[j] + d[j] + e[j]);
 }
+ATELIER_DEUX_COPIES(Routine::lissage_horizontale, void, somme_horizontale,
+                    (const std::uint16_t* __restrict a, const std::uint16_t* __restrict b,
+                     const std::uint16_t* __restrict c, const std::uint16_t* __restrict d,
+                     const std::uint16_t* __restrict e, int n, std::uint16_t* __restrict s),
+                    (a, b, c, d, e, n, s))
 
 }  // namespace
 
@@ -165,10 +177,10 @@ DivisionParProduit division_par_produit(int somme) {
     return r;
 }
 
-ATELIER_CLONES_AVX2 int quotients_de_ligne(const DivisionParProduit& d,
-                                                                        const std::uint16_t* __restrict s, int n,
-                                                                        guchar* __restrict q,
-                                                                        guchar* __restrict besoin) {
+namespace {
+
+ATELIER_CORPS int quotients_de_ligne_corps(const DivisionParProduit& d, const std::uint16_t* __restrict s, int n,
+                                          guchar* __restrict q, guchar* __restrict besoin) {
     const std::uint16_t magique = d.magique, somme = static_cast<std::uint16_t>(d.somme);
     const int decalage = d.decalage;
     int restes_nuls = 0;
@@ -183,12 +195,21 @@ ATELIER_CLONES_AVX2 int quotients_de_ligne(const DivisionParProduit& d,
     return restes_nuls;
 }
 
-ATELIER_CLONES_AVX2 void quotients_seuls(const DivisionParProduit& d,
-                                                                     const std::uint16_t* __restrict s, int n,
-                                                                     guchar* __restrict q) {
+ATELIER_CORPS void quotients_seuls_corps(const DivisionParProduit& d, const std::uint16_t* __restrict s, int n,
+                                        guchar* __restrict q) {
     const std::uint16_t magique = d.magique;
     const int decalage = d.decalage;
     for (int j = 0; j < n; ++j)
         q[j] = static_cast<guchar>(
             static_cast<std::uint16_t>((static_cast<std::uint32_t>(s[j]) * magique) >> 16) >> decalage);
 }
+
+}  // namespace
+
+ATELIER_DEUX_COPIES(Routine::lissage_quotients, int, quotients_de_ligne,
+                    (const DivisionParProduit& d, const std::uint16_t* __restrict s, int n, guchar* __restrict q,
+                     guchar* __restrict besoin),
+                    (d, s, n, q, besoin))
+ATELIER_DEUX_COPIES(Routine::lissage_quotients_seuls, void, quotients_seuls,
+                    (const DivisionParProduit& d, const std::uint16_t* __restrict s, int n, guchar* __restrict q),
+                    (d, s, n, q))

@@ -42,7 +42,7 @@ void ligne_commune_sse2(const guchar* ps, guchar* pd, int width, const F& f) {
 
 template <int BPP_S, int BPP_D, class F>
 void pixels_communs(const PixView& s, const PixView& d, int width, int height, const F& f) {
-    const bool avx2 = simd_actif() == Simd::avx2;
+    const bool avx2 = simd_choisir(Routine::pixels_communs) == Simd::avx2;
 #pragma omp parallel for schedule(static) if (en_parallele(width, height))
     for (int y = 0; y < height; ++y) {
         if (avx2)
@@ -254,7 +254,7 @@ void pour_chaque_moyenne(GdkPixbuf* src, GdkPixbuf* dst, const F& f) {
     const PixView s(src);
     const PixView d(dst);
     if (!s.valid() || !d.valid()) return;
-    if (s.bpp != d.bpp || simd_actif() != Simd::avx2) {
+    if (s.bpp != d.bpp || simd_choisir(Routine::moyennes) != Simd::avx2) {
         pour_chaque_pixel_commun(src, dst, [&f](const guchar* ps, guchar* pd) {
             pd[0] = pd[1] = pd[2] = f((static_cast<unsigned>(ps[0]) + ps[1] + ps[2]) / 3u);
         });
@@ -422,7 +422,7 @@ inline void appliquer_table(GdkPixbuf* src, GdkPixbuf* dst, const TableCanal& ta
         using detail::Ecriture;
         const int width = std::min(s.width, d.width);
         const int height = std::min(s.height, d.height);
-        if (simd_actif() != Simd::avx2) {
+        if (simd_choisir(Routine::table_octets) != Simd::avx2) {
             const std::size_t octets = static_cast<std::size_t>(width) * s.bpp;
             pour_chaque_ligne(width, height, [&](int y) {
                 if (s.bpp == 4)

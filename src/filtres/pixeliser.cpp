@@ -23,9 +23,11 @@ namespace {
 
 // Adds n bytes of a row to their 32-bit column sums (vectorised: no
 // dependence between bytes).
-ATELIER_CLONES_AVX2 void ajouter_rangee(const guchar* __restrict rangee, std::uint32_t* __restrict sommes, int n) {
+ATELIER_CORPS void ajouter_rangee_corps(const guchar* __restrict rangee, std::uint32_t* __restrict sommes, int n) {
     for (int o = 0; o < n; ++o) sommes[o] += rangee[o];
 }
+ATELIER_DEUX_COPIES(Routine::pixeliser_rangee, void, ajouter_rangee,
+                    (const guchar* __restrict rangee, std::uint32_t* __restrict sommes, int n), (rangee, sommes, n))
 
 // Column sums stay below 2^32 while a block holds fewer rows than this.
 constexpr std::int64_t RANGEES_MAX_32 = (std::int64_t(1) << 32) / 255;

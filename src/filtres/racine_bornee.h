@@ -18,5 +18,5 @@ inline guchar racine_bornee(std::int32_t n) {
 }
 
 // The same for count values, in the vector lanes the edge filter uses for
-// them (AVX2 or SSE2, see simd.h).
+// them, of the copy in use (simd_actif): the tests' way to every value.
 void racines_bornees(const std::int32_t* n, std::size_t count, guchar* out);

@@ -692,7 +692,7 @@ void flouter_par_fenetres(const PixView& s, const Bords& e, const PixView& d, co
     // Only the pixels the destination shares with the source are written.
     const int w = std::min(s.width, d.width), h = std::min(s.height, d.height);
     const Fenetre f = fenetre_de(cote, e.v.width, e.v.height);
-    const bool avx2 = simd_actif() == Simd::avx2;
+    const bool avx2 = simd_choisir(Routine::smart_blur_fenetres) == Simd::avx2;
     // A negative or undefined sensitivity: every pixel by its second pass.
     const bool exacte = !(sensitivity >= 0.0);
     const double plat = exacte ? 0.0 : get_lerp_amount(0.0, sensitivity);
@@ -898,7 +898,7 @@ void filter_smart_edged_blur(GdkPixbuf* src, GdkPixbuf* dst, int size, double se
         anneau.bande_h = hauteur_de_bande(s.height, threads);
         anneau.bandes = (s.height + anneau.bande_h - 1) / anneau.bande_h;
         anneau.lignes = Anneau::taille(anneau, threads);
-        anneau.avx2 = simd_actif() == Simd::avx2;
+        anneau.avx2 = simd_choisir(Routine::smart_blur_verts) == Simd::avx2;
         try {
             anneau.octets = std::make_unique_for_overwrite<guchar[]>(static_cast<std::size_t>(s.width) * anneau.lignes);
             anneau.copiee = std::make_unique<std::atomic<int>[]>(anneau.bandes);
