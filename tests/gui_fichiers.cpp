@@ -14,6 +14,7 @@
 #include <iterator>
 
 #include "fichiers_util.h"
+#include "fenetre/enregistrement.h"
 #include "gui_fixture.h"
 #include "filtres/reference.h"
 
@@ -218,15 +219,28 @@ TEST_F(Files, IncompletePictureIsOpenedWithAWarningAndTheLimitFollowsTheEnvironm
     EXPECT_EQ(reports().size(), 1u);
 }
 
-// Save as writes JPEG whatever the name, remembers name and folder per
-// picture; a later save writes silently to the remembered name.
+// Save as writes PNG, lossless, to a name ending in .png and JPEG to any
+// other name, remembers name and folder per picture; a later save writes
+// silently to the remembered name.
 TEST_F(Files, SaveAsThenSave) {
     start(test_photo_path("chelsea.png"));
     ASSERT_FALSE(HasFatalFailure());
     TempDir dir;
     const std::string one = dir.file("one.png"), two = dir.file("two.jpg");
     ASSERT_TRUE(controle_enregistrer_sous_fichier(c_, 1, one.c_str(), dir.path().c_str()));
-    EXPECT_EQ(format_of(one), "jpeg") << "a .png name still gets JPEG data";
+    EXPECT_EQ(format_of(one), "png") << "a .png name gets PNG data";
+    {
+        PixbufPtr back(gdk_pixbuf_new_from_file(one.c_str(), nullptr));
+        ASSERT_TRUE(back);
+        EXPECT_TRUE(same_pixels(p_->pixbuf1.get(), back.get(), "picture 1 saved as one.png and read back"));
+    }
+    for (const char* name : {"upper.PNG", "plain", "photo.jpeg", "dot.png.jpg"}) {
+        const std::string f = dir.file(name);
+        ASSERT_TRUE(controle_enregistrer_sous_fichier(c_, 2, f.c_str(), nullptr)) << name;
+        EXPECT_EQ(format_of(f), std::string(name) == "upper.PNG" ? "png" : "jpeg") << name;
+        g_unlink(f.c_str());
+    }
+    c_->fichier_sortie2.clear();
     EXPECT_EQ(c_->fichier_sortie1, one);
     EXPECT_EQ(c_->dossier_sortie1, dir.path());
     EXPECT_EQ(c_->dossier_ouvrir, dir.path());
@@ -251,6 +265,34 @@ TEST_F(Files, SaveAsThenSave) {
     PixbufPtr back2(gdk_pixbuf_new_from_file(two.c_str(), nullptr));
     ASSERT_TRUE(back2);
     EXPECT_NE(pixel(back2.get(), 10, 10), (Rgb{255, 255, 255}));
+}
+
+// Choosing the PNG or the JPEG filter in the save dialog changes the typed
+// name's extension, so that the name says what the file will hold.
+TEST_F(Files, SaveDialogFilterSetsTheNamesExtension) {
+    start(test_photo_path("chelsea.png"));
+    ASSERT_FALSE(HasFatalFailure());
+    GtkWidget* d = controle_dialogue_enregistrer(c_, 1);
+    GtkFileChooser* fc = GTK_FILE_CHOOSER(d);
+    GSList* filtres = gtk_file_chooser_list_filters(fc);
+    ASSERT_EQ(g_slist_length(filtres), 3u);
+    auto base = [&] { return enregistrement_nom_tape(d); };
+    EXPECT_EQ(base(), "Untitled.jpg");
+    gtk_file_chooser_set_filter(fc, GTK_FILE_FILTER(g_slist_nth_data(filtres, 1)));
+    EXPECT_EQ(base(), "Untitled.png");
+    gtk_file_chooser_set_filter(fc, GTK_FILE_FILTER(g_slist_nth_data(filtres, 2)));  // all files: name kept
+    EXPECT_EQ(base(), "Untitled.png");
+    gtk_file_chooser_set_filter(fc, GTK_FILE_FILTER(g_slist_nth_data(filtres, 0)));
+    EXPECT_EQ(base(), "Untitled.jpg");
+    gtk_file_chooser_set_current_name(fc, "notes.txt");
+    gtk_file_chooser_set_filter(fc, GTK_FILE_FILTER(g_slist_nth_data(filtres, 1)));
+    EXPECT_EQ(base(), "notes.txt") << "a name of another kind is the user's";
+    g_slist_free(filtres);
+    gtk_widget_destroy(d);
+    EXPECT_EQ(enregistrement_nom_pour("photo", "png"), "photo.png");
+    EXPECT_EQ(enregistrement_nom_pour("photo.JPEG", "png"), "photo.png");
+    EXPECT_EQ(enregistrement_nom_pour("photo.PNG", "png"), "photo.PNG");
+    EXPECT_EQ(enregistrement_nom_pour(".png", "jpeg"), ".png.jpg");
 }
 
 // A failed write is reported with the file name and the reason; a failed

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "fenetre/commande.h"
+#include "fenetre/enregistrement.h"
 #include "fenetre/historique.h"
 #include "fenetre/menus.h"
 #include "fenetre/statut.h"
@@ -75,7 +76,7 @@ void executer_dialogue(GtkWidget* dialogue, F accepter) {
 }
 
 
-// Writes picture n to 'fichier' as JPEG; a failure is reported, a success
+// Writes picture n to 'fichier' (PNG when its name says so, else JPEG); a failure is reported, a success
 // shown in the status bar and picture n counts as saved.
 bool ecrire_sortie(Controle* c, int n, const char* fichier) {
     Presentation* p = c->presentation;
@@ -83,7 +84,7 @@ bool ecrire_sortie(Controle* c, int n, const char* fichier) {
     bool ok = false;
     {
         Occupation occupe(p, "Enregistrement de l'image " + std::to_string(n) + "…");
-        ok = image_enregistrer_jpeg(sortie(c, n).image, fichier, &echec);
+        ok = enregistrement_ecrire(sortie(c, n).image, fichier, &echec);
     }
     if (ok) {
         historique_enregistree(p->historique, n);
@@ -166,6 +167,7 @@ GtkWidget* controle_dialogue_enregistrer(Controle* c, int n) {
                                                GTK_RESPONSE_CANCEL, "gtk-save", GTK_RESPONSE_ACCEPT, nullptr);
     ajouter_filtres(d);
     gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(d), TRUE);
+    enregistrement_suivre_filtre(d);
     if (s.fichier->empty()) {
         gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(d), "Untitled.jpg");
         gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(d), s.dossier->c_str());
