@@ -12,6 +12,7 @@
 #include "fenetre/callbacks.h"
 #include "fenetre/controle.h"
 #include "fenetre/donnees.h"
+#include "fenetre/fermeture.h"
 #include "fenetre/menus.h"
 #include "fenetre/presentation.h"
 #include "test_util.h"
@@ -50,6 +51,18 @@ protected:
         return answer();
     }
 
+    // The question on closing, answered from answer(): close without saving
+    // or cancel; a test wanting "Enregistrer…" sets save_on_close().
+    static bool& save_on_close() {
+        static bool s = false;
+        return s;
+    }
+    static ReponseFermeture capture_fermeture(const std::string& q, const std::string& detail) {
+        questions().push_back(q + " | " + detail);
+        if (save_on_close()) return ReponseFermeture::Enregistrer;
+        return answer() ? ReponseFermeture::SansEnregistrer : ReponseFermeture::Annuler;
+    }
+
     void start(const std::string& picture) {
         reports().clear();
         builder_ = gtk_builder_new();
@@ -67,6 +80,8 @@ protected:
         questions().clear();
         answer() = true;
         menus_set_question(capture_question);
+        save_on_close() = false;
+        fermeture_set_question(capture_fermeture);
     }
 
     void TearDown() override {
@@ -84,6 +99,7 @@ protected:
         }
         controle_set_rapport(nullptr);
         menus_set_question(nullptr);
+        fermeture_set_question(nullptr);
         controle_delete(c_);
         presentation_delete(p_);
         if (builder_ != nullptr) g_object_unref(builder_);

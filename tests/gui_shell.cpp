@@ -221,7 +221,7 @@ TEST_F(Shell, KernelButtonsCarryTheRegistrysKernelNames) {
         g_free(tip);
     }
     EXPECT_EQ(registre_nom_noyau(11), "Sobel direction 0 (11)");
-    EXPECT_EQ(registre_nom_noyau(0), "laplacien carre (0)");
+    EXPECT_EQ(registre_nom_noyau(0), "laplacien carré (0)");
 }
 
 // Choices made at start-up, and those the interface file leaves active.

@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "fenetre/commande.h"
 #include "fenetre/echelle.h"
 #include "fenetre/historique.h"
 #include "fenetre/statut.h"
@@ -398,7 +399,7 @@ TEST_F(Workbench, UndoTakesBackTheLastFilterWhicheverOutput) {
     EXPECT_TRUE(same_pixels(un1.get(), p_->pixbuf1.get(), "picture 1 after the first undo"));
     activate_item("annuler");
     EXPECT_TRUE(same_pixels(un0.get(), p_->pixbuf1.get(), "picture 1 after the second undo"));
-    EXPECT_EQ(statut_texte_message(p_->statut), "Annulé : image 1");
+    EXPECT_EQ(statut_texte_message(p_->statut), "Annulé : Flou, image 1");
     // Open starts a new history.
     run_blur_into(1);
     ASSERT_TRUE(controle_ouvrir_fichier(c_, "images/ovra.jpg", "images"));
@@ -564,7 +565,11 @@ TEST_P(LossQuestion, OnQuit) {
     const gulong surveillance = g_signal_connect(
         fenetre, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer d) { *static_cast<bool*>(d) = true; }), &detruite);
     activate_item("quitter");
-    EXPECT_EQ(questions().size(), t.asked ? 1u : 0u) << t.label;
+    ASSERT_EQ(questions().size(), t.asked ? 1u : 0u) << t.label;
+    if (t.asked) {
+        EXPECT_EQ(questions()[0], "Enregistrer l'image 1 avant de quitter ? | L'image 1 contient un résultat non "
+                                  "enregistré : sans enregistrement, il sera perdu.");
+    }
     EXPECT_EQ(detruite, t.goes_on) << t.label;
     if (detruite) p_->mainwindow = nullptr;
     // A window left standing is destroyed by TearDown, after this frame
@@ -607,6 +612,77 @@ INSTANTIATE_TEST_SUITE_P(
                       PerteCase{"result unsaved, declined", true, false, false, true, false},
                       PerteCase{"result unsaved, accepted", true, false, true, true, true},
                       PerteCase{"result saved since: no question", true, true, false, false, true}));
+
+// Both pictures unsaved: the heading names both. "Enregistrer…" saves each
+// to its remembered name and quits; a save that fails keeps the window.
+TEST_F(Workbench, QuitQuestionSavesBeforeQuitting) {
+    show(test_photo_path("chelsea.png"));
+    ASSERT_FALSE(HasFatalFailure());
+    gchar* dir = g_dir_make_tmp("atelier-gui-XXXXXX", nullptr);
+    const std::string un = std::string(dir) + "/un.png", deux = std::string(dir) + "/deux.jpg";
+    c_->fichier_sortie1 = un;
+    c_->fichier_sortie2 = std::string(dir) + "/absent/deux.jpg";  // a folder that is not there
+    run_blur_into(1);
+    run_blur_into(2);
+    save_on_close() = true;
+    EXPECT_FALSE(menus_confirmer_perte(p_, Perte::Quitter)) << "picture 2 could not be saved";
+    ASSERT_EQ(questions().size(), 1u);
+    EXPECT_EQ(questions()[0].rfind("Enregistrer les images 1 et 2 avant de quitter ? | Les images 1 et 2 contiennent", 0),
+              0u)
+        << questions()[0];
+    EXPECT_TRUE(g_file_test(un.c_str(), G_FILE_TEST_EXISTS));
+    EXPECT_FALSE(historique_non_enregistree(p_->historique, 1));
+    c_->fichier_sortie2 = deux;
+    questions().clear();
+    EXPECT_TRUE(menus_confirmer_perte(p_, Perte::Quitter));
+    ASSERT_EQ(questions().size(), 1u);
+    EXPECT_EQ(questions()[0].rfind("Enregistrer l'image 2 avant de quitter ? | ", 0), 0u) << questions()[0];
+    EXPECT_TRUE(g_file_test(deux.c_str(), G_FILE_TEST_EXISTS));
+    g_unlink(un.c_str());
+    g_unlink(deux.c_str());
+    g_rmdir(dir);
+    g_free(dir);
+}
+
+// Undo and redo items name the step they take; an undo with nothing to
+// undo says so instead of leaving "Annulé" standing.
+TEST_F(Workbench, UndoItemsNameTheStep) {
+    show(test_photo_path("chelsea.png"));
+    ASSERT_FALSE(HasFatalFailure());
+    GtkWidget* annuler = menus_element(p_, "annuler");
+    GtkWidget* retablir = menus_element(p_, "retablir");
+    auto label = [](GtkWidget* item) { return std::string(gtk_menu_item_get_label(GTK_MENU_ITEM(item))); };
+    EXPECT_EQ(label(annuler), "_Annuler");
+    run_blur_into(1);
+    EXPECT_EQ(label(annuler), "_Annuler Flou");
+    click("button_command_canny");
+    EXPECT_EQ(label(annuler), "_Annuler Canny");
+    activate_item("annuler");
+    EXPECT_EQ(statut_texte_message(p_->statut), "Annulé : Canny, image 1");
+    EXPECT_EQ(label(annuler), "_Annuler Flou");
+    EXPECT_EQ(label(retablir), "_Rétablir Canny");
+    activate_item("annuler");
+    EXPECT_EQ(label(annuler), "_Annuler");
+    EXPECT_EQ(label(retablir), "_Rétablir Flou");
+    commande_annuler();  // nothing left: as Ctrl+Z does
+    EXPECT_EQ(statut_texte_message(p_->statut), "Rien à annuler");
+    // A step of a very large picture: the history holds fewer of them.
+    static guchar octet = 0;
+    PixbufPtr h90(gdk_pixbuf_new_from_data(&octet, GDK_COLORSPACE_RGB, FALSE, 8, 1, 30000000, 9, nullptr, nullptr));
+    EXPECT_EQ(historique_pas_possibles(h90.get()), 1) << "90 MP";
+    PixbufPtr h12(gdk_pixbuf_new_from_data(&octet, GDK_COLORSPACE_RGB, FALSE, 8, 1, 4000000, 9, nullptr, nullptr));
+    EXPECT_EQ(historique_pas_possibles(h12.get()), HISTORIQUE_PAS) << "12 MP";
+}
+
+// The window writes decimals with a comma, like its other texts.
+TEST_F(Workbench, SlidersShowADecimalComma) {
+    show(test_photo_path("chelsea.png"));
+    ASSERT_FALSE(HasFatalFailure());
+    gchar* texte = nullptr;
+    g_signal_emit_by_name(p_->hscale_contraste, "format-value", 1.0, &texte);
+    EXPECT_STREQ(texte, "1,0");
+    g_free(texte);
+}
 
 // The Open command asks after a file is chosen; declined, the pictures
 // stay.
@@ -714,7 +790,7 @@ TEST_F(Workbench, SaveAndQuitShortcuts) {
     gtk_widget_show(GTK_WIDGET(p_->commandwindow));
     settle();
     gchar* dir = g_dir_make_tmp("atelier-gui-XXXXXX", nullptr);
-    const std::string file = std::string(dir) + "/un.png";  // written as JPEG whatever the name
+    const std::string file = std::string(dir) + "/un.jpg";
     c_->fichier_sortie1 = file;
     run_blur_into(1);
     ASSERT_TRUE(historique_non_enregistree(p_->historique, 1));

@@ -460,7 +460,7 @@ TEST_F(CliFiles, KernelListingShowsEveryTableWithBothNames) {
     const CliResult some = run("--kernels kirsch-NE,0 sobel");
     ASSERT_EQ(some.status, 0) << some.err;
     EXPECT_NE(some.out.find("kirsch-7  Kirsch direction 7 (50)"), std::string::npos);
-    EXPECT_NE(some.out.find("laplacien_carre  laplacien carre (0)"), std::string::npos);
+    EXPECT_NE(some.out.find("laplacien_carre  laplacien carré (0)"), std::string::npos);
     EXPECT_NE(some.out.find("sobel-7  Sobel direction 7 (18)"), std::string::npos);
     EXPECT_EQ(some.out.find("scharr"), std::string::npos);
 

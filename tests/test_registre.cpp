@@ -217,7 +217,7 @@ TEST_P(KernelName, NamesFamilyAndDirection) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Registry, KernelName,
-                         ::testing::Values(NomNoyau{0, "laplacien carre (0)"}, NomNoyau{1, "laplacien octogonal (1)"},
+                         ::testing::Values(NomNoyau{0, "laplacien carré (0)"}, NomNoyau{1, "laplacien octogonal (1)"},
                                            NomNoyau{2, "quick (2)"}, NomNoyau{3, "gradient croix direction 0 (3)"},
                                            NomNoyau{14, "Sobel direction 3 (14)"}, NomNoyau{19, "Scharr direction 0 (19)"},
                                            NomNoyau{34, "Prewitt A direction 7 (34)"},

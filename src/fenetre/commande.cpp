@@ -14,16 +14,24 @@ int numero_sortie(const Presentation* p, GdkPixbuf* sortie) {
     return 0;
 }
 
-// Replays one step of the history into the outputs.
-bool rejouer(int (*pas)(Historique*, GdkPixbuf* const[2]), const char* quoi) {
+// Replays one step of the history into the outputs; says what it did, or
+// that there was nothing to do.
+bool rejouer(int (*pas)(Historique*, GdkPixbuf* const[2]), bool annuler) {
     Presentation* p = G_presentation;
     if (p == nullptr || p->historique == nullptr) return false;
+    const std::string nom =
+        annuler ? historique_nom_annuler(p->historique) : historique_nom_retablir(p->historique);
     GdkPixbuf* const sorties[2] = {p->pixbuf1.get(), p->pixbuf2.get()};
     const int n = pas(p->historique, sorties);
-    if (n == 0) return false;
+    if (n == 0) {
+        statut_message(p->statut, annuler ? "Rien à annuler" : "Rien à rétablir");
+        menus_actualiser(p);
+        return false;
+    }
     apercu_images_changees(G_apercu);
     gtk_widget_queue_draw(GTK_WIDGET(n == 1 ? p->image1 : p->image2));
-    statut_message(p->statut, std::string(quoi) + " : image " + std::to_string(n));
+    statut_message(p->statut, std::string(annuler ? "Annulé" : "Rétabli") + " : " +
+                                  (nom.empty() ? "" : nom + ", ") + "image " + std::to_string(n));
     statut_actualiser(p->statut);
     menus_actualiser(p);
     return true;
@@ -36,7 +44,8 @@ Commande::Commande(const char* nom, GdkPixbuf* sortie) : nom_(nom) {
     if (p == nullptr) return;
     if (p->historique != nullptr) {
         const int n = numero_sortie(p, sortie);
-        garde_ = n == 0 || historique_avant_filtre(p->historique, n, sortie);
+        garde_ = n == 0 || historique_avant_filtre(p->historique, n, sortie, nom_);
+        pas_possibles_ = n == 0 ? HISTORIQUE_PAS : historique_pas_possibles(sortie);
     }
     occupation_ = std::make_unique<Occupation>(p, nom_ + " en cours…");
 }
@@ -53,10 +62,16 @@ Commande::~Commande() {
         statut_message(p->statut, nom_ + " : échec, image inchangée");
     else
         statut_message(p->statut, nom_ + " : " + texte_duree(ms) +
-                                      (garde_ ? "" : " (mémoire insuffisante pour pouvoir l'annuler)"));
+                                      (!garde_ ? " (mémoire insuffisante pour pouvoir l'annuler)"
+                                       : pas_possibles_ == 1
+                                           ? " (image très grande : une seule étape peut être annulée)"
+                                       : pas_possibles_ < HISTORIQUE_PAS
+                                           ? " (image très grande : " + std::to_string(pas_possibles_) +
+                                                 " étapes seulement peuvent être annulées)"
+                                           : ""));
     statut_actualiser(p->statut);
     menus_actualiser(p);
 }
 
-bool commande_annuler() { return rejouer(historique_annuler, "Annulé"); }
-bool commande_retablir() { return rejouer(historique_retablir, "Rétabli"); }
+bool commande_annuler() { return rejouer(historique_annuler, true); }
+bool commande_retablir() { return rejouer(historique_retablir, false); }

@@ -25,6 +25,7 @@ public:
 private:
     std::string nom_;
     bool garde_ = true;  // the output was kept for undo
+    int pas_possibles_ = 4;  // undo steps the history can hold at this size
     bool echouee_ = false;
     std::unique_ptr<Occupation> occupation_;
 };

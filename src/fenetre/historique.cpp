@@ -119,6 +119,7 @@ struct Pas {
     int n;  // output 1 or 2
     std::unique_ptr<Copie> image;
     std::size_t octets;
+    std::string nom;  // the filter that made the step
 };
 
 std::size_t octets_de(GdkPixbuf* p) {
@@ -199,7 +200,7 @@ int rejouer(Historique* h, std::deque<Pas>& depuis, std::deque<Pas>& vers, GdkPi
     h->octets -= pas.octets;
     if (courant) {
         const std::size_t o = octets_de(sortie);
-        vers.push_back({n, std::move(courant), o});
+        vers.push_back({n, std::move(courant), o, pas.nom});
         h->octets += o;
     }
     h->non_enregistree[n - 1] = true;
@@ -224,7 +225,7 @@ Historique* historique_creer_dans(const std::vector<std::string>& dossiers) {
 }
 void historique_detruire(Historique* h) { delete h; }
 
-bool historique_avant_filtre(Historique* h, int n, GdkPixbuf* sortie) {
+bool historique_avant_filtre(Historique* h, int n, GdkPixbuf* sortie, const std::string& nom) {
     if (n != 1 && n != 2) return false;
     historique_apres_filtre(h, true);  // a filter not ended counts as done
     h->en_cours.n = n;
@@ -238,7 +239,7 @@ bool historique_avant_filtre(Historique* h, int n, GdkPixbuf* sortie) {
     faire_place(h, n, o);
     std::unique_ptr<Copie> copie = Copie::de(sortie, h->dossiers);
     if (!copie) return false;
-    h->annuler.push_back({n, std::move(copie), o});
+    h->annuler.push_back({n, std::move(copie), o, nom});
     h->octets += o;
     h->en_cours.garde = true;
     return true;
@@ -272,6 +273,12 @@ int historique_retablir(Historique* h, GdkPixbuf* const sorties[2]) {
 
 bool historique_peut_annuler(const Historique* h) { return !h->annuler.empty(); }
 bool historique_peut_retablir(const Historique* h) { return !h->retablir.empty(); }
+std::string historique_nom_annuler(const Historique* h) { return h->annuler.empty() ? "" : h->annuler.back().nom; }
+std::string historique_nom_retablir(const Historique* h) { return h->retablir.empty() ? "" : h->retablir.back().nom; }
+int historique_pas_possibles(GdkPixbuf* sortie) {
+    if (sortie == nullptr) return HISTORIQUE_PAS;
+    return static_cast<int>(std::min<std::size_t>(HISTORIQUE_PAS, HISTORIQUE_OCTETS / octets_de(sortie)));
+}
 int historique_pas(const Historique* h, int n) { return compter(h->annuler, n); }
 std::size_t historique_octets(const Historique* h) { return h->octets; }
 

@@ -34,7 +34,8 @@ void historique_detruire(Historique* h);
 // keeps a copy of it and marks n as holding an unsaved result. False when no
 // copy could be kept (no memory, or larger than the bound): that filter
 // cannot be undone.
-bool historique_avant_filtre(Historique* h, int n, GdkPixbuf* sortie);
+// 'nom' names the step ("Canny") for the undo and redo items.
+bool historique_avant_filtre(Historique* h, int n, GdkPixbuf* sortie, const std::string& nom = "");
 
 // The filter announced by the last historique_avant_filtre has ended. A
 // failed filter left its output as it was: its step is taken back, what
@@ -48,6 +49,13 @@ void historique_apres_filtre(Historique* h, bool reussi);
 int historique_annuler(Historique* h, GdkPixbuf* const sorties[2]);
 int historique_retablir(Historique* h, GdkPixbuf* const sorties[2]);
 bool historique_peut_annuler(const Historique* h);
+// Name of the step an undo, or a redo, would take back or do again; empty
+// when there is none.
+std::string historique_nom_annuler(const Historique* h);
+std::string historique_nom_retablir(const Historique* h);
+// Steps of this output's size the bound on bytes lets the history keep (at
+// most HISTORIQUE_PAS): fewer for a very large picture.
+int historique_pas_possibles(GdkPixbuf* sortie);
 bool historique_peut_retablir(const Historique* h);
 
 // Steps that can be undone for output n, and bytes kept in all.

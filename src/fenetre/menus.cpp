@@ -4,6 +4,7 @@
 
 #include "fenetre/commande.h"
 #include "fenetre/controle.h"
+#include "fenetre/fermeture.h"
 #include "fenetre/historique.h"
 #include "fenetre/presentation.h"
 #include "fenetre/vue.h"
@@ -186,9 +187,23 @@ void menus_actualiser(Presentation* p) {
     const std::string memoire = menus_texte_historique(p);
     for (const char* nom : {"annuler", "retablir"})
         if (GtkWidget* item = menus_element(p, nom)) gtk_widget_set_tooltip_text(item, memoire.c_str());
-    if (GtkWidget* a = menus_element(p, "annuler")) gtk_widget_set_sensitive(a, historique_peut_annuler(p->historique));
-    if (GtkWidget* r = menus_element(p, "retablir"))
+    // Each item names the step it would take: "Annuler Canny" (a '_' of a
+    // name is no mnemonic).
+    auto echapper = [](const std::string& s) {
+        std::string e;
+        for (char c : s) e += c == '_' ? std::string("__") : std::string(1, c);
+        return e;
+    };
+    const std::string nom_a = echapper(historique_nom_annuler(p->historique)),
+                      nom_r = echapper(historique_nom_retablir(p->historique));
+    if (GtkWidget* a = menus_element(p, "annuler")) {
+        gtk_widget_set_sensitive(a, historique_peut_annuler(p->historique));
+        gtk_menu_item_set_label(GTK_MENU_ITEM(a), nom_a.empty() ? "_Annuler" : ("_Annuler " + nom_a).c_str());
+    }
+    if (GtkWidget* r = menus_element(p, "retablir")) {
         gtk_widget_set_sensitive(r, historique_peut_retablir(p->historique));
+        gtk_menu_item_set_label(GTK_MENU_ITEM(r), nom_r.empty() ? "_Rétablir" : ("_Rétablir " + nom_r).c_str());
+    }
 }
 
 bool menus_confirmer_perte(Presentation* p, Perte par) {
@@ -202,8 +217,7 @@ bool menus_confirmer_perte(Presentation* p, Perte par) {
         detail += " L'image ouverte et son niveau de gris les remplacent.";
         return g_question(QUESTION_REMPLACER, detail, "_Remplacer");
     }
-    detail += " En quittant, ils sont perdus.";
-    return g_question(QUESTION_REMPLACER, detail, "_Quitter sans enregistrer");
+    return fermeture_confirmer(p);
 }
 
 void menus_quitter(Presentation* p) {

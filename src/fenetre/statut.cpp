@@ -57,9 +57,22 @@ void fixer_curseur(Presentation* p, GdkCursor* c) {
     }
 }
 
+// A slider's value as the window writes decimals ("1,0").
+gchar* valeur_a_virgule(GtkScale* echelle, gdouble valeur, gpointer) {
+    gchar* t = g_strdup_printf("%.*f", gtk_scale_get_digits(echelle), valeur);
+    for (gchar* c = t; *c != '\0'; ++c)
+        if (*c == '.') *c = ',';
+    return t;
+}
+
 }  // namespace
 
 Statut* statut_creer(Presentation* p) {
+    // One decimal separator in the whole window: the sliders too.
+    for (GtkHScale* h : {p->hscale_contraste, p->hscale_luminosite, p->hscale_noir_blanc, p->hscale_pastel,
+                         p->hscale_canny_high, p->hscale_canny_low, p->hscale_smart_sensitivity,
+                         p->hscale_pastel_cartoon})
+        if (h != nullptr) g_signal_connect(h, "format-value", G_CALLBACK(valeur_a_virgule), nullptr);
     auto* s = new Statut();
     s->p = p;
     GtkWidget* contenu = gtk_bin_get_child(GTK_BIN(p->mainwindow));

@@ -40,7 +40,7 @@ const FamilleNoyaux FAMILLES[] = {{"croix", "gradient croix", BASE_CROIX}, {"sob
                                   {"scharr", "Scharr", BASE_SCHARR},        {"prewitt_a", "Prewitt A", BASE_PREWITT_A},
                                   {"prewitt_b", "Prewitt B", BASE_PREWITT_B}, {"kirsch", "Kirsch", BASE_KIRSCH}};
 // The kernels before the first family, by identifier.
-const char* const AUTRES_NOYAUX[BASE_CROIX] = {"laplacien carre", "laplacien octogonal", "quick"};
+const char* const AUTRES_NOYAUX[BASE_CROIX] = {"laplacien carré", "laplacien octogonal", "quick"};
 
 // Direction d of a family is the kernel base + d; the window's check buttons
 // carry these names.

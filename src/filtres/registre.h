@@ -137,7 +137,7 @@ const std::vector<const char*>& registre_directions();
 // The identifiers of the kernel notebook's page: the six families in order,
 // then the kernels before the first family. False outside 0..6.
 bool registre_page_noyaux(int page, int* premier, int* dernier);
-// "Sobel direction 3 (14)", "laplacien carre (0)": the kernel's tooltip.
+// "Sobel direction 3 (14)", "laplacien carré (0)": the kernel's tooltip.
 std::string registre_nom_noyau(int id);
 // The name a kernel is typed with on the command line: "sobel-3",
 // "laplacien_carre". Empty outside 0..50.
