@@ -475,25 +475,32 @@ TEST_F(Cli, InputsReadWithinTheLimitsAndWarnings) {
     }
 }
 
-// A write that fails after the filter ran: the filter's trace is there, the
-// output is not.
+// A write that fails after the filter ran: the filter's trace is there (on
+// standard error, with --verbose), the output is not.
 TEST_F(Cli, FailedWriteAfterTheFilterLeavesNoPartialFile) {
-    const CliRun r = run("blur in.png out.png", 2048);
+    const CliRun r = run("blur in.png out.png --verbose", 2048);
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_EQ(r.out, "Normalisation du filtre blur : sum=10.000000\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("Normalisation du filtre blur : sum=10.000000\n", 0), 0u) << r.err;
     EXPECT_FALSE(g_file_test(path("out.png").c_str(), G_FILE_TEST_EXISTS));
 }
 
 TEST_F(Cli, RepeatAndTimeMeasureOnStandardError) {
     const CliRun r = run("blur in.png out.png --repeat 3 --time");
     ASSERT_EQ(r.status, 0) << r.err;
-    // Standard output holds the filter's own trace, once per run.
+    // Nothing but the timing: the filter's traces only with --verbose.
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(g_regex_match_simple("^blur 64x48: median [0-9.]+ ms, min [0-9.]+ ms over 3 runs\n$", r.err.c_str(),
+                                     G_REGEX_DEFAULT, G_REGEX_MATCH_DEFAULT))
+        << r.err;
+    // With it, the filter's own trace once per run, on standard error.
+    const CliRun bavard = run("blur in.png out.png --repeat 3 --verbose");
+    ASSERT_EQ(bavard.status, 0) << bavard.err;
     std::string traces;
     for (int i = 0; i < 3; ++i) traces += "Normalisation du filtre blur : sum=10.000000\n";
-    EXPECT_EQ(r.out, traces);
-    EXPECT_TRUE(g_regex_match_simple("^blur 64x48: median [0-9.]+ ms, min [0-9.]+ ms over 3 runs\n$", r.err.c_str(),
-                                     G_REGEX_MULTILINE, G_REGEX_MATCH_DEFAULT))
-        << r.err;
+    EXPECT_EQ(bavard.err, traces);
+    EXPECT_EQ(bavard.out, "");
+    EXPECT_EQ(run("blur in.png out.png --quiet --verbose").status, 2);
     PixbufPtr got = load("out.png");
     PixbufPtr expected = direct(input_.get(), [](GdkPixbuf* s, GdkPixbuf* d) { flou(s, d, &normal_blur); });
     ASSERT_TRUE(got);

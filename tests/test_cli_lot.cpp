@@ -312,11 +312,23 @@ TEST_F(Batches, ExistingOutputsAreKeptUnlessOverwrite) {
     ASSERT_EQ(g_mkdir(at("out").c_str(), 0755), 0);
     ASSERT_TRUE(g_file_set_contents(at("out/a.png").c_str(), "previous", -1, nullptr));
     const CliResult kept = run("grey --output-dir out in/a.png in/b.png");
-    EXPECT_EQ(kept.status, 1) << kept.err;
+    // Kept as asked: not a failure.
+    EXPECT_EQ(kept.status, 0) << kept.err;
     EXPECT_EQ(file_bytes(at("out/a.png")), "previous");
     EXPECT_NE(kept.err.find("atelier-cli: 'out/a.png' exists already; kept (--overwrite replaces it)"),
               std::string::npos)
         << kept.err;
+    EXPECT_NE(kept.err.find("atelier-cli: 1 of 2 pictures written to 'out' in "), std::string::npos) << kept.err;
+    EXPECT_NE(kept.err.find(", 1 kept (they exist already; --overwrite replaces them)\n"), std::string::npos)
+        << kept.err;
+    EXPECT_EQ(kept.err.find("failed"), std::string::npos) << kept.err;
+    // The same batch again: everything kept, nothing failed.
+    const CliResult again = run("grey --output-dir out in/a.png in/b.png");
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.err.find("0 of 2 pictures written to 'out' in "), std::string::npos) << again.err;
+    EXPECT_NE(again.err.find(", 2 kept"), std::string::npos) << again.err;
+    // --quiet: nothing at all when nothing failed.
+    EXPECT_EQ(run("grey --output-dir out in/a.png in/b.png --quiet").err, "");
     EXPECT_TRUE(same_bytes(single("grey", "in/b.png"), file_bytes(at("out/b.png")), "b.png"));
 
     const CliResult replaced = run("grey --output-dir out in/a.png in/b.png --overwrite");
@@ -723,12 +735,23 @@ TEST_P(ParallelRecipe, AllGoodGivesStatusZeroAndKeepsExistingOutputs) {
     EXPECT_NE(first.err.find("atelier-parallel: 2 pictures written to 'par'"), std::string::npos) << first.err;
     EXPECT_TRUE(same_bytes(single("grey", "in/a.png"), file_bytes(at("par/a.png")), "a.png"));
     ASSERT_TRUE(g_file_set_contents(at("par/a.png").c_str(), "previous", -1, nullptr));
+    // Run again: what exists is kept, and that is no failure.
     const CliResult again = spread("-o par grey ::: in/a.png in/b.png");
-    EXPECT_EQ(again.status, 1) << again.err;
+    EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_TRUE(file_bytes(at("par/a.png")) == "previous") << GetParam().name << ": an existing output was replaced";
     EXPECT_NE(again.err.find("'par/a.png' exists already; kept (--overwrite replaces it)"), std::string::npos)
         << again.err;
-    EXPECT_NE(again.err.find("atelier-parallel: 2 of 2 pictures failed"), std::string::npos) << again.err;
+    EXPECT_NE(again.err.find("atelier-parallel: 0 pictures written to 'par', 2 kept (they exist already; "
+                             "--overwrite replaces them)"),
+              std::string::npos)
+        << again.err;
+    // After a partial run, the missing one is filled in.
+    ASSERT_EQ(g_remove(at("par/b.png").c_str()), 0);
+    const CliResult filled = spread("-o par grey ::: in/a.png in/b.png");
+    EXPECT_EQ(filled.status, 0) << filled.err;
+    EXPECT_NE(filled.err.find("atelier-parallel: 1 picture written to 'par', 1 kept"), std::string::npos)
+        << filled.err;
+    EXPECT_TRUE(same_bytes(single("grey", "in/b.png"), file_bytes(at("par/b.png")), "b.png filled in"));
     EXPECT_EQ(spread("-o par grey --overwrite ::: in/a.png").status, 0);
     EXPECT_TRUE(same_bytes(single("grey", "in/a.png"), file_bytes(at("par/a.png")), "a.png with --overwrite"));
 }
@@ -777,8 +800,13 @@ TEST_F(Batches, ProgressIsABarOnATerminal) {
     const std::string command = std::string(ATELIER_CLI_PATH) + " grey --output-dir out in >/dev/null";
     const CliResult r = run_program(folder_->path(), "script", {"-qec", command, "/dev/null"});
     EXPECT_EQ(r.status, 1) << r.out;  // in/broken.jpg
-    EXPECT_TRUE(g_regex_match_simple("\\r\\x1b\\[K\\[#{30}\\] 3/3  [0-9.]+ files/s  [0-9:]+ left", r.out.c_str(),
-                                     G_REGEX_DEFAULT, G_REGEX_MATCH_DEFAULT))
+    // By pixels, with the time gone and left.
+    EXPECT_TRUE(g_regex_match_simple("\\r\\x1b\\[K\\[#{30}\\] 3/3  [0-9.]+/[0-9.]+ Mpx  [0-9:]+ elapsed, [0-9:]+ left",
+                                     r.out.c_str(), G_REGEX_DEFAULT, G_REGEX_MATCH_DEFAULT))
+        << r.out;
+    // From the start, before any picture is done.
+    EXPECT_TRUE(g_regex_match_simple("\\r\\x1b\\[K\\[\\.{30}\\] 0/3  0\\.0/[0-9.]+ Mpx  0:00 elapsed, --:-- left",
+                                     r.out.c_str(), G_REGEX_DEFAULT, G_REGEX_MATCH_DEFAULT))
         << r.out;
     EXPECT_EQ(r.out.find("-> out/a.png"), std::string::npos) << "a line per picture on a terminal: " << r.out;
     EXPECT_NE(r.out.find("cannot read 'in/broken.jpg'"), std::string::npos) << r.out;

@@ -14,5 +14,11 @@ inline constexpr const char* PROGRAMME = "atelier-cli";
 // that a failure reads `return erreur(SORTIE_USAGE, ...)`.
 int erreur(int statut, const std::string& message);
 
+// Prints "atelier-cli: warning: MESSAGE" on standard error, unless --quiet
+// (cli_silence) asked for errors only.
+void avertir(const std::string& message);
+void cli_silence(bool silencieux);
+bool cli_silencieux();
+
 // 'texte' in single quotes, the way every message names a file or a value.
 inline std::string entre_guillemets(const std::string& texte) { return "'" + texte + "'"; }

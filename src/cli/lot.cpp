@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 
 #include "cli/chaine.h"
@@ -154,10 +155,10 @@ bool planifier_lot(const Commande& c, std::vector<Travail>* travaux, std::string
         } else if (g_file_test(w.sortie.c_str(), G_FILE_TEST_IS_DIR)) {
             w.refus = "cannot write " + entre_guillemets(w.sortie) + ": it is a folder";
         } else if (!c.remplacer && g_file_test(w.sortie.c_str(), G_FILE_TEST_EXISTS)) {
-            w.refus = entre_guillemets(w.sortie) + " exists already; kept (--overwrite replaces it)";
+            w.garde = true;
         }
         int largeur = 0, hauteur = 0;
-        if (w.refus.empty() && gdk_pixbuf_get_file_info(w.entree.c_str(), &largeur, &hauteur))
+        if (w.refus.empty() && !w.garde && gdk_pixbuf_get_file_info(w.entree.c_str(), &largeur, &hauteur))
             w.pixels = static_cast<guint64>(largeur) * static_cast<guint64>(hauteur);
     }
     *travaux = std::move(t);
@@ -178,6 +179,7 @@ namespace {
 struct Resultat {
     std::size_t indice = 0;
     bool reussi = false;
+    bool garde = false;        // the output appeared meanwhile and is kept
     std::string message;       // the failure, naming the file
     std::string avertissement; // an incomplete input, used anyway
 };
@@ -189,6 +191,9 @@ struct Lot {
     int coeurs = 1;
     std::atomic<int> restants{0};  // pictures not finished yet
     GAsyncQueue* resultats = nullptr;
+    // The pictures being filtered now, for the progress bar.
+    mutable std::mutex verrou;
+    std::set<std::size_t> en_cours;
 };
 
 Resultat traiter(const Lot& lot, std::size_t i) {
@@ -219,7 +224,7 @@ Resultat traiter(const Lot& lot, std::size_t i) {
         r.avertissement += std::string(r.avertissement.empty() ? "" : "; ") + "stage picture not written: " + etapes.echec();
     // Checked again: another program may have made it meanwhile.
     if (!c.remplacer && g_file_test(t.sortie.c_str(), G_FILE_TEST_EXISTS)) {
-        r.message = entre_guillemets(t.sortie) + " exists already; kept (--overwrite replaces it)";
+        r.garde = true;
         return r;
     }
     r.reussi = ecrire_fichier(resultat.get(), t.sortie, *t.format, c.encodage, &r.message);
@@ -233,7 +238,15 @@ void travailler(gpointer donnee, gpointer utilisateur) {
     const std::size_t i = GPOINTER_TO_SIZE(donnee) - 1;
     const Partage p = partager_coeurs(lot->coeurs, lot->commande->travaux, lot->restants.load());
     omp_set_num_threads(p.fils_par_fichier);
+    {
+        std::lock_guard<std::mutex> garde(lot->verrou);
+        lot->en_cours.insert(i);
+    }
     auto* r = new Resultat(traiter(*lot, i));
+    {
+        std::lock_guard<std::mutex> garde(lot->verrou);
+        lot->en_cours.erase(i);
+    }
     lot->restants.fetch_sub(1);
     g_async_queue_push(lot->resultats, r);
 }
@@ -248,50 +261,84 @@ std::string duree_texte(double secondes) {
     return t;
 }
 
+std::string megapixels(guint64 pixels) {
+    char t[32];
+    std::snprintf(t, sizeof t, "%.1f", static_cast<double>(pixels) / 1e6);
+    return t;
+}
+
 // Progress on standard error: a bar redrawn in place on a terminal, one line
-// per picture otherwise.
+// per picture otherwise. The bar and the time left go by pixels, not files
+// (the largest pictures run first), and from the first second the bar says
+// what runs.
 class Progres {
 public:
-    explicit Progres(std::size_t total) : total_(total), terminal_(isatty(STDERR_FILENO)) {}
+    Progres(std::size_t total, bool silencieux)
+        : total_(total), terminal_(isatty(STDERR_FILENO)), silencieux_(silencieux) {}
 
-    void fini(const Travail& t, const Resultat& r) {
+    // The pixels of the pictures about to run.
+    void prevoir(guint64 pixels) { pixels_total_ += pixels; }
+
+    void fini(const Travail& t, const Resultat& r, const std::string& en_cours) {
         ++faits_;
+        pixels_faits_ += t.pixels;
+        if (r.garde) {
+            garde(t, en_cours);
+            return;
+        }
         if (!r.reussi) ++echecs_;
         effacer_barre();
-        if (!r.avertissement.empty()) std::fprintf(stderr, "%s: warning: %s\n", PROGRAMME, r.avertissement.c_str());
+        if (!r.avertissement.empty()) avertir(r.avertissement);
         if (!r.reussi) std::fprintf(stderr, "%s: %s\n", PROGRAMME, r.message.c_str());
-        if (!terminal_ && r.reussi)
+        if (!terminal_ && r.reussi && !silencieux_)
             std::fprintf(stderr, "%zu/%zu %s -> %s\n", faits_, total_, t.entree.c_str(), t.sortie.c_str());
-        dessiner();
+        dessiner(en_cours);
     }
     void refuse(const Travail& t) {
         ++faits_;
         ++echecs_;
         effacer_barre();
         std::fprintf(stderr, "%s: %s\n", PROGRAMME, t.refus.c_str());
-        dessiner();
+        dessiner(std::string());
     }
-    void dessiner() {
-        if (!terminal_ || !lance_) return;
+    // An output that exists: kept, as asked, and said so.
+    void garde(const Travail& t, const std::string& en_cours) {
+        if (t.refus.empty() && !lance_) ++faits_;
+        ++gardes_;
+        effacer_barre();
+        if (!silencieux_)
+            std::fprintf(stderr, "%s: %s exists already; kept (--overwrite replaces it)\n", PROGRAMME,
+                         entre_guillemets(t.sortie).c_str());
+        dessiner(en_cours);
+    }
+    void dessiner(const std::string& en_cours) {
+        if (!terminal_ || !lance_ || silencieux_) return;
         const double ecoule = secondes();
-        const double debit = ecoule > 0 ? (faits_ - echecs_avant_) / ecoule : 0;
         constexpr int LARGEUR = 30;
-        const int plein = total_ ? static_cast<int>(LARGEUR * faits_ / total_) : LARGEUR;
+        // Pictures refused or kept before the run count as done.
+        const double part = pixels_total_ ? static_cast<double>(pixels_faits_) / static_cast<double>(pixels_total_)
+                                          : (total_ ? static_cast<double>(faits_) / static_cast<double>(total_) : 1.0);
+        const int plein = std::min(LARGEUR, static_cast<int>(LARGEUR * part));
         std::string barre(static_cast<std::size_t>(plein), '#');
         barre.resize(LARGEUR, '.');
+        const double debit = ecoule > 0 ? static_cast<double>(pixels_faits_) / ecoule : 0;
         std::string reste = "--:--";
-        if (debit > 0) reste = duree_texte((total_ - faits_) / debit);
-        std::fprintf(stderr, "\r\033[K[%s] %zu/%zu  %.1f files/s  %s left", barre.c_str(), faits_, total_, debit,
-                     reste.c_str());
+        if (debit > 0) reste = duree_texte(static_cast<double>(pixels_total_ - pixels_faits_) / debit);
+        std::string ligne = "[" + barre + "] " + std::to_string(faits_) + "/" + std::to_string(total_) + "  " +
+                            megapixels(pixels_faits_) + "/" + megapixels(pixels_total_) + " Mpx  " +
+                            duree_texte(ecoule) + " elapsed, " + reste + " left";
+        if (!en_cours.empty()) ligne += "  " + en_cours;
+        // One line of the terminal at most, or the next redraw leaves a trail.
+        if (ligne.size() > 120) ligne = ligne.substr(0, 117) + "...";
+        std::fprintf(stderr, "\r\033[K%s", ligne.c_str());
         std::fflush(stderr);
         barre_ = true;
     }
     // Refusals made before the run count in neither the rate nor the time.
     void depart() {
         debut_ = std::chrono::steady_clock::now();
-        echecs_avant_ = faits_;
         lance_ = true;
-        dessiner();
+        dessiner(std::string());
     }
     void effacer_barre() {
         if (barre_) std::fputs("\r\033[K", stderr);
@@ -301,17 +348,33 @@ public:
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - debut_).count();
     }
     std::size_t echecs() const { return echecs_; }
+    std::size_t gardes() const { return gardes_; }
     std::size_t faits() const { return faits_; }
-    std::size_t lances() const { return faits_ - echecs_avant_; }
+    bool silencieux() const { return silencieux_; }
 
 private:
     std::size_t total_;
     bool terminal_;
+    bool silencieux_;
     bool barre_ = false;
     bool lance_ = false;  // the rate counts from the start of the run
-    std::size_t faits_ = 0, echecs_ = 0, echecs_avant_ = 0;
+    std::size_t faits_ = 0, echecs_ = 0, gardes_ = 0;
+    guint64 pixels_total_ = 0, pixels_faits_ = 0;
     std::chrono::steady_clock::time_point debut_ = std::chrono::steady_clock::now();
 };
+
+// "running: a.jpg, b.jpg" for the bar.
+std::string en_cours_texte(const Lot& lot) {
+    std::lock_guard<std::mutex> garde(lot.verrou);
+    if (lot.en_cours.empty()) return std::string();
+    std::string t = "running: ";
+    bool premier = true;
+    for (std::size_t i : lot.en_cours) {
+        t += (premier ? "" : ", ") + nom_de_base((*lot.travaux)[i].entree);
+        premier = false;
+    }
+    return t;
+}
 
 // The output folder, created when missing.
 int preparer_dossier(const std::string& dossier) {
@@ -347,10 +410,14 @@ int verifier_lot(const Commande& c) {
 std::vector<std::size_t> ordonner(const std::vector<Travail>& travaux, Progres* progres) {
     std::vector<std::size_t> a_lancer;
     for (std::size_t i = 0; i < travaux.size(); ++i) {
-        if (travaux[i].refus.empty())
-            a_lancer.push_back(i);
-        else
+        if (!travaux[i].refus.empty()) {
             progres->refuse(travaux[i]);
+        } else if (travaux[i].garde) {
+            progres->garde(travaux[i], std::string());
+        } else {
+            a_lancer.push_back(i);
+            progres->prevoir(travaux[i].pixels);
+        }
     }
     std::stable_sort(a_lancer.begin(), a_lancer.end(),
                      [&](std::size_t a, std::size_t b) { return travaux[a].pixels > travaux[b].pixels; });
@@ -376,11 +443,11 @@ void lancer(const Commande& c, std::vector<Travail>* travaux, const std::vector<
             std::unique_ptr<Resultat> r(
                 static_cast<Resultat*>(g_async_queue_timeout_pop(lot.resultats, 500 * G_TIME_SPAN_MILLISECOND)));
             if (!r) {
-                progres->dessiner();  // the rate and the time left move on
+                progres->dessiner(en_cours_texte(lot));  // the time and what runs move on
                 continue;
             }
             ++recus;
-            progres->fini((*travaux)[r->indice], *r);
+            progres->fini((*travaux)[r->indice], *r, en_cours_texte(lot));
         }
         g_thread_pool_free(pool, FALSE, TRUE);
     }
@@ -391,10 +458,15 @@ void lancer(const Commande& c, std::vector<Travail>* travaux, const std::vector<
 int resumer(const Commande& c, std::size_t total, Progres* progres) {
     progres->effacer_barre();
     const double s = progres->secondes();
-    const std::size_t ecrits = progres->faits() - progres->echecs();
+    const std::size_t ecrits = progres->faits() - progres->echecs() - progres->gardes();
+    const std::string gardes = progres->gardes() ? ", " + std::to_string(progres->gardes()) +
+                                                       " kept (they exist already; --overwrite replaces them)"
+                                                 : "";
     const std::string echecs = progres->echecs() ? ", " + std::to_string(progres->echecs()) + " failed" : "";
-    std::fprintf(stderr, "%s: %zu of %zu pictures written to %s in %.1f s (%.1f files/s)%s\n", PROGRAMME, ecrits,
-                 total, entre_guillemets(*c.dossier_sortie).c_str(), s, s > 0 ? ecrits / s : 0.0, echecs.c_str());
+    if (!progres->silencieux() || progres->echecs())
+        std::fprintf(stderr, "%s: %zu of %zu pictures written to %s in %.1f s (%.1f files/s)%s%s\n", PROGRAMME,
+                     ecrits, total, entre_guillemets(*c.dossier_sortie).c_str(), s, s > 0 ? ecrits / s : 0.0,
+                     gardes.c_str(), echecs.c_str());
     return progres->echecs() ? SORTIE_FICHIER : 0;
 }
 
@@ -407,7 +479,7 @@ int executer_lot(const Commande& c) {
     if (!planifier_lot(c, &travaux, &message)) return erreur(SORTIE_USAGE, message);
     if (int s = preparer_dossier(*c.dossier_sortie)) return s;
     if (int s = preparer_dossier_etapes(c)) return s;
-    Progres progres(travaux.size());
+    Progres progres(travaux.size(), c.silencieux);
     const std::vector<std::size_t> a_lancer = ordonner(travaux, &progres);
     lancer(c, &travaux, a_lancer, &progres);
     return resumer(c, travaux.size(), &progres);

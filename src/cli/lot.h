@@ -6,8 +6,9 @@
 // input's own. Pictures run in parallel; the cores are shared between the
 // pictures running at once and the filters' own threads. A picture that
 // fails is reported with its reason and the others go on; an existing
-// output is kept unless --overwrite. Progress and a summary go to standard
-// error. Exit status 1 when any picture failed.
+// output is kept unless --overwrite, and counted as kept, not failed.
+// Progress (by pixels) and a summary go to standard error. Exit status 1
+// when any picture failed.
 #pragma once
 
 #include <string>
@@ -22,6 +23,7 @@ struct Travail {
     const Format* format = nullptr;
     std::string refus;   // set when the picture is refused before it runs
     guint64 pixels = 0;  // from the header, 0 when unknown: the largest start first
+    bool garde = false;  // its output exists and is kept (no --overwrite): not run, not failed
 };
 
 // The batch's pictures in the order given (a folder's sorted by name), each

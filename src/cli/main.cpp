@@ -2,8 +2,9 @@
 // display. aide_generale() (cli/aide.cpp) gives the whole usage.
 //
 // Exit status: 0 on success, 2 for a usage error, 1 for a file error. Every
-// message goes to standard error; standard output carries only the filters'
-// own traces (and the help or the listing when asked for).
+// message goes to standard error, and the filters' own traces too, with
+// --verbose; standard output carries only a picture written to "-" (and the
+// help or the listing when asked for).
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <glib.h>
@@ -25,6 +26,7 @@
 #include "cli/lot.h"
 #include "cli/options.h"
 #include "filtres/etapes_canny.h"
+#include "filtres/traces.h"
 #include "image/chargement.h"
 #include "image/ecriture.h"
 #include "image/pixbuf_owner.h"
@@ -103,9 +105,7 @@ int charger(const Commande& c, const std::string& entree, PixbufPtr* source) {
         if (lu.refus == RefusChargement::Incomplete) m += " (refused: --strict)";
         return erreur(SORTIE_FICHIER, m);
     }
-    if (lu.incomplete)
-        std::fprintf(stderr, "%s: warning: %s: %s; the part decoded is used (--strict refuses it)\n", PROGRAMME,
-                     nom.c_str(), lu.explication().c_str());
+    if (lu.incomplete) avertir(nom + ": " + lu.explication() + "; the part decoded is used (--strict refuses it)");
     *source = std::move(lu.image);
     return 0;
 }
@@ -158,8 +158,7 @@ int executer_un(const Commande& c) {
     // The source goes once the last run's first filter has read it: the rest
     // of the chain and the encoder run beside fewer pictures.
     if (int s = filtrer(c, &source, entree, &resultat, &durees)) return s;
-    if (!etapes.echec().empty())
-        std::fprintf(stderr, "%s: warning: stage picture not written: %s\n", PROGRAMME, etapes.echec().c_str());
+    if (!etapes.echec().empty()) avertir("stage picture not written: " + etapes.echec());
     std::string message;
     const bool ecrit = est_flux(sortie) ? ecrire_sortie_standard(resultat.get(), *format, c.encodage, &message)
                                         : ecrire_fichier(resultat.get(), sortie, *format, c.encodage, &message);
@@ -173,6 +172,10 @@ int executer(int argc, char** argv) {
     Commande commande;
     std::string message;
     if (!lire_commande(argc, argv, &commande, &message)) return erreur(SORTIE_USAGE, message);
+    // The filters' traces are for whoever asks: on standard error, apart
+    // from the pictures and listings of standard output.
+    filtres_traces_vers(commande.bavard ? stderr : nullptr);
+    cli_silence(commande.silencieux);
     return commande.dossier_sortie ? executer_lot(commande) : executer_un(commande);
 }
 

@@ -64,19 +64,20 @@ const char* const LOTS =
     "folder given as INPUT stands for the pictures in it (by their extensions; hidden files and subfolders "
     "are left out). Pictures run in parallel: the cores are shared between the pictures running at once "
     "and the filters' own threads, the largest pictures first. A picture that cannot be read, filtered or "
-    "written is reported with its reason and the others go on; two inputs of one name, and outputs that "
-    "exist already, are refused unless --overwrite replaces the latter. Progress goes to standard error: "
-    "a bar with the pictures done, the rate and the time left on a terminal, one line per picture "
-    "otherwise; a summary ends the batch. Every file is written to a temporary file beside it and renamed "
+    "written is reported with its reason and the others go on; two inputs of one name are refused, and an "
+    "output that exists already is kept (counted as kept, not failed) unless --overwrite replaces it, so "
+    "that running a batch again fills in what is missing. Progress goes to standard error: on a terminal a "
+    "bar by pixels (pictures and megapixels done, time elapsed and left, the pictures running now), one "
+    "line per picture otherwise; a summary ends the batch. --quiet leaves out all of it but the errors. Every file is written to a temporary file beside it and renamed "
     "into place once complete.";
 
 const char* const FLUX =
     "An INPUT of \"-\" reads the picture from standard input; an OUTPUT of \"-\" writes it to standard "
-    "output, in the format --format names (required then). The filters' traces, which otherwise go to "
-    "standard output, go to standard error when the picture does.";
+    "output, in the format --format names (required then). Standard output carries nothing else: the "
+    "filters' own traces go to standard error, and only with --verbose.";
 
 const char* const STATUT =
-    "0 when every picture was written; 1 when a file could not be read or written, or any picture of a "
+    "0 when every picture was written (or, in a batch, kept because its output exists); 1 when a file could not be read or written, or any picture of a "
     "batch failed; 2 for a usage error, found before any file is touched.";
 
 const char* const EXEMPLES[][2] = {

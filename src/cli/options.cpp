@@ -40,6 +40,8 @@ const OptionCommune COMMUNES[] = {
     {"max-pixels", "N", "refuse an INPUT larger than N pixels, read from its header before decoding (default "
                         "100000000)"},
     {"strict", nullptr, "refuse an incomplete INPUT (data ending early, damaged) instead of warning"},
+    {"verbose", nullptr, "print the filters' own traces (kernel sums, progress) on standard error"},
+    {"quiet", nullptr, "print errors only: no warnings, no progress bar, no summary unless a picture failed"},
 };
 
 const OptionCommune* commune(const std::string& nom) {
@@ -229,6 +231,10 @@ bool regler_communes(const std::vector<std::pair<std::string, std::string>>& com
             c->temps = true;
         } else if (nom == "reference") {
             c->reference = true;
+        } else if (nom == "verbose") {
+            c->bavard = true;
+        } else if (nom == "quiet") {
+            c->silencieux = true;
         }
     }
     return true;
@@ -315,6 +321,10 @@ bool lire_commande(int argc, char** argv, Commande* commande, std::string* messa
     }
     for (int i = fin_options + 1; i < argc; ++i) c.fichiers.push_back(argv[i]);
     if (!regler_communes(communes, &c, message)) return false;
+    if (c.bavard && c.silencieux) {
+        *message = "--quiet and --verbose ask for opposite things; give one of them";
+        return false;
+    }
     if (c.etapes_canny) {
         int canny = 0;
         for (const Etape& e : c.etapes) canny += std::string(e.filtre->nom) == "canny";

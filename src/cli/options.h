@@ -43,6 +43,8 @@ struct Commande {
     int travaux = 0;                  // --jobs: pictures at once in a batch; 0 for the cores
     std::optional<std::string> etapes_canny;  // --stages DIR
     OptionsChargement lecture;        // --max-pixels, --strict
+    bool bavard = false;              // --verbose: the filters' traces on standard error
+    bool silencieux = false;          // --quiet: no warnings, no progress
 };
 
 // An option every filter takes.

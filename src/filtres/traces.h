@@ -14,6 +14,8 @@
 
 #include <glib.h>
 
+#include <cstdio>
+
 // Whether filters called on this thread print their traces and write their
 // debug pictures: true unless a TracesCoupees lives on this thread.
 bool filtres_traces_actives();
@@ -21,6 +23,13 @@ bool filtres_traces_actives();
 // One trace line of a filter on standard output, flushed at once so that it
 // is seen in order with the other output; nothing when traces are off.
 void filtres_trace(const char* format, ...) G_GNUC_PRINTF(1, 2);
+
+// Where every thread's trace lines go from now on: standard output (the
+// start, and the window's), another stream, or nowhere (null). The
+// command-line tool sends them to standard error with --verbose and drops
+// them otherwise. Set it before filters run; the debug pictures do not
+// depend on it.
+void filtres_traces_vers(FILE* flux);
 
 // Turns the traces and debug files off on the calling thread for its
 // lifetime; nests, and restores the previous state when it ends.
