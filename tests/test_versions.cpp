@@ -136,7 +136,15 @@ TEST_P(FastAgainstReference, SameBytes) {
         EXPECT_TRUE(same_pixels(ref.get(), fast.get(), what));
         return;
     }
-    PixbufPtr ref = copy_of(p.destination.get());
+    // A destination of the source's size is written whole: the reference
+    // starts from other noise, so that a pixel either version leaves alone
+    // shows (atelier-cli writes into pictures that earlier runs left as they
+    // were).
+    const bool whole = kind == Kind::PhotoCrop || kind == Kind::OnePixel || kind == Kind::OneRow ||
+                       kind == Kind::OneColumn;
+    PixbufPtr ref = whole ? make_noise(gdk_pixbuf_get_width(p.destination.get()),
+                                       gdk_pixbuf_get_height(p.destination.get()), 99)
+                          : copy_of(p.destination.get());
     PixbufPtr source_before = copy_of(p.source.get());
     v.fast(p.source.get(), p.destination.get());
     v.reference(p.source.get(), ref.get());
@@ -161,7 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
 // Where size matters, on the largest photograph shipped with the tests (600 x
 // 400): the fast version's bands, tiles and thread shares must not show in
 // its result. Every setting of the table, fast path only: one thread, an odd
-// count and all threads give the same bytes.
+// count and all threads give the same bytes, into destinations of different
+// noise (every pixel written, wherever the bands and tiles fall).
 class FastOnWholePhotograph : public ::testing::TestWithParam<Settings> {};
 
 TEST_P(FastOnWholePhotograph, SameBytesWhateverTheThreadCount) {
@@ -175,7 +184,7 @@ TEST_P(FastOnWholePhotograph, SameBytesWhateverTheThreadCount) {
     v.fast(photo.get(), all.get());
     for (int threads : {1, 3}) {
         omp_set_num_threads(threads);
-        PixbufPtr some = make_noise(600, 400, 21);
+        PixbufPtr some = make_noise(600, 400, 30 + threads);
         v.fast(photo.get(), some.get());
         EXPECT_TRUE(same_pixels(all.get(), some.get(), v.name + " on coffee.png, " + std::to_string(threads) +
                                                             " thread(s) against " + std::to_string(threads_before)));
@@ -214,6 +223,33 @@ std::vector<std::string> filter_names() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Registry, FastAgainstReferenceOnWholePhotograph, ::testing::ValuesIn(filter_names()),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return test_name(i.param); });
+
+// Pictures of 16 MiB and more take other paths (stores around the caches,
+// other bands): at each filter's first example, the fast version writes
+// every pixel of a 2400 x 2400 result, whatever the destination held before.
+class FastOnLargePicture : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(FastOnLargePicture, WritesEveryPixel) {
+    const FiltreRegistre* f = registre_trouver(GetParam());
+    ASSERT_NE(f, nullptr);
+    const FastAndReference v = registry_versions(f->nom, f->exemples.at(0));
+    ASSERT_TRUE(v.fast) << v.name;
+    static const PixbufPtr photo = [] {
+        const PixbufPtr small = load_test_photo("coffee.png");
+        return PixbufPtr(small ? gdk_pixbuf_scale_simple(small.get(), 2400, 2400, GDK_INTERP_BILINEAR) : nullptr);
+    }();
+    ASSERT_TRUE(photo);
+    TracesCoupees sans_traces;
+    PixbufPtr black = pixbuf_rgb_new(2400, 2400), white = pixbuf_rgb_new(2400, 2400);
+    gdk_pixbuf_fill(black.get(), 0x000000ff);
+    gdk_pixbuf_fill(white.get(), 0xffffffff);
+    v.fast(photo.get(), black.get());
+    v.fast(photo.get(), white.get());
+    EXPECT_TRUE(same_pixels(black.get(), white.get(), v.name + " on 2400x2400, into black against into white"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Registry, FastOnLargePicture, ::testing::ValuesIn(filter_names()),
                          [](const ::testing::TestParamInfo<std::string>& i) { return test_name(i.param); });
 
 // Every filter of the registry has settings in the table above.

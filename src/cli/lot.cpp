@@ -194,6 +194,9 @@ struct Lot {
     // The pictures being filtered now, for the progress bar.
     mutable std::mutex verrou;
     std::set<std::size_t> en_cours;
+    // One result picture kept for each picture running at once: the next
+    // picture of that size writes into it.
+    std::unique_ptr<ReserveImages> reserve;
 };
 
 Resultat traiter(const Lot& lot, std::size_t i) {
@@ -215,7 +218,7 @@ Resultat traiter(const Lot& lot, std::size_t i) {
     // Stage pictures of the picture's own name, and only with --stages.
     EtapesCannyVers etapes(c.etapes_canny ? c.etapes_canny->c_str() : nullptr,
                            sans_extension(nom_de_base(t.sortie)) + ".");
-    PixbufPtr resultat = appliquer_chaine(lot.appels, std::move(lu.image), &message);
+    PixbufPtr resultat = appliquer_chaine(lot.appels, std::move(lu.image), &message, lot.reserve.get());
     if (!resultat) {
         r.message = message + " for " + entre_guillemets(t.entree);
         return r;
@@ -228,6 +231,7 @@ Resultat traiter(const Lot& lot, std::size_t i) {
         return r;
     }
     r.reussi = ecrire_fichier(resultat.get(), t.sortie, *t.format, c.encodage, &r.message);
+    lot.reserve->rendre(std::move(resultat));
     return r;
 }
 
@@ -437,6 +441,7 @@ void lancer(const Commande& c, std::vector<Travail>* travaux, const std::vector<
     progres->depart();
     if (!a_lancer.empty()) {
         const Partage p = partager_coeurs(lot.coeurs, c.travaux, static_cast<int>(a_lancer.size()));
+        lot.reserve = std::make_unique<ReserveImages>(p.fichiers);
         GThreadPool* pool = g_thread_pool_new(travailler, &lot, p.fichiers, FALSE, nullptr);
         for (std::size_t i : a_lancer) g_thread_pool_push(pool, GSIZE_TO_POINTER(i + 1), nullptr);
         for (std::size_t recus = 0; recus < a_lancer.size();) {

@@ -112,15 +112,17 @@ int charger(const Commande& c, const std::string& entree, PixbufPtr* source) {
 
 // Runs the chain --repeat times; the last result in *resultat, the duration
 // of each run in *durees. The source is released as soon as the last run no
-// longer needs it.
+// longer needs it. Each run writes into the pictures of the run before it.
 int filtrer(const Commande& c, PixbufPtr* source, const std::string& entree, PixbufPtr* resultat,
             std::vector<double>* durees) {
     const std::vector<Appel> appels = preparer_chaine(c);
+    ReserveImages reserve;
     for (int i = 0; i < c.repetitions; ++i) {
+        reserve.rendre(std::move(*resultat));
         const auto debut = std::chrono::steady_clock::now();
         std::string message;
-        *resultat = i + 1 < c.repetitions ? appliquer_chaine(appels, source->get(), &message)
-                                          : appliquer_chaine(appels, std::move(*source), &message);
+        *resultat = i + 1 < c.repetitions ? appliquer_chaine(appels, source->get(), &message, &reserve)
+                                          : appliquer_chaine(appels, std::move(*source), &message, &reserve);
         const auto fin = std::chrono::steady_clock::now();
         if (!*resultat) return erreur(SORTIE_FICHIER, message + " for " + entre_guillemets(entree));
         durees->push_back(std::chrono::duration<double, std::milli>(fin - debut).count());
