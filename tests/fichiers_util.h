@@ -35,6 +35,16 @@ inline std::string png_bomb(std::uint32_t width, std::uint32_t height) {
            png_chunk("IEND", "");
 }
 
+// A PNG of width x height RGB pixels with a sound header, sound CRCs and an
+// end chunk, whose one data chunk is not zlib data: every row is damaged.
+inline std::string png_not_zlib(std::uint32_t width, std::uint32_t height) {
+    const std::string ihdr = big_endian(width) + big_endian(height) + std::string("\x08\x02\x00\x00\x00", 5);
+    std::string junk;
+    for (int i = 0; i < 1024; ++i) junk += static_cast<char>(i * 37 + 11);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + png_chunk("IHDR", ihdr) + png_chunk("IDAT", junk) +
+           png_chunk("IEND", "");
+}
+
 // 'picture' encoded in memory as 'type' ("jpeg", "png").
 inline std::string encoded(GdkPixbuf* picture, const char* type) {
     gchar* data = nullptr;

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "fichiers_util.h"
 #include "image/chargement.h"
@@ -154,6 +155,34 @@ const Input INPUTS[] = {
      RefusChargement::Aucun, false, ""},
     {"complete PNG", [](const Folder& f) { return file_with(f, "ok.png", photo_png()); }, {}, RefusChargement::Aucun,
      false, ""},
+    {"PNG whose data chunk is not zlib data",
+     [](const Folder& f) { return file_with(f, "notzlib.png", png_not_zlib(120, 90)); }, {}, RefusChargement::Aucun,
+     true, "its pixel data is damaged: 0 of 90 rows could be decoded"},
+    {"PNG whose data chunk is not zlib data, strict",
+     [](const Folder& f) { return file_with(f, "notzlib.png", png_not_zlib(120, 90)); },
+     limit(CHARGEMENT_MAX_PIXELS_DEFAUT, true), RefusChargement::Incomplete, true, "its pixel data is damaged"},
+    {"PNG whose last rows are damaged",
+     [](const Folder& f) {
+         std::string png = photo_png();
+         // The zlib stream's last kilobyte (its final rows and checksum)
+         // overwritten, the chunk's CRC made right again.
+         const std::size_t idat = png.find("IDAT");
+         const std::size_t length = (std::size_t(std::uint8_t(png[idat - 4])) << 24) |
+                                    (std::size_t(std::uint8_t(png[idat - 3])) << 16) |
+                                    (std::size_t(std::uint8_t(png[idat - 2])) << 8) | std::uint8_t(png[idat - 1]);
+         for (std::size_t i = idat + 4 + length - 1024; i < idat + 4 + length; ++i) png[i] = static_cast<char>(i * 7);
+         const std::string crc = big_endian(png_crc(png.substr(idat, 4 + length)));
+         png.replace(idat + 4 + length, 4, crc);
+         return file_with(f, "tail.png", png);
+     },
+     {}, RefusChargement::Aucun, true, "the picture is incomplete"},
+    {"sparse file beyond the bytes any picture of the limit needs",
+     [](const Folder& f) {
+         const std::string p = file_with(f, "sparse.png", photo_png());
+         EXPECT_EQ(truncate(p.c_str(), static_cast<off_t>(chargement_octets_max(120 * 90) + 1)), 0);
+         return p;
+     },
+     limit(120 * 90), RefusChargement::TropLourde, false, "more than any picture of at most 10800 pixels needs"},
 };
 
 class Reader : public ::testing::TestWithParam<Input> {};
@@ -184,6 +213,54 @@ INSTANTIATE_TEST_SUITE_P(Table, Reader, ::testing::ValuesIn(INPUTS),
                                  if (!g_ascii_isalnum(ch)) ch = '_';
                              return n + "_" + std::to_string(i.index);
                          });
+
+// Standard input past the bytes any picture of the limit needs: refused
+// once that much came in, the rest never read, nothing decoded.
+TEST(ReaderStream, StopsAtTheBytesThePixelLimitCanNeed) {
+    // A socket pair, so that the writer gets an error, not SIGPIPE, once the
+    // reader stops.
+    int tube[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, tube), 0);
+    const guint64 maximum = chargement_octets_max(120 * 90);
+    std::thread writer([&] {
+        std::string block = photo_png();
+        block.resize(1 << 20, '\0');
+        for (guint64 sent = 0; sent <= maximum + (1 << 20); sent += block.size()) {
+            if (send(tube[1], block.data(), block.size(), MSG_NOSIGNAL) < 0) break;  // the reader stopped
+            if (sent == 0) block.assign(block.size(), '\0');
+        }
+        close(tube[1]);
+    });
+    const Chargement c = image_charger_flux(tube[0], "standard input", limit(120 * 90));
+    close(tube[0]);
+    writer.join();
+    EXPECT_EQ(static_cast<int>(c.refus), static_cast<int>(RefusChargement::TropLourde)) << c.explication();
+    EXPECT_NE(c.explication().find("more than " + std::to_string(maximum) + " bytes came in"), std::string::npos)
+        << c.explication();
+    EXPECT_FALSE(c.image);
+}
+
+// Planning reads the size from the first bytes, and refuses a FIFO
+// without waiting for a writer.
+TEST(ReaderSize, FromTheFirstBytesAndNeverFromAFifo) {
+    Folder folder;
+    const std::string png = file_with(folder, "p.png", photo_png() + std::string(3 << 20, '\0'));
+    int w = 0, h = 0;
+    EXPECT_TRUE(image_lire_taille(png.c_str(), &w, &h));
+    EXPECT_EQ(w, 120);
+    EXPECT_EQ(h, 90);
+    const std::string bomb = file_with(folder, "bomb.png", png_bomb(60000, 60000));
+    EXPECT_TRUE(image_lire_taille(bomb.c_str(), &w, &h));
+    EXPECT_EQ(w, 60000);
+    ASSERT_EQ(mkfifo(folder.file("fifo.png").c_str(), 0600), 0);
+    Chargement refus;
+    EXPECT_FALSE(image_lire_taille(folder.file("fifo.png").c_str(), &w, &h, &refus));
+    EXPECT_EQ(static_cast<int>(refus.refus), static_cast<int>(RefusChargement::PasUnFichier)) << refus.explication();
+    const std::string text = file_with(folder, "t.png", "not a picture");
+    refus = Chargement();
+    EXPECT_FALSE(image_lire_taille(text.c_str(), &w, &h, &refus));
+    EXPECT_EQ(static_cast<int>(refus.refus), static_cast<int>(RefusChargement::Aucun));
+}
 
 // What decoded of a PNG cut short is kept byte for byte; the rows never
 // reached are grey, not whatever the memory held.

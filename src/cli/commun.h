@@ -22,3 +22,8 @@ bool cli_silencieux();
 
 // 'texte' in single quotes, the way every message names a file or a value.
 inline std::string entre_guillemets(const std::string& texte) { return "'" + texte + "'"; }
+
+struct Chargement;
+// What the user can do about a refused read, with its leading space
+// (" (--max-pixels N raises it)"), or nothing.
+std::string conseil_chargement(const Chargement& lu);

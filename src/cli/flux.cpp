@@ -36,30 +36,9 @@ bool reserver_sortie_standard(std::string* message) {
 }
 
 Chargement lire_entree_standard(const OptionsChargement& options) {
-    const char* nom = "standard input";
-    std::string octets;
-    char tampon[1 << 16];
-    while (true) {
-        const ssize_t n = read(STDIN_FILENO, tampon, sizeof tampon);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            Chargement c;
-            c.chemin = nom;
-            c.refus = RefusChargement::Introuvable;
-            c.raison = g_strerror(errno);
-            return c;
-        }
-        octets.append(tampon, static_cast<std::size_t>(n));
-    }
-    if (octets.empty()) {
-        Chargement c;
-        c.chemin = nom;
-        c.refus = RefusChargement::Illisible;
-        c.raison = "nothing came in (empty input)";
-        return c;
-    }
-    return image_charger_octets(reinterpret_cast<const guchar*>(octets.data()), octets.size(), nom, options);
+    Chargement c = image_charger_flux(STDIN_FILENO, "standard input", options);
+    if (c.refus == RefusChargement::Illisible && c.raison == "the file is empty") c.raison = "nothing came in (empty input)";
+    return c;
 }
 
 bool ecrire_sortie_standard(GdkPixbuf* image, const Format& format, const Encodage& encodage, std::string* message) {

@@ -13,6 +13,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 #include <set>
 
 #include "cli/chaine.h"
@@ -157,9 +159,15 @@ bool planifier_lot(const Commande& c, std::vector<Travail>* travaux, std::string
         } else if (!c.remplacer && g_file_test(w.sortie.c_str(), G_FILE_TEST_EXISTS)) {
             w.garde = true;
         }
+        // The size from the first bytes of a regular file alone: a FIFO
+        // or a device is refused here, unread (it would block the batch).
         int largeur = 0, hauteur = 0;
-        if (w.refus.empty() && !w.garde && gdk_pixbuf_get_file_info(w.entree.c_str(), &largeur, &hauteur))
+        Chargement refus;
+        if (!w.refus.empty() || w.garde) continue;
+        if (image_lire_taille(w.entree.c_str(), &largeur, &hauteur, &refus))
             w.pixels = static_cast<guint64>(largeur) * static_cast<guint64>(hauteur);
+        else if (refus.refus != RefusChargement::Aucun)
+            w.refus = "cannot read " + entre_guillemets(w.entree) + ": " + refus.explication();
     }
     *travaux = std::move(t);
     return true;
@@ -207,8 +215,7 @@ Resultat traiter(const Lot& lot, std::size_t i) {
     Chargement lu = image_charger(t.entree.c_str(), c.lecture);
     if (!lu.image) {
         r.message = "cannot read " + entre_guillemets(t.entree) + ": " + lu.explication();
-        if (lu.refus == RefusChargement::TropGrande) r.message += " (--max-pixels N raises it)";
-        if (lu.refus == RefusChargement::Incomplete) r.message += " (refused: --strict)";
+        r.message += conseil_chargement(lu);
         return r;
     }
     if (lu.incomplete)
@@ -246,7 +253,21 @@ void travailler(gpointer donnee, gpointer utilisateur) {
         std::lock_guard<std::mutex> garde(lot->verrou);
         lot->en_cours.insert(i);
     }
-    auto* r = new Resultat(traiter(*lot, i));
+    // The worker's guard: a picture that runs out of memory fails alone,
+    // the batch goes on and ends with its summary.
+    auto* r = new Resultat;
+    try {
+        *r = traiter(*lot, i);
+    } catch (const std::bad_alloc&) {
+        r->indice = i;
+        r->reussi = false;
+        r->message = "not enough memory for " + entre_guillemets((*lot->travaux)[i].entree) + " (nothing written)";
+    } catch (const std::exception& e) {
+        r->indice = i;
+        r->reussi = false;
+        r->message = std::string("internal error: ") + e.what() + " for " +
+                     entre_guillemets((*lot->travaux)[i].entree) + " (nothing written)";
+    }
     {
         std::lock_guard<std::mutex> garde(lot->verrou);
         lot->en_cours.erase(i);

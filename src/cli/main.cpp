@@ -14,6 +14,8 @@
 #include <chrono>
 #include <clocale>
 #include <csignal>
+#include <exception>
+#include <new>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -101,8 +103,7 @@ int charger(const Commande& c, const std::string& entree, PixbufPtr* source) {
     const std::string nom = est_flux(entree) ? std::string("standard input") : entre_guillemets(entree);
     if (!lu.image) {
         std::string m = "cannot read " + nom + ": " + lu.explication();
-        if (lu.refus == RefusChargement::TropGrande) m += " (--max-pixels N raises it)";
-        if (lu.refus == RefusChargement::Incomplete) m += " (refused: --strict)";
+        m += conseil_chargement(lu);
         return erreur(SORTIE_FICHIER, m);
     }
     if (lu.incomplete) avertir(nom + ": " + lu.explication() + "; the part decoded is used (--strict refuses it)");
@@ -198,5 +199,13 @@ int main(int argc, char** argv) {
         std::fputs(aide_generale().c_str(), stderr);
         return SORTIE_USAGE;
     }
-    return executer(argc, argv);
+    // The one guard of the program: whatever runs out of memory is said,
+    // never an abort.
+    try {
+        return executer(argc, argv);
+    } catch (const std::bad_alloc&) {
+        return erreur(SORTIE_FICHIER, "not enough memory (nothing written)");
+    } catch (const std::exception& e) {
+        return erreur(SORTIE_FICHIER, std::string("internal error: ") + e.what() + " (nothing written)");
+    }
 }

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <vector>
 
 namespace {
 
@@ -19,34 +21,6 @@ struct Descripteur {
     }
 };
 
-// The bytes of a file, in a buffer that is not cleared first (it is about
-// to be overwritten by the reads).
-struct Contenu {
-    std::unique_ptr<guchar[]> octets;
-    gsize taille = 0, capacite = 0;
-    void agrandir(gsize n) {
-        auto plus = std::make_unique_for_overwrite<guchar[]>(n);
-        if (taille) std::memcpy(plus.get(), octets.get(), taille);
-        octets = std::move(plus);
-        capacite = n;
-    }
-};
-
-// Reads the descriptor to its end (a size hint from fstat) into *contenu;
-// false with errno set on a read error.
-bool tout_lire(int fd, gsize prevu, Contenu* contenu) {
-    // Blocking reads again: the descriptor was opened without waiting.
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    contenu->agrandir(prevu + 1);  // one more byte sees a file that grew
-    for (;;) {
-        if (contenu->taille == contenu->capacite) contenu->agrandir(contenu->capacite * 2);
-        const ssize_t n = read(fd, contenu->octets.get() + contenu->taille, contenu->capacite - contenu->taille);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) return true;
-        contenu->taille += static_cast<gsize>(n);
-    }
-}
 struct LoaderUnref {
     void operator()(GdkPixbufLoader* l) const { g_object_unref(l); }
 };
@@ -85,7 +59,9 @@ struct Decodage {
     guint64 limite;
     bool refusee = false;  // size-prepared announced a picture above the limit
     int largeur = 0, hauteur = 0;
-    int lignes = 0;  // rows decoded so far, from the top (bottom of the last update)
+    int lignes = 0;            // rows decoded so far, from the top (bottom of the last update)
+    std::vector<bool> vues = std::vector<bool>();  // the rows some update covered
+    int vues_nombre = 0;
 };
 
 void taille_annoncee(GdkPixbufLoader* loader, int largeur, int hauteur, gpointer donnees) {
@@ -93,31 +69,79 @@ void taille_annoncee(GdkPixbufLoader* loader, int largeur, int hauteur, gpointer
     d->largeur = largeur;
     d->hauteur = hauteur;
     // A size of 0 makes the loaders stop before allocating (as
-    // gdk_pixbuf_get_file_info does): the header check again, for formats
-    // whose header it could not read and for a file changed since.
+    // gdk_pixbuf_get_file_info does): the only size check, made as the
+    // header is read, before any pixel memory is asked for.
     if (trop_grande(largeur, hauteur, d->limite)) {
         d->refusee = true;
         gdk_pixbuf_loader_set_size(loader, 0, 0);
     }
 }
 
-void zone_decodee(GdkPixbufLoader*, int, int y, int, int h, gpointer donnees) {
+void zone_decodee(GdkPixbufLoader* loader, int, int y, int, int h, gpointer donnees) {
     auto* d = static_cast<Decodage*>(donnees);
     d->lignes = std::max(d->lignes, y + h);
+    GdkPixbuf* p = gdk_pixbuf_loader_get_pixbuf(loader);
+    const int hauteur = p ? gdk_pixbuf_get_height(p) : 0;
+    if (d->vues.size() != static_cast<std::size_t>(hauteur)) {
+        d->vues.assign(static_cast<std::size_t>(hauteur), false);
+        d->vues_nombre = 0;
+    }
+    for (int r = std::max(y, 0); r < std::min(y + h, hauteur); ++r)
+        if (!d->vues[static_cast<std::size_t>(r)]) {
+            d->vues[static_cast<std::size_t>(r)] = true;
+            ++d->vues_nombre;
+        }
 }
 
-// Paints rows first..end grey: a loader leaves the rows it never reached
-// uninitialised, and grey is what libjpeg gives for missing data.
-void griser_depuis(GdkPixbuf* p, int premiere) {
-    PixView v(p);
-    if (!v.valid() || premiere >= v.height) return;
-    for (int y = std::max(premiere, 0); y < v.height; ++y) {
-        guchar* q = v.at(0, y);
-        for (int x = 0; x < v.width; ++x, q += v.bpp) {
-            q[0] = q[1] = q[2] = 128;
-            if (v.bpp == 4) q[3] = 255;
-        }
+void griser_ligne(const PixView& v, int y) {
+    guchar* q = v.at(0, y);
+    for (int x = 0; x < v.width; ++x, q += v.bpp) {
+        q[0] = q[1] = q[2] = 128;
+        if (v.bpp == 4) q[3] = 255;
     }
+}
+
+// Paints the rows no update reached grey (from 'premiere' down when the
+// loader reported none by row): a loader leaves them uninitialised, and
+// grey is what libjpeg gives for missing data.
+void griser_manquantes(GdkPixbuf* p, const Decodage& d) {
+    PixView v(p);
+    if (!v.valid()) return;
+    for (int y = 0; y < v.height; ++y) {
+        const bool vue = d.vues.size() == static_cast<std::size_t>(v.height) ? d.vues[static_cast<std::size_t>(y)]
+                                                                             : y < d.lignes;
+        if (!vue) griser_ligne(v, y);
+    }
+}
+
+// Opens 'chemin' for reading without waiting (a FIFO without a writer would
+// block the open itself) and refuses, before anything is read, whatever is
+// not a regular file. False with *c filled when refused.
+bool ouvrir_ordinaire(const char* chemin, Descripteur* fichier, Chargement* c) {
+    fichier->fd = open(chemin, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat s;
+    if (fichier->fd < 0) {
+        const int e = errno;
+        if (stat(chemin, &s) == 0 && !S_ISREG(s.st_mode)) {
+            c->refus = RefusChargement::PasUnFichier;
+            c->genre = genre_de(s.st_mode);
+        } else {
+            c->refus = RefusChargement::Introuvable;
+            c->raison = g_strerror(e);
+        }
+        return false;
+    }
+    if (fstat(fichier->fd, &s) != 0) {
+        c->refus = RefusChargement::Introuvable;
+        c->raison = g_strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(s.st_mode)) {
+        c->refus = RefusChargement::PasUnFichier;
+        c->genre = genre_de(s.st_mode);
+        return false;
+    }
+    return true;
 }
 
 guint32 gros_boutiste(const guchar* p) {
@@ -188,12 +212,22 @@ std::string Chargement::explication() const {
                    " pixels";
         case RefusChargement::Incomplete:
             return "the picture is incomplete: " + defaut;
+        case RefusChargement::TropLourde:
+            if (octets_au_moins)
+                return "more than " + std::to_string(octets_max) + " bytes came in, more than any picture of at most " +
+                       std::to_string(limite) + " pixels needs";
+            return "the file holds " + std::to_string(octets) + " bytes, more than any picture of at most " +
+                   std::to_string(limite) + " pixels needs (" + std::to_string(octets_max) + " bytes at most)";
+        case RefusChargement::Memoire:
+            return octets ? "not enough memory to read it (" + std::to_string(octets) + " bytes)"
+                          : "not enough memory to read it";
     }
     return raison;
 }
 
 std::string Chargement::defaut_fr() const {
     // The decoder's own words are kept (they follow the user's language).
+    if (!defaut_francais.empty()) return defaut_francais;
     return defaut.rfind("its data ends", 0) == 0 ? std::string("les données s'arrêtent avant la fin de l'image")
                                                   : defaut;
 }
@@ -216,6 +250,16 @@ std::string Chargement::explication_fr() const {
                    " pixels";
         case RefusChargement::Incomplete:
             return incomplet;
+        case RefusChargement::TropLourde:
+            if (octets_au_moins)
+                return "plus de " + std::to_string(octets_max) +
+                       " octets sont arrivés, plus qu'il n'en faut pour une image d'au plus " + std::to_string(limite) +
+                       " pixels";
+            return "le fichier fait " + std::to_string(octets) + " octets, plus qu'il n'en faut pour une image d'au plus " +
+                   std::to_string(limite) + " pixels (" + std::to_string(octets_max) + " octets au plus)";
+        case RefusChargement::Memoire:
+            return octets ? "mémoire insuffisante pour la lire (" + std::to_string(octets) + " octets)"
+                          : "mémoire insuffisante pour la lire";
     }
     return raison;
 }
@@ -233,113 +277,88 @@ guint64 chargement_max_pixels_environnement(std::string* message) {
     return CHARGEMENT_MAX_PIXELS_DEFAUT;
 }
 
-namespace {
-// Decodes a whole picture held in memory into *c, with the size limit and
-// the completeness checks; c->chemin names it in messages.
-void decoder(const guchar* octets, gsize taille, const OptionsChargement& options, Chargement* c);
-}  // namespace
-
-Chargement image_charger(const char* chemin, const OptionsChargement& options) {
-    Chargement c;
-    c.chemin = chemin ? chemin : "";
-    c.limite = options.max_pixels;
-
-    // O_NONBLOCK: opening a FIFO must not wait for a writer; the descriptor
-    // is examined before anything is read from it.
-    Descripteur fichier;
-    fichier.fd = open(c.chemin.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fichier.fd < 0) {
-        const int e = errno;
-        struct stat s;
-        if (stat(c.chemin.c_str(), &s) == 0 && !S_ISREG(s.st_mode)) {
-            c.refus = RefusChargement::PasUnFichier;
-            c.genre = genre_de(s.st_mode);
-        } else {
-            c.refus = RefusChargement::Introuvable;
-            c.raison = g_strerror(e);
-        }
-        return c;
-    }
-    struct stat s;
-    if (fstat(fichier.fd, &s) != 0) {
-        c.refus = RefusChargement::Introuvable;
-        c.raison = g_strerror(errno);
-        return c;
-    }
-    if (!S_ISREG(s.st_mode)) {
-        c.refus = RefusChargement::PasUnFichier;
-        c.genre = genre_de(s.st_mode);
-        return c;
-    }
-
-    // The size from the header alone, before any pixel memory is asked for:
-    // a 69-byte PNG may announce 60000 x 60000.
-    int largeur = 0, hauteur = 0;
-    if (gdk_pixbuf_get_file_info(c.chemin.c_str(), &largeur, &hauteur) != nullptr &&
-        trop_grande(largeur, hauteur, options.max_pixels)) {
-        c.refus = RefusChargement::TropGrande;
-        c.largeur = largeur;
-        c.hauteur = hauteur;
-        return c;
-    }
-
-    // Read, not mapped: a file cut short by another program while it is
-    // decoded must give an error, not SIGBUS.
-    Contenu contenu;
-    if (!tout_lire(fichier.fd, static_cast<gsize>(s.st_size), &contenu)) {
-        c.refus = RefusChargement::Introuvable;
-        c.raison = g_strerror(errno);
-        return c;
-    }
-    const guchar* octets = contenu.octets.get();
-    const gsize taille = contenu.taille;
-    decoder(octets, taille, options, &c);
-    return c;
-}
-
-Chargement image_charger_octets(const guchar* octets, gsize taille, const char* nom, const OptionsChargement& options) {
-    Chargement c;
-    c.chemin = nom ? nom : "";
-    c.limite = options.max_pixels;
-    decoder(octets, taille, options, &c);
-    return c;
+guint64 chargement_octets_max(guint64 max_pixels) {
+    // The widest samples a loader here decodes (four channels of 32-bit
+    // floats in a TIFF) and room for metadata, thumbnails and profiles.
+    constexpr guint64 PAR_PIXEL = 16, MARGE = guint64(64) << 20;
+    if (max_pixels > (G_MAXUINT64 - MARGE) / PAR_PIXEL) return G_MAXUINT64;
+    return max_pixels * PAR_PIXEL + MARGE;
 }
 
 namespace {
 
-void decoder(const guchar* octets, gsize taille, const OptionsChargement& options, Chargement* resultat) {
+// One picture through a GdkPixbufLoader, fed as its bytes come: the format
+// is told by the first bytes (never by the name), the size limit applies
+// as the header announces the size, before the pixels are allocated.
+class Decodeur {
+public:
+    explicit Decodeur(const OptionsChargement& options) : d_{options.max_pixels}, loader_(gdk_pixbuf_loader_new()) {
+        g_signal_connect(loader_.get(), "size-prepared", G_CALLBACK(taille_annoncee), &d_);
+        g_signal_connect(loader_.get(), "area-updated", G_CALLBACK(zone_decodee), &d_);
+    }
+    ~Decodeur() {
+        if (!ferme_) gdk_pixbuf_loader_close(loader_.get(), nullptr);
+        g_clear_error(&e_);
+    }
+    Decodeur(const Decodeur&) = delete;
+    Decodeur& operator=(const Decodeur&) = delete;
+
+    // False once the loader takes no more: an error, or a size refused.
+    bool donner(const guchar* octets, gsize n) {
+        constexpr gsize TRANCHE = 1 << 20;
+        for (gsize i = 0; i < n && ecrit_ && !d_.refusee; i += TRANCHE)
+            ecrit_ = gdk_pixbuf_loader_write(loader_.get(), octets + i, std::min(TRANCHE, n - i), &e_) != FALSE;
+        return ecrit_ && !d_.refusee;
+    }
+
+    // After the last bytes: the picture, perhaps incomplete, or the refusal.
+    // 'octets' holds the whole data, for the end-marker checks.
+    void finir(const guchar* octets, gsize taille, const OptionsChargement& options, Chargement* resultat);
+
+private:
+    Decodage d_;
+    std::unique_ptr<GdkPixbufLoader, LoaderUnref> loader_;
+    GError* e_ = nullptr;
+    bool ecrit_ = true, ferme_ = false;
+};
+
+void Decodeur::finir(const guchar* octets, gsize taille, const OptionsChargement& options, Chargement* resultat) {
     Chargement& c = *resultat;
-    GError* e = nullptr;
-    Decodage d{options.max_pixels};
-    std::unique_ptr<GdkPixbufLoader, LoaderUnref> loader(gdk_pixbuf_loader_new());
-    g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(taille_annoncee), &d);
-    g_signal_connect(loader.get(), "area-updated", G_CALLBACK(zone_decodee), &d);
-    constexpr gsize TRANCHE = 1 << 20;
-    bool ecrit = true;
-    for (gsize i = 0; i < taille && ecrit && !d.refusee; i += TRANCHE)
-        ecrit = gdk_pixbuf_loader_write(loader.get(), octets + i, std::min(TRANCHE, taille - i), &e);
     GError* e_fin = nullptr;
-    const bool ferme = gdk_pixbuf_loader_close(loader.get(), ecrit ? &e_fin : nullptr);
-    if (e == nullptr) e = e_fin;
-    else g_clear_error(&e_fin);
+    const bool ferme = gdk_pixbuf_loader_close(loader_.get(), ecrit_ ? &e_fin : nullptr) != FALSE;
+    ferme_ = true;
+    GError* e = e_ ? e_ : e_fin;
+    if (e == e_) g_clear_error(&e_fin);
+    e_ = nullptr;
 
-    c.largeur = d.largeur;
-    c.hauteur = d.hauteur;
-    if (d.refusee) {
+    c.largeur = d_.largeur;
+    c.hauteur = d_.hauteur;
+    if (d_.refusee) {
         c.refus = RefusChargement::TropGrande;
         g_clear_error(&e);
         return;
     }
-    GdkPixbuf* image = gdk_pixbuf_loader_get_pixbuf(loader.get());
-    if (image == nullptr || (d.lignes == 0 && !(ecrit && ferme))) {
+    GdkPixbuf* image = gdk_pixbuf_loader_get_pixbuf(loader_.get());
+    const bool sans_faute = ecrit_ && ferme;
+    if (image == nullptr || (d_.lignes == 0 && !sans_faute)) {
         c.refus = RefusChargement::Illisible;
-        c.raison = e ? e->message : (taille == 0 ? "the file is empty" : "no picture could be decoded");
+        c.raison = taille == 0 ? "the file is empty" : e ? e->message : "no picture could be decoded";
         g_clear_error(&e);
         return;
     }
 
-    // Decoded, perhaps in part.
-    if (!(ecrit && ferme)) {
+    // Decoded, perhaps in part. PNG and JPEG loaders report every row they
+    // decode; a row never reported is one the decoder gave up on, although
+    // it says nothing (libpng's complaints about damaged compressed data
+    // stay inside the loader).
+    const int hauteur = gdk_pixbuf_get_height(image);
+    GdkPixbufFormat* format = gdk_pixbuf_loader_get_format(loader_.get());
+    gchar* nom_format = format ? gdk_pixbuf_format_get_name(format) : nullptr;
+    const std::string genre_format = nom_format ? nom_format : "";
+    g_free(nom_format);
+    const bool par_lignes = genre_format == "png" || genre_format == "jpeg";
+    const int vues = d_.vues.size() == static_cast<std::size_t>(hauteur) ? d_.vues_nombre : 0;
+    if (!sans_faute) {
         c.incomplete = true;
         c.defaut = e ? e->message : "the decoder stopped early";
     } else if (!chargement_jpeg_complet(octets, taille)) {
@@ -348,6 +367,12 @@ void decoder(const guchar* octets, gsize taille, const OptionsChargement& option
     } else if (!chargement_png_complet(octets, taille)) {
         c.incomplete = true;
         c.defaut = "its data ends before the PNG end chunk (IEND)";
+    } else if (par_lignes && vues < hauteur) {
+        c.incomplete = true;
+        c.defaut = "its pixel data is damaged: " + std::to_string(vues) + " of " + std::to_string(hauteur) +
+                   " rows could be decoded";
+        c.defaut_francais = "ses données d'image sont endommagées : " + std::to_string(vues) + " lignes sur " +
+                            std::to_string(hauteur) + " ont pu être décodées";
     }
     g_clear_error(&e);
     if (c.incomplete && options.strict) {
@@ -355,7 +380,157 @@ void decoder(const guchar* octets, gsize taille, const OptionsChargement& option
         return;
     }
     c.image = PixbufPtr(GDK_PIXBUF(g_object_ref(image)));
-    if (c.incomplete) griser_depuis(c.image.get(), d.lignes);
+    if (c.incomplete) griser_manquantes(c.image.get(), d_);
+}
+
+// The bytes read from a descriptor, in a buffer that is not cleared first
+// (the reads overwrite it).
+struct Contenu {
+    std::unique_ptr<guchar[]> octets;
+    gsize taille = 0, capacite = 0;
+    void agrandir(gsize n) {
+        auto plus = std::make_unique_for_overwrite<guchar[]>(n);
+        if (taille) std::memcpy(plus.get(), octets.get(), taille);
+        octets = std::move(plus);
+        capacite = n;
+    }
+};
+
+void refus_memoire(Chargement* c, guint64 octets) {
+    c->refus = RefusChargement::Memoire;
+    c->octets = octets;
+    c->image.reset();
+}
+
+// Reads 'fd' to its end ('prevu' bytes expected, 0 when unknown), feeding
+// the decoder as the bytes come, never keeping more than the limit allows.
+void lire_et_decoder(int fd, gsize prevu, const OptionsChargement& options, Chargement* c) {
+    const guint64 maximum = chargement_octets_max(options.max_pixels);
+    Contenu contenu;
+    Decodeur decodeur(options);
+    guint64 demande = 0;
+    try {
+        // One more byte than expected sees a file that grew meanwhile.
+        demande = std::min<guint64>(prevu ? guint64(prevu) + 1 : guint64(1) << 20, maximum + 1);
+        contenu.agrandir(static_cast<gsize>(demande));
+        bool encore = true;
+        for (;;) {
+            if (contenu.taille == contenu.capacite) {
+                if (contenu.capacite > maximum) {
+                    c->refus = RefusChargement::TropLourde;
+                    c->octets = contenu.taille;
+                    c->octets_au_moins = true;
+                    c->octets_max = maximum;
+                    return;
+                }
+                demande = std::min<guint64>(guint64(contenu.capacite) * 2, maximum + 1);
+                contenu.agrandir(static_cast<gsize>(demande));
+            }
+            const ssize_t n = read(fd, contenu.octets.get() + contenu.taille, contenu.capacite - contenu.taille);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                c->refus = RefusChargement::Introuvable;
+                c->raison = g_strerror(errno);
+                return;
+            }
+            if (n == 0) break;
+            // Once the loader takes no more (a size refused, an error),
+            // the rest is not read: the header alone decides.
+            if (encore) encore = decodeur.donner(contenu.octets.get() + contenu.taille, static_cast<gsize>(n));
+            contenu.taille += static_cast<gsize>(n);
+            if (!encore) break;
+        }
+        decodeur.finir(contenu.octets.get(), contenu.taille, options, c);
+    } catch (const std::bad_alloc&) {
+        refus_memoire(c, demande);
+    }
 }
 
 }  // namespace
+
+Chargement image_charger(const char* chemin, const OptionsChargement& options) {
+    Chargement c;
+    c.chemin = chemin ? chemin : "";
+    c.limite = options.max_pixels;
+    try {
+        // O_NONBLOCK: opening a FIFO must not wait for a writer; the
+        // descriptor is examined before anything is read from it.
+        Descripteur fichier;
+        if (!ouvrir_ordinaire(c.chemin.c_str(), &fichier, &c)) return c;
+        struct stat s;
+        fstat(fichier.fd, &s);
+        // Far more bytes than any picture of the allowed size needs: refused
+        // before a byte is read or a buffer allocated.
+        const guint64 maximum = chargement_octets_max(options.max_pixels);
+        if (static_cast<guint64>(s.st_size) > maximum) {
+            c.refus = RefusChargement::TropLourde;
+            c.octets = static_cast<guint64>(s.st_size);
+            c.octets_max = maximum;
+            return c;
+        }
+        // Blocking reads again. Read, not mapped: a file cut short by
+        // another program while it is decoded must give an error, not SIGBUS.
+        fcntl(fichier.fd, F_SETFL, fcntl(fichier.fd, F_GETFL) & ~O_NONBLOCK);
+        lire_et_decoder(fichier.fd, static_cast<gsize>(s.st_size), options, &c);
+    } catch (const std::bad_alloc&) {
+        refus_memoire(&c, 0);
+    }
+    return c;
+}
+
+Chargement image_charger_flux(int fd, const char* nom, const OptionsChargement& options) {
+    Chargement c;
+    c.chemin = nom ? nom : "";
+    c.limite = options.max_pixels;
+    try {
+        lire_et_decoder(fd, 0, options, &c);
+    } catch (const std::bad_alloc&) {
+        refus_memoire(&c, 0);
+    }
+    return c;
+}
+
+Chargement image_charger_octets(const guchar* octets, gsize taille, const char* nom, const OptionsChargement& options) {
+    Chargement c;
+    c.chemin = nom ? nom : "";
+    c.limite = options.max_pixels;
+    try {
+        Decodeur decodeur(options);
+        decodeur.donner(octets, taille);
+        decodeur.finir(octets, taille, options, &c);
+    } catch (const std::bad_alloc&) {
+        refus_memoire(&c, 0);
+    }
+    return c;
+}
+
+bool image_lire_taille(const char* chemin, int* largeur, int* hauteur, Chargement* refus) {
+    Chargement c;
+    c.chemin = chemin ? chemin : "";
+    Descripteur fichier;
+    if (!ouvrir_ordinaire(c.chemin.c_str(), &fichier, &c)) {
+        if (refus) *refus = std::move(c);
+        return false;
+    }
+    fcntl(fichier.fd, F_SETFL, fcntl(fichier.fd, F_GETFL) & ~O_NONBLOCK);
+    // The header is in the first bytes of every format read here; an Exif
+    // block before a JPEG's frame header is at most 64 KiB.
+    Decodage d{0};
+    std::unique_ptr<GdkPixbufLoader, LoaderUnref> loader(gdk_pixbuf_loader_new());
+    g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(taille_annoncee), &d);
+    guchar tampon[1 << 16];
+    gsize lus = 0;
+    bool ecrit = true;
+    while (ecrit && !d.refusee && lus < (gsize(1) << 20)) {
+        const ssize_t n = read(fichier.fd, tampon, sizeof tampon);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        lus += static_cast<gsize>(n);
+        ecrit = gdk_pixbuf_loader_write(loader.get(), tampon, static_cast<gsize>(n), nullptr) != FALSE;
+    }
+    gdk_pixbuf_loader_close(loader.get(), nullptr);
+    if (!d.refusee) return false;  // no size announced in the first bytes
+    *largeur = d.largeur;
+    *hauteur = d.hauteur;
+    return true;
+}

@@ -29,6 +29,8 @@ enum class RefusChargement {
     TropGrande,    // the header's size exceeds max_pixels
     Illisible,     // not a picture the decoder reads, or nothing decoded
     Incomplete,    // decoded in part, refused because strict
+    TropLourde,    // more bytes than any picture within max_pixels needs
+    Memoire,       // not enough memory to read or decode it
 };
 
 // The outcome of one read. 'image' is set exactly when 'refus' is Aucun.
@@ -42,6 +44,10 @@ struct Chargement {
     std::string raison;            // the system's or the decoder's own words
     bool incomplete = false;       // the data ends early or is damaged
     std::string defaut;            // incomplete: what is wrong (English)
+    std::string defaut_francais;   // the same in French, when the decoder's words are not used
+    guint64 octets = 0;            // TropLourde: the bytes found; Memoire: the bytes asked for
+    guint64 octets_max = 0;        // TropLourde: the most a picture within the limit needs
+    bool octets_au_moins = false;  // TropLourde: the reading stopped there (a stream, a file that grew)
 
     // Why the file was refused, or what is missing from it, in English
     // ("it is a FIFO, not a regular file"), without the file's name.
@@ -53,13 +59,33 @@ struct Chargement {
 };
 
 // Reads 'chemin'. Refuses anything but a regular file before reading a byte
-// (a FIFO would block, a device never end), reads the size from the header
-// (gdk_pixbuf_get_file_info) and refuses pictures above options.max_pixels
-// before decoding, then decodes with a GdkPixbufLoader. A picture whose
-// data ends before its end marker (JPEG, PNG) or that the decoder reports as
-// damaged is kept with 'incomplete' set, the rows never decoded painted grey;
-// with options.strict it is refused instead.
+// (a FIFO would block, a device never end), and a file of more bytes than
+// chargement_octets_max(options.max_pixels) before allocating anything. The
+// bytes go to a GdkPixbufLoader as they are read: the format is told by the
+// first bytes, and a picture whose header announces more than
+// options.max_pixels is refused there, before its pixels are allocated. A
+// picture whose data ends before its end marker (JPEG, PNG), whose decoder
+// reports an error or leaves rows undecoded (damaged PNG or JPEG data) is
+// kept with 'incomplete' set, the rows never decoded painted grey; with
+// options.strict it is refused instead. Running out of memory is a refusal
+// (Memoire), never an exception.
 Chargement image_charger(const char* chemin, const OptionsChargement& options = {});
+
+// The same from an open descriptor read to its end (standard input): at
+// most chargement_octets_max(options.max_pixels) bytes are kept; more is
+// refused as TropLourde. 'nom' stands for the stream in messages.
+Chargement image_charger_flux(int fd, const char* nom, const OptionsChargement& options = {});
+
+// The most bytes a file holding a picture of at most 'max_pixels' pixels
+// can need in any format read here (16 bytes a pixel, and 64 MiB for
+// metadata); beyond it a file is refused unread.
+guint64 chargement_octets_max(guint64 max_pixels);
+
+// The size a picture file announces in its first bytes, for planning: the
+// same refusal of what is not a regular file as image_charger (then false
+// with *refus filled when given), nothing decoded. False also when no size
+// could be read (*refus then left as it is).
+bool image_lire_taille(const char* chemin, int* largeur, int* hauteur, Chargement* refus = nullptr);
 
 // The same checks and decoding for a picture already in memory (read from a
 // pipe): 'nom' stands for the file in messages. The size limit applies as

@@ -1,0 +1,118 @@
+// atelier-cli as a hostile user drives it: things that are not files among
+// a batch's inputs, files far larger than any picture, damaged data that
+// decodes to something, memory caps. Every run ends (a hang fails the
+// test's time limit), reports what it refused with its reason, writes the
+// good pictures, prints its summary, and never aborts.
+#include <gtest/gtest.h>
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cli_util.h"
+#include "fichiers_util.h"
+#include "image/chargement.h"
+#include "test_util.h"
+
+namespace {
+
+struct HostileRun {
+    const char* name;
+    // Prepares the folder beyond in/a.png and in/b.png (two sound pictures).
+    std::function<void(const TempFolder&)> setup;
+    const char* args;
+    bool capped;  // run under an address-space cap of 600 MB
+    int status;
+    std::vector<const char*> messages;  // each in standard error
+    std::vector<std::string> written;   // out/ afterwards (batches), or the files made beside the inputs
+};
+
+void PrintTo(const HostileRun& r, std::ostream* os) { *os << r.name; }
+
+class Hostile : public ::testing::TestWithParam<HostileRun> {
+protected:
+    void SetUp() override {
+        if (std::string(ATELIER_CLI_PATH).empty()) GTEST_SKIP() << "atelier-cli is not built";
+        if (GetParam().capped) SKIP_WITHOUT_ADDRESS_SPACE_CAP();
+        ASSERT_EQ(g_mkdir(folder_.at("in").c_str(), 0755), 0);
+        PixbufPtr photo = load_test_photo("chelsea.png");
+        PixbufPtr crop(gdk_pixbuf_new_subpixbuf(photo.get(), 180, 60, 64, 48));
+        ASSERT_TRUE(gdk_pixbuf_save(crop.get(), folder_.at("in/a.png").c_str(), "png", nullptr, nullptr));
+        ASSERT_TRUE(gdk_pixbuf_save(crop.get(), folder_.at("in/b.jpg").c_str(), "jpeg", nullptr, nullptr));
+    }
+    struct Folder : TempFolder {
+        std::string at(const std::string& n) const { return *this / n; }
+    } folder_;
+};
+
+// A picture file made huge and sparse: its first bytes a sound PNG.
+void sparse(const TempFolder& f, const std::string& name, guint64 bytes) {
+    const std::string p = f / name;
+    ASSERT_TRUE(write_bytes(p, file_bytes(f / "in/a.png")));
+    ASSERT_EQ(truncate(p.c_str(), static_cast<off_t>(bytes)), 0);
+}
+
+void fifo(const TempFolder& f, const std::string& name) { ASSERT_EQ(mkfifo((f / name).c_str(), 0600), 0); }
+
+TEST_P(Hostile, EndsReportsAndNeverAborts) {
+    const HostileRun& h = GetParam();
+    h.setup(folder_);
+    std::string command = std::string(ATELIER_CLI_PATH) + " " + h.args;
+    if (h.capped) command = "ulimit -v 600000 && exec " + command;
+    const CliResult r = run_program(folder_.path(), "/bin/sh", {"-c", command});
+    EXPECT_EQ(r.status, h.status) << h.name << ": " << r.err;
+    for (const char* m : h.messages) EXPECT_NE(r.err.find(m), std::string::npos) << h.name << ": no '" << m << "' in " << r.err;
+    EXPECT_EQ(r.err.find("terminate called"), std::string::npos) << h.name << ": " << r.err;
+    const std::string out = std::string(h.args).find("--output-dir") != std::string::npos ? "out" : ".";
+    std::vector<std::string> made;
+    for (const std::string& n : entries_of(folder_.at(out)))
+        if (out == "out" || n.rfind("o", 0) == 0) made.push_back(n);
+    EXPECT_EQ(made, h.written) << h.name << ": " << r.err;
+}
+
+const guint64 GIGA = guint64(1) << 30;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, Hostile,
+    ::testing::Values(
+        HostileRun{"fifo_in_a_batch_folder", [](const TempFolder& f) { fifo(f, "in/p.png"); },
+                   "grey --output-dir out in", false, 1,
+                   {"cannot read 'in/p.png': it is a FIFO (named pipe), not a regular file",
+                    "2 of 3 pictures written to 'out'"},
+                   {"a.png", "b.jpg"}},
+        HostileRun{"fifo_named_in_a_batch", [](const TempFolder& f) { fifo(f, "p.png"); },
+                   "grey --output-dir out p.png in/a.png", false, 1,
+                   {"cannot read 'p.png': it is a FIFO", "1 of 2 pictures written"}, {"a.png"}},
+        HostileRun{"fifo_as_the_input", [](const TempFolder& f) { fifo(f, "p.png"); }, "grey p.png o.png", false, 1,
+                   {"cannot read 'p.png': it is a FIFO"}, {}},
+        HostileRun{"sparse_30_gb_file", [](const TempFolder& f) { sparse(f, "s.png", 30 * GIGA); },
+                   "grey s.png o.png", false, 1,
+                   {"cannot read 's.png': the file holds 32212254720 bytes, more than any picture of at most "
+                    "100000000 pixels needs",
+                    "(--max-pixels N raises it)"},
+                   {}},
+        HostileRun{"sparse_30_gb_file_in_a_batch", [](const TempFolder& f) { sparse(f, "in/s.png", 30 * GIGA); },
+                   "grey --output-dir out in", false, 1,
+                   {"cannot read 'in/s.png': the file holds", "2 of 3 pictures written"}, {"a.png", "b.jpg"}},
+        HostileRun{"file_under_the_byte_bound_beyond_the_memory_cap",
+                   [](const TempFolder& f) { sparse(f, "s.png", 3 * GIGA / 2); }, "grey s.png o.png", true, 1,
+                   {"cannot read 's.png': not enough memory to read it"}, {}},
+        HostileRun{"memory_cap_in_a_batch", [](const TempFolder& f) { sparse(f, "in/s.png", 3 * GIGA / 2); },
+                   "grey --output-dir out in --jobs 2", true, 1,
+                   {"cannot read 'in/s.png': not enough memory", "2 of 3 pictures written"}, {"a.png", "b.jpg"}},
+        HostileRun{"png_whose_data_is_not_zlib",
+                   [](const TempFolder& f) { ASSERT_TRUE(write_bytes(f / "z.png", png_not_zlib(40, 30))); },
+                   "grey z.png o.png", false, 0,
+                   {"warning: 'z.png': the picture is incomplete: its pixel data is damaged"}, {"o.png"}},
+        HostileRun{"png_whose_data_is_not_zlib_strict",
+                   [](const TempFolder& f) { ASSERT_TRUE(write_bytes(f / "in/z.png", png_not_zlib(40, 30))); },
+                   "grey --strict --output-dir out in", false, 1,
+                   {"cannot read 'in/z.png': the picture is incomplete: its pixel data is damaged", "(refused: --strict)"},
+                   {"a.png", "b.jpg"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
