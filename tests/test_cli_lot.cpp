@@ -620,10 +620,10 @@ TEST_F(CliFiles, StagesGoAsPngIntoTheFolderAsked) {
     }
     EXPECT_TRUE(same_bytes(file_bytes(at("out-ref.png")), file_bytes(at("out.png")), "canny with --stages"));
 
-    // In a batch each picture's stages carry its name.
+    // In a batch each picture's stages carry its input's whole name.
     ASSERT_EQ(run("canny --output-dir lot in.png alpha.png --stages st/lot").status, 0);
     std::vector<std::string> batch;
-    for (const char* picture : {"alpha.", "in."})
+    for (const char* picture : {"alpha.png.", "in.png."})
         for (const std::string& n : names) batch.push_back(picture + n);
     EXPECT_EQ(entries_of(at("st/lot")), batch);
 }

@@ -15,6 +15,7 @@
 
 #include "cli_util.h"
 #include "fichiers_util.h"
+#include "filtres/etapes_canny.h"
 #include "image/chargement.h"
 #include "test_util.h"
 
@@ -47,6 +48,21 @@ protected:
     struct Folder : TempFolder {
         std::string at(const std::string& n) const { return *this / n; }
     } folder_;
+};
+
+class Hostile_Inputs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::string(ATELIER_CLI_PATH).empty()) GTEST_SKIP() << "atelier-cli is not built";
+        ASSERT_EQ(g_mkdir(at("in").c_str(), 0755), 0);
+        PixbufPtr photo = load_test_photo("chelsea.png");
+        PixbufPtr crop(gdk_pixbuf_new_subpixbuf(photo.get(), 180, 60, 64, 48));
+        ASSERT_TRUE(gdk_pixbuf_save(crop.get(), at("in/a.png").c_str(), "png", nullptr, nullptr));
+        ASSERT_TRUE(gdk_pixbuf_save(crop.get(), at("in/b.jpg").c_str(), "jpeg", nullptr, nullptr));
+    }
+    std::string at(const std::string& n) const { return folder_ / n; }
+    CliResult run(const std::string& args) { return run_cli(folder_.path(), args); }
+    TempFolder folder_;
 };
 
 // A picture file made huge and sparse: its first bytes a sound PNG.
@@ -114,5 +130,59 @@ INSTANTIATE_TEST_SUITE_P(
                    {"cannot read 'in/z.png': the picture is incomplete: its pixel data is damaged", "(refused: --strict)"},
                    {"a.png", "b.jpg"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A batch never writes over one of its inputs, whether that input is
+// processed, refused, or reached through a link: the whole plan is checked
+// before the first write, and the outputs that touch no input are written.
+TEST_F(Hostile_Inputs, AreNeverWrittenOver) {
+    const std::string a_png = file_bytes(at("in/a.png"));
+    ASSERT_TRUE(write_bytes(at("in/a.jpg"), file_bytes(at("in/b.jpg"))));
+    ASSERT_EQ(g_mkdir(at("out").c_str(), 0755), 0);
+    ASSERT_EQ(link(at("in/b.jpg").c_str(), at("out/b.jpg").c_str()), 0);    // a hard link to an input
+    ASSERT_EQ(symlink("../in/a.jpg", at("out/a.jpg").c_str()), 0);          // a symbolic link to one
+    const CliResult same = run("grey --format png --overwrite --output-dir in in");
+    EXPECT_EQ(same.status, 1) << same.err;
+    EXPECT_NE(same.err.find("'in/a.jpg' would write 'in/a.png', which is the input 'in/a.png' of this batch"),
+              std::string::npos) << same.err;
+    EXPECT_NE(same.err.find("'in/a.png' would write 'in/a.png', which is the input"), std::string::npos) << same.err;
+    EXPECT_TRUE(same_bytes(a_png, file_bytes(at("in/a.png")), "in/a.png, an input"));
+    EXPECT_EQ(entries_of(at("in")), (std::vector<std::string>{"a.jpg", "a.png", "b.jpg", "b.png"})) << same.err;
+    const std::string b_jpg = file_bytes(at("in/b.jpg")), a_jpg = file_bytes(at("in/a.jpg"));
+    const CliResult linked = run("grey --overwrite --output-dir out in/a.jpg in/b.jpg in/a.png");
+    EXPECT_EQ(linked.status, 1) << linked.err;
+    EXPECT_NE(linked.err.find("'in/b.jpg' would write 'out/b.jpg', which is the input 'in/b.jpg'"), std::string::npos)
+        << linked.err;
+    EXPECT_NE(linked.err.find("'in/a.jpg' would write 'out/a.jpg', which is the input 'in/a.jpg'"), std::string::npos)
+        << linked.err;
+    EXPECT_NE(linked.err.find("1 of 3 pictures written"), std::string::npos) << linked.err;
+    EXPECT_TRUE(same_bytes(b_jpg, file_bytes(at("in/b.jpg")), "in/b.jpg, hard-linked as an output"));
+    EXPECT_TRUE(same_bytes(a_jpg, file_bytes(at("in/a.jpg")), "in/a.jpg, linked to as an output"));
+}
+
+// Stage pictures: a.jpg and a.png keep theirs apart; one that cannot be
+// written fails its picture (exit 1), the output written all the same.
+TEST_F(Hostile_Inputs, StagePicturesAreUniqueAndTheirFailuresCount) {
+    ASSERT_TRUE(write_bytes(at("in/a.jpg"), file_bytes(at("in/b.jpg"))));
+    const CliResult r = run("canny --output-dir out in/a.png in/a.jpg --stages st");
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> stages;
+    for (const char* input : {"a.jpg.", "a.png."})
+        for (int i = 0; i < 3; ++i) stages.push_back(std::string(input) + canny_nom_etape_png(i));
+    EXPECT_EQ(entries_of(at("st")), stages);
+    remove_tree(at("out"));
+    ASSERT_EQ(g_mkdir(at("st2").c_str(), 0755), 0);
+    ASSERT_EQ(g_mkdir(at("st2/a.png.canny_2_edge_directions.png").c_str(), 0755), 0);
+    const CliResult blocked = run("canny --output-dir out in/a.png in/b.jpg --stages st2");
+    EXPECT_EQ(blocked.status, 1) << blocked.err;
+    EXPECT_NE(blocked.err.find("'out/a.png' is written, but a stage picture of 'in/a.png' is not: cannot write "
+                               "'st2/a.png.canny_2_edge_directions.png'"),
+              std::string::npos) << blocked.err;
+    EXPECT_NE(blocked.err.find("1 of 2 pictures written"), std::string::npos) << blocked.err;
+    EXPECT_EQ(entries_of(at("out")), (std::vector<std::string>{"a.png", "b.jpg"}));
+    ASSERT_EQ(g_mkdir(at("st2/canny_2_edge_directions.png").c_str(), 0755), 0);
+    const CliResult single = run("canny in/a.png o.png --stages st2");
+    EXPECT_EQ(single.status, 1) << single.err;
+    EXPECT_NE(single.err.find("the output is written, but a stage picture is not"), std::string::npos) << single.err;
+}
 
 }  // namespace

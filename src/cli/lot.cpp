@@ -3,6 +3,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <glib.h>
 #include <glib/gstdio.h>
+#include <sys/stat.h>
 #include <omp.h>
 #include <unistd.h>
 
@@ -121,6 +122,8 @@ void choisir_sortie(const Commande& c, Travail* t) {
 
 }  // namespace
 
+std::string prefixe_etapes(const Travail& t) { return nom_de_base(t.entree) + "."; }
+
 bool planifier_lot(const Commande& c, std::vector<Travail>* travaux, std::string* message) {
     const std::set<std::string> lisibles = extensions_lisibles();
     std::vector<Travail> t;
@@ -143,18 +146,53 @@ bool planifier_lot(const Commande& c, std::vector<Travail>* travaux, std::string
             t.push_back(Travail{entree, "", nullptr, "", 0});
         }
     }
-    // Outputs: one picture per output name, an existing one kept unless
-    // --overwrite.
-    std::map<std::string, std::string> prises;  // output -> input
+    // Every file the batch reads, refused or not, by what it designates
+    // (links followed, hard links alike): none is ever written over.
+    std::map<std::pair<dev_t, ino_t>, std::string> lues;
+    for (const Travail& w : t) {
+        GStatBuf s;
+        if (g_stat(w.entree.c_str(), &s) == 0 && !S_ISDIR(s.st_mode)) lues.emplace(std::make_pair(s.st_dev, s.st_ino), w.entree);
+    }
+    auto ecrase_une_entree = [&](const std::string& chemin, std::string* entree) {
+        GStatBuf s;
+        if (g_stat(chemin.c_str(), &s) != 0) return false;
+        const auto l = lues.find(std::make_pair(s.st_dev, s.st_ino));
+        if (l == lues.end()) return false;
+        *entree = l->second;
+        return true;
+    };
+    // Outputs and stage pictures: one picture per name, never written
+    // over an input, an existing output kept unless --overwrite. The plan is checked whole
+    // before anything is written.
+    std::map<std::string, std::string> prises;  // file written -> input
     for (Travail& w : t) {
         if (!w.refus.empty()) continue;
         choisir_sortie(c, &w);
         if (!w.refus.empty()) continue;
-        const auto [place, libre] = prises.emplace(w.sortie, w.entree);
-        if (!libre) {
-            w.refus = entre_guillemets(w.entree) + " would write " + entre_guillemets(w.sortie) + " as " +
-                      entre_guillemets(place->second) + " does";
-        } else if (g_file_test(w.sortie.c_str(), G_FILE_TEST_IS_DIR)) {
+        std::vector<std::string> ecrits{w.sortie};
+        if (c.etapes_canny)
+            for (int i = 0; i < 3; ++i)
+                ecrits.push_back(joindre(*c.etapes_canny, prefixe_etapes(w) + canny_nom_etape_png(i)));
+        std::string entree;
+        for (const std::string& e : ecrits) {
+            // Without --overwrite an existing output is kept, never
+            // written: only the stage pictures (always replaced) matter then.
+            const bool remplace = c.remplacer || e != w.sortie;
+            if (remplace && ecrase_une_entree(e, &entree)) {
+                w.refus = entre_guillemets(w.entree) + " would write " + entre_guillemets(e) + ", which is the input " +
+                          entre_guillemets(entree) + " of this batch; inputs are never written over";
+                break;
+            }
+            const auto place = prises.find(e);
+            if (place != prises.end()) {
+                w.refus = entre_guillemets(w.entree) + " would write " + entre_guillemets(e) + " as " +
+                          entre_guillemets(place->second) + " does";
+                break;
+            }
+        }
+        if (!w.refus.empty()) continue;
+        for (const std::string& e : ecrits) prises.emplace(e, w.entree);
+        if (g_file_test(w.sortie.c_str(), G_FILE_TEST_IS_DIR)) {
             w.refus = "cannot write " + entre_guillemets(w.sortie) + ": it is a folder";
         } else if (!c.remplacer && g_file_test(w.sortie.c_str(), G_FILE_TEST_EXISTS)) {
             w.garde = true;
@@ -223,15 +261,12 @@ Resultat traiter(const Lot& lot, std::size_t i) {
                           "; the part decoded is used (--strict refuses it)";
     std::string message;
     // Stage pictures of the picture's own name, and only with --stages.
-    EtapesCannyVers etapes(c.etapes_canny ? c.etapes_canny->c_str() : nullptr,
-                           sans_extension(nom_de_base(t.sortie)) + ".");
+    EtapesCannyVers etapes(c.etapes_canny ? c.etapes_canny->c_str() : nullptr, prefixe_etapes(t));
     PixbufPtr resultat = appliquer_chaine(lot.appels, std::move(lu.image), &message, lot.reserve.get());
     if (!resultat) {
         r.message = message + " for " + entre_guillemets(t.entree);
         return r;
     }
-    if (!etapes.echec().empty())
-        r.avertissement += std::string(r.avertissement.empty() ? "" : "; ") + "stage picture not written: " + etapes.echec();
     // Checked again: another program may have made it meanwhile.
     if (!c.remplacer && g_file_test(t.sortie.c_str(), G_FILE_TEST_EXISTS)) {
         r.garde = true;
@@ -239,6 +274,13 @@ Resultat traiter(const Lot& lot, std::size_t i) {
     }
     r.reussi = ecrire_fichier(resultat.get(), t.sortie, *t.format, c.encodage, &r.message);
     lot.reserve->rendre(std::move(resultat));
+    // A stage picture asked for and not written fails the picture, its
+    // output written or not.
+    if (r.reussi && !etapes.echec().empty()) {
+        r.reussi = false;
+        r.message = entre_guillemets(t.sortie) + " is written, but a stage picture of " + entre_guillemets(t.entree) +
+                    " is not: " + etapes.echec();
+    }
     return r;
 }
 

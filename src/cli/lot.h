@@ -31,6 +31,11 @@ struct Travail {
 // as an input).
 bool planifier_lot(const Commande& commande, std::vector<Travail>* travaux, std::string* message);
 
+// The prefix of a picture's stage files in the --stages folder: the
+// input's whole name and a dot ("a.jpg.canny_1_noise_reduction.png"), so
+// that a.jpg and a.png keep theirs apart.
+std::string prefixe_etapes(const Travail& travail);
+
 // Pictures to run at once and threads for each filter, for 'restants'
 // pictures still to finish on 'coeurs' cores, at most 'travaux' at once.
 struct Partage {

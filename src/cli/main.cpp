@@ -161,11 +161,14 @@ int executer_un(const Commande& c) {
     // The source goes once the last run's first filter has read it: the rest
     // of the chain and the encoder run beside fewer pictures.
     if (int s = filtrer(c, &source, entree, &resultat, &durees)) return s;
-    if (!etapes.echec().empty()) avertir("stage picture not written: " + etapes.echec());
     std::string message;
     const bool ecrit = est_flux(sortie) ? ecrire_sortie_standard(resultat.get(), *format, c.encodage, &message)
                                         : ecrire_fichier(resultat.get(), sortie, *format, c.encodage, &message);
     if (!ecrit) return erreur(SORTIE_FICHIER, message);
+    // A stage picture asked for and not written is a failure, said once the
+    // output is safe.
+    if (!etapes.echec().empty())
+        return erreur(SORTIE_FICHIER, "the output is written, but a stage picture is not: " + etapes.echec());
     if (c.temps) rapporter_temps(c, largeur, hauteur, durees);
     return 0;
 }

@@ -17,6 +17,8 @@ const char* const NOMS_PNG[3] = {"canny_1_noise_reduction.png", "canny_2_edge_di
 
 }  // namespace
 
+const char* canny_nom_etape_png(int i) { return i >= 0 && i < 3 ? NOMS_PNG[i] : nullptr; }
+
 bool canny_etapes_voulues() {
     if (!filtres_traces_actives()) return false;
     if (choix != nullptr) return choix->ecrire_;

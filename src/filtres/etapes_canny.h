@@ -25,6 +25,10 @@ struct FichierEtape {
     EtapesCannyVers* destination = nullptr;
 };
 
+// The file name of stage i (0..2) in a chosen folder, after its prefix:
+// "canny_1_noise_reduction.png", ...; null for another i.
+const char* canny_nom_etape_png(int i);
+
 // Whether the calls on this thread write stage pictures at all, so that the
 // detector keeps them only then.
 bool canny_etapes_voulues();
