@@ -819,16 +819,26 @@ TEST_F(Workbench, SaveAndQuitShortcuts) {
 }
 
 // Open shows the new picture fitted, whatever zoom was chosen before.
-TEST_F(Workbench, OpenShowsThePictureFitted) {
+TEST_F(Workbench, OpenKeepsAChosenZoomAndFitsAFittedView) {
     show(test_photo_path("chelsea.png"));
     ASSERT_FALSE(HasFatalFailure());
     vue_zoom_fixer(p_->vue, 4.0);
     settle();
     ASSERT_TRUE(controle_ouvrir_fichier(c_, "images/ovra.jpg", "images"));
     settle();
+    EXPECT_FALSE(vue_ajustee(p_->vue));
+    for (int i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(vue_zoom(p_->vue, i), 4.0) << "pane " << i;
+    // The new picture's centre in the middle of each pane.
+    GdkRectangle z;
+    ASSERT_TRUE(presentation_zone_visible(1, &z));
+    EXPECT_NEAR(z.x + z.width / 2.0, 300, 2);
+    EXPECT_NEAR(z.y + z.height / 2.0, 200, 2);
+    vue_zoom_ajuster(p_->vue);
+    ASSERT_TRUE(controle_ouvrir_fichier(c_, test_photo_path("chelsea.png").c_str(), nullptr));
+    ASSERT_TRUE(controle_ouvrir_fichier(c_, "images/ovra.jpg", "images"));
+    settle();
     EXPECT_TRUE(vue_ajustee(p_->vue));
     for (int i = 0; i < 3; ++i) {
-        GdkRectangle z;
         ASSERT_TRUE(presentation_zone_visible(i, &z)) << "pane " << i;
         EXPECT_EQ(z.width, 600) << "pane " << i;
         EXPECT_EQ(z.height, 400) << "pane " << i;

@@ -5,6 +5,7 @@
 #include "fenetre/menus.h"
 #include "fenetre/presentation.h"
 #include "fenetre/statut.h"
+#include "fenetre/vue.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ bool rejouer(int (*pas)(Historique*, GdkPixbuf* const[2]), bool annuler) {
     }
     apercu_images_changees(G_apercu);
     gtk_widget_queue_draw(GTK_WIDGET(n == 1 ? p->image1 : p->image2));
+    vue_contenu_change(p->vue, n, annuler ? (nom.empty() ? "annulé" : nom + " annulé") : nom);
     statut_message(p->statut, std::string(annuler ? "Annulé" : "Rétabli") + " : " +
                                   (nom.empty() ? "" : nom + ", ") + "image " + std::to_string(n));
     statut_actualiser(p->statut);
@@ -44,6 +46,7 @@ Commande::Commande(const char* nom, GdkPixbuf* sortie) : nom_(nom) {
     if (p == nullptr) return;
     if (p->historique != nullptr) {
         const int n = numero_sortie(p, sortie);
+        numero_ = n;
         garde_ = n == 0 || historique_avant_filtre(p->historique, n, sortie, nom_);
         pas_possibles_ = n == 0 ? HISTORIQUE_PAS : historique_pas_possibles(sortie);
     }
@@ -58,6 +61,7 @@ Commande::~Commande() {
     occupation_.reset();
     // The output holds the committed result: a preview of it steps aside.
     apercu_images_changees(G_apercu);
+    if (!echouee_) vue_contenu_change(p->vue, numero_, nom_);
     if (echouee_)
         statut_message(p->statut, nom_ + " : échec, image inchangée");
     else

@@ -25,7 +25,8 @@ public:
 private:
     std::string nom_;
     bool garde_ = true;  // the output was kept for undo
-    int pas_possibles_ = 4;  // undo steps the history can hold at this size
+    int pas_possibles_ = 4;
+    int numero_ = 0;  // the output written, 1 or 2  // undo steps the history can hold at this size
     bool echouee_ = false;
     std::unique_ptr<Occupation> occupation_;
 };

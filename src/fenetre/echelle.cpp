@@ -42,7 +42,8 @@ inline std::uint32_t argb(unsigned a, unsigned r, unsigned g, unsigned b) { retu
 
 }  // namespace
 
-void echelle_region(GdkPixbuf* src, double zoom, int x0, int y0, int w, int h, std::uint8_t* dst, int stride) {
+void echelle_region(GdkPixbuf* src, double zoom, int x0, int y0, int w, int h, std::uint8_t* dst, int stride,
+                    Reduction reduction) {
     for (int y = 0; y < h; ++y) std::memset(dst + static_cast<std::size_t>(y) * stride, 0, std::size_t(w) * 4);
     const PixView v(src);
     if (!v.valid() || w <= 0 || h <= 0 || !(zoom > 0)) return;
@@ -57,6 +58,22 @@ void echelle_region(GdkPixbuf* src, double zoom, int x0, int y0, int w, int h, s
         if (ry0[y] >= ry1[y]) continue;
         for (int x = 0; x < w; ++x) {
             if (cx0[x] >= cx1[x]) continue;
+            if (reduction == Reduction::Maximum) {
+                // Largest premultiplied value of each channel.
+                unsigned ma = 0, mr = 0, mg = 0, mb = 0;
+                for (int sy = ry0[y]; sy < ry1[y]; ++sy) {
+                    const guchar* q = v.at(cx0[x], sy);
+                    for (int sx = cx0[x]; sx < cx1[x]; ++sx, q += v.bpp) {
+                        const unsigned a = alpha ? q[3] : 255u;
+                        ma = std::max(ma, a);
+                        mr = std::max(mr, (q[0] * a + 127) / 255);
+                        mg = std::max(mg, (q[1] * a + 127) / 255);
+                        mb = std::max(mb, (q[2] * a + 127) / 255);
+                    }
+                }
+                ligne[x] = argb(ma, mr, mg, mb);
+                continue;
+            }
             std::uint64_t sa = 0, sr = 0, sg = 0, sb = 0;
             for (int sy = ry0[y]; sy < ry1[y]; ++sy) {
                 const guchar* q = v.at(cx0[x], sy);

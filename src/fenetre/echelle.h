@@ -28,4 +28,10 @@ double zoom_suivant(double zoom, int sens);
 // square (the exact values stay readable); reduced, a screen pixel is the
 // mean of the picture pixels it covers (no aliasing on fine detail).
 // Pixels outside the picture are left transparent.
-void echelle_region(GdkPixbuf* src, double zoom, int x0, int y0, int w, int h, std::uint8_t* dst, int stride);
+//
+// With Reduction::Maximum a reduced screen pixel takes each channel's
+// largest value over the pixels it covers instead (a one-pixel line of an
+// edge map stays visible at any reduction); enlarged views are the same.
+enum class Reduction { Moyenne, Maximum };
+void echelle_region(GdkPixbuf* src, double zoom, int x0, int y0, int w, int h, std::uint8_t* dst, int stride,
+                    Reduction reduction = Reduction::Moyenne);

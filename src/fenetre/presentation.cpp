@@ -4,6 +4,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "fenetre/disposition.h"
 #include "fenetre/historique.h"
 #include "fenetre/menus.h"
 #include "fenetre/placement.h"
@@ -370,6 +371,7 @@ Presentation* presentation_create(GtkBuilder* builder, const char* path, GError*
     p->statut = statut_creer(p);
     vue_set_notification(p->vue, [p] { statut_actualiser(p->statut); });
     menus_installer(p, builder);
+    disposition_installer(p);
     placement_fenetres(p);
     return p;
 }

@@ -13,6 +13,7 @@ struct Statut {
     GtkLabel* taille = nullptr;
     GtkLabel* zoom = nullptr;
     GtkLabel* pixel = nullptr;
+    GtkLabel* comparaison = nullptr;
     GtkStatusbar* barre = nullptr;
     guint contexte = 0;
     std::string message;
@@ -49,6 +50,17 @@ std::string virgule(std::string s) {
     return s;
 }
 
+// 1234567 as "1 234 567".
+std::string milliers(std::size_t n) {
+    const std::string chiffres = std::to_string(n);
+    std::string s;
+    for (std::size_t i = 0; i < chiffres.size(); ++i) {
+        if (i > 0 && (chiffres.size() - i) % 3 == 0) s += ' ';
+        s += chiffres[i];
+    }
+    return s;
+}
+
 void fixer_curseur(Presentation* p, GdkCursor* c) {
     GtkWindow* fenetres[2] = {p->mainwindow, p->commandwindow};
     for (GtkWindow* f : fenetres) {
@@ -81,15 +93,23 @@ Statut* statut_creer(Presentation* p) {
     g_object_add_weak_pointer(G_OBJECT(s->boite), reinterpret_cast<gpointer*>(&s->boite));
     s->taille = etiquette(s->boite, 12);
     s->zoom = etiquette(s->boite, 17);
-    s->pixel = etiquette(s->boite, 58);
+    s->pixel = etiquette(s->boite, 52);
     gtk_widget_set_tooltip_text(GTK_WIDGET(s->pixel),
                                 "Le pixel sous le pointeur dans les trois images : R V B de l'image 0, 1 et 2");
+    // The comparison's line, above the bar, shown while a comparison is.
+    s->comparaison = GTK_LABEL(gtk_label_new(""));
+    gtk_misc_set_alignment(GTK_MISC(s->comparaison), 0.0f, 0.5f);
+    gtk_misc_set_padding(GTK_MISC(s->comparaison), 4, 1);
+    gtk_label_set_ellipsize(s->comparaison, PANGO_ELLIPSIZE_END);
+    g_object_add_weak_pointer(G_OBJECT(s->comparaison), reinterpret_cast<gpointer*>(&s->comparaison));
     GtkWidget* barre = gtk_statusbar_new();
     s->barre = GTK_STATUSBAR(barre);
     s->contexte = gtk_statusbar_get_context_id(s->barre, "atelier");
     gtk_box_pack_start(GTK_BOX(s->boite), barre, TRUE, TRUE, 0);
     gtk_box_pack_end(GTK_BOX(contenu), s->boite, FALSE, FALSE, 0);
+    gtk_box_pack_end(GTK_BOX(contenu), GTK_WIDGET(s->comparaison), FALSE, FALSE, 0);
     gtk_widget_show_all(s->boite);
+    gtk_widget_set_no_show_all(GTK_WIDGET(s->comparaison), TRUE);
     statut_actualiser(s);
     return s;
 }
@@ -97,6 +117,8 @@ Statut* statut_creer(Presentation* p) {
 void statut_detruire(Statut* s) {
     if (s == nullptr) return;
     if (s->boite != nullptr) g_object_remove_weak_pointer(G_OBJECT(s->boite), reinterpret_cast<gpointer*>(&s->boite));
+    if (s->comparaison != nullptr)
+        g_object_remove_weak_pointer(G_OBJECT(s->comparaison), reinterpret_cast<gpointer*>(&s->comparaison));
     delete s;
 }
 
@@ -143,11 +165,36 @@ void statut_actualiser(Statut* s) {
         }
     }
     gtk_label_set_text(s->pixel, pixel.c_str());
+
+    // The comparison shown: which pictures, and for the difference what
+    // differs and by how much.
+    std::string comp;
+    int a = 0, b = 0;
+    const Comparaison c = p->vue ? vue_comparaison(p->vue, &a, &b) : Comparaison::Aucune;
+    MesuresDifference m;
+    if (c == Comparaison::Partage) {
+        comp = format("Partage : image %d | image %d", a, b);
+    } else if (c == Comparaison::Difference && vue_difference_mesures(p->vue, &m)) {
+        const int gain = vue_gain_actuel(p->vue);
+        comp = format("Différence |%d − %d|", b, a) + (gain > 1 ? format(" × %d", gain) : std::string()) + " : ";
+        if (m.differents == 0)
+            comp += "aucun pixel différent (écart max 0, moyen 0)";
+        else
+            comp += virgule(format("%s pixels différents (%.1f %%), écart max %d, moyen %.2f",
+                                   milliers(m.differents).c_str(), 100.0 * double(m.differents) / double(m.pixels),
+                                   m.maximum, m.moyenne));
+    }
+    if (s->comparaison == nullptr) return;
+    gtk_label_set_text(s->comparaison, comp.c_str());
+    gtk_widget_set_visible(GTK_WIDGET(s->comparaison), !comp.empty());
 }
 
 std::string statut_texte_message(const Statut* s) { return s ? s->message : ""; }
 std::string statut_texte_taille(const Statut* s) { return s && s->boite ? gtk_label_get_text(s->taille) : ""; }
 std::string statut_texte_zoom(const Statut* s) { return s && s->boite ? gtk_label_get_text(s->zoom) : ""; }
+std::string statut_texte_comparaison(const Statut* s) {
+    return s && s->comparaison ? gtk_label_get_text(s->comparaison) : "";
+}
 std::string statut_texte_pixel(const Statut* s) { return s && s->boite ? gtk_label_get_text(s->pixel) : ""; }
 
 Occupation::Occupation(Presentation* p, const std::string& quoi) : p_(p), debut_(0) {

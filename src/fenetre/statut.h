@@ -25,6 +25,9 @@ std::string statut_texte_message(const Statut* s);
 std::string statut_texte_taille(const Statut* s);
 std::string statut_texte_zoom(const Statut* s);
 std::string statut_texte_pixel(const Statut* s);
+// The comparison shown and, for the difference, its measures; empty
+// without a comparison.
+std::string statut_texte_comparaison(const Statut* s);
 
 // While it lives: the busy cursor on the main and the command windows and
 // 'quoi' on the message line, both drawn at once (the work runs inside the

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "fenetre/difference.h"
 #include "fenetre/echelle.h"
 #include "fenetre/presentation.h"
+#include "fenetre/pyramide.h"
 
 namespace {
 
@@ -15,6 +17,7 @@ namespace {
 struct Ancre {
     bool active = false;
     double px = 0, py = 0, vx = 0, vy = 0;
+    bool au_centre = false;  // under the centre of the pane as it is laid out
 };
 
 struct Panneau {
@@ -26,6 +29,8 @@ struct Panneau {
     PixbufPtr apercu;
     double zoom = 1.0;
     Ancre ancre;
+    Pyramide pyramide;  // reduced copies of what the pane paints
+    std::string legende;  // what made the picture ("Canny"), on the pane's frame
 };
 
 }  // namespace
@@ -47,6 +52,28 @@ struct Vue {
         double zoom = 0, px = 0, py = 0, vx = 0, vy = 0;
     } molette;
     std::function<void()> notifier;
+    // The pane shown alone (one-picture layout), -1 for all three.
+    int seule = -1;
+    ChoixReduction reduction = ChoixReduction::Automatique;
+    // Comparison of pictures a and b in the pane of a, shown alone.
+    struct {
+        Comparaison mode = Comparaison::Aucune;
+        int a = 0, b = 1;
+        bool vertical = true;
+        double position = 0.5;  // of the divider, across the visible area
+        int gain = 1;
+        PixbufPtr diff;
+        bool diff_a_jour = false;
+        Pyramide pyramide;
+        MesuresDifference mesures;
+    } comp;
+    // A drag with the first button: the view (1) or the divider (2).
+    struct {
+        int mode = 0;
+        int numero = -1;
+        double x = 0, y = 0, h = 0, v = 0;
+    } glisse;
+    std::vector<std::function<void(int)>> abonnes;
 };
 
 namespace {
@@ -83,12 +110,73 @@ void origine(const Panneau& pn, int largeur, int hauteur, int* ox, int* oy) {
     *oy = static_cast<int>(std::floor(a.y + ypad + (a.height - rh) * yalign));
 }
 
+Vue* vue_de(const Panneau& pn) {
+    return pn.image ? static_cast<Vue*>(g_object_get_data(G_OBJECT(pn.image), "atelier-vue")) : nullptr;
+}
+
+// Reduction used for pane i's picture.
+Reduction reduction_de(Vue* v, Panneau& pn, GdkPixbuf* src) {
+    if (v == nullptr || v->reduction == ChoixReduction::Moyenne) return Reduction::Moyenne;
+    if (v->reduction == ChoixReduction::Maximum) return Reduction::Maximum;
+    // An edge map, a few bright lines on black, keeps its lines when reduced.
+    const double claire = pn.pyramide.part_claire(src);
+    return claire >= 0 && claire < 0.12 ? Reduction::Maximum : Reduction::Moyenne;
+}
+
+// Paints part 'zone' (widget coordinates) of a picture placed at (ox, oy).
+void peindre_zone(cairo_t* cr, const GdkRectangle& zone, int ox, int oy, GdkPixbuf* src, Pyramide& pyramide,
+                  double zoom, Reduction reduction, int gain) {
+    if (zone.width <= 0 || zone.height <= 0) return;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, zone.width, zone.height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return;
+    }
+    cairo_surface_flush(surface);
+    std::uint8_t* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    pyramide.peindre(src, zoom, zone.x - ox, zone.y - oy, zone.width, zone.height, data, stride, reduction);
+    difference_gain(data, zone.width, zone.height, stride, gain);
+    cairo_surface_mark_dirty(surface);
+    cairo_save(cr);
+    cairo_rectangle(cr, zone.x, zone.y, zone.width, zone.height);
+    cairo_clip(cr);
+    cairo_set_source_surface(cr, surface, zone.x, zone.y);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    cairo_surface_destroy(surface);
+}
+
+// A small caption on a dark ground, its top left corner at (x, y); 'droite'
+// puts its right edge at x instead.
+void etiquette(cairo_t* cr, const char* texte, double x, double y, bool droite) {
+    cairo_save(cr);
+    cairo_select_font_face(cr, "Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    cairo_set_font_size(cr, 12);
+    cairo_text_extents_t e;
+    cairo_text_extents(cr, texte, &e);
+    const double w = e.x_advance + 10, h = 18;
+    if (droite) x -= w;
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.6);
+    cairo_rectangle(cr, x, y, w, h);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_move_to(cr, x + 5, y + 13);
+    cairo_show_text(cr, texte);
+    cairo_restore(cr);
+}
+
+bool difference_prete(Vue* v);
+
 gboolean peindre(GtkWidget* widget, GdkEventExpose* ev, gpointer data) {
     auto* pn = static_cast<Panneau*>(data);
     GdkPixbuf* src = source(*pn);
     if (src == nullptr) return FALSE;
+    Vue* v = vue_de(*pn);
+    const int i = v ? static_cast<int>(pn - v->panneaux) : -1;
+    const bool compare = v != nullptr && v->comp.mode != Comparaison::Aucune && v->seule == i;
     // At 100 % the widget paints its own buffer, exactly as without zoom.
-    if (pn->zoom == 1.0 && !pn->apercu) return FALSE;
+    if (pn->zoom == 1.0 && !pn->apercu && !compare) return FALSE;
     if (!gtk_widget_get_mapped(widget)) return FALSE;
 
     const int w = gdk_pixbuf_get_width(src), h = gdk_pixbuf_get_height(src);
@@ -98,23 +186,73 @@ gboolean peindre(GtkWidget* widget, GdkEventExpose* ev, gpointer data) {
     GdkRectangle image_rect = {ox, oy, sw, sh}, zone;
     if (!gdk_rectangle_intersect(&ev->area, &image_rect, &zone)) return TRUE;
 
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, zone.width, zone.height);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
-        return TRUE;
-    }
-    cairo_surface_flush(surface);
-    echelle_region(src, pn->zoom, zone.x - ox, zone.y - oy, zone.width, zone.height,
-                   cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface));
-    cairo_surface_mark_dirty(surface);
-
     cairo_t* cr = gdk_cairo_create(ev->window);
     gdk_cairo_region(cr, ev->region);
     cairo_clip(cr);
-    cairo_set_source_surface(cr, surface, zone.x, zone.y);
-    cairo_paint(cr);
+    if (!compare) {
+        peindre_zone(cr, zone, ox, oy, src, pn->pyramide, pn->zoom, reduction_de(v, *pn, src), 1);
+    } else if (v->comp.mode == Comparaison::Difference) {
+        if (difference_prete(v))
+            peindre_zone(cr, zone, ox, oy, v->comp.diff.get(), v->comp.pyramide, pn->zoom,
+                         v->reduction == ChoixReduction::Moyenne ? Reduction::Moyenne : Reduction::Maximum,
+                         v->comp.gain);
+        const double x0 = gtk_adjustment_get_value(pn->h), y0 = gtk_adjustment_get_value(pn->v);
+        gchar* t = g_strdup_printf("|%d − %d| × %d", v->comp.b, v->comp.a, v->comp.gain);
+        etiquette(cr, t, x0 + 6, y0 + 6, false);
+        g_free(t);
+    } else {
+        // Picture a before the divider, picture b after it, at one zoom and
+        // one position; the divider stays where it is on the screen.
+        Panneau& autre = v->panneaux[v->comp.b];
+        GdkPixbuf* src_b = source(autre);
+        const double x0 = gtk_adjustment_get_value(pn->h), y0 = gtk_adjustment_get_value(pn->v);
+        const double pw = gtk_adjustment_get_page_size(pn->h), ph = gtk_adjustment_get_page_size(pn->v);
+        const bool vertical = v->comp.vertical;
+        const int d = static_cast<int>(std::lround(vertical ? x0 + v->comp.position * pw : y0 + v->comp.position * ph));
+        GdkRectangle za = zone, zb = zone;
+        if (vertical) {
+            za.width = std::clamp(d - zone.x, 0, zone.width);
+            zb.x = zone.x + za.width;
+            zb.width = zone.width - za.width;
+        } else {
+            za.height = std::clamp(d - zone.y, 0, zone.height);
+            zb.y = zone.y + za.height;
+            zb.height = zone.height - za.height;
+        }
+        peindre_zone(cr, za, ox, oy, src, pn->pyramide, pn->zoom, reduction_de(v, *pn, src), 1);
+        if (src_b != nullptr && gdk_pixbuf_get_width(src_b) == w && gdk_pixbuf_get_height(src_b) == h)
+            peindre_zone(cr, zb, ox, oy, src_b, autre.pyramide, pn->zoom, reduction_de(v, autre, src_b), 1);
+        // The divider: a light line edged in dark, over the whole visible area.
+        cairo_set_line_width(cr, 3);
+        cairo_set_source_rgba(cr, 0, 0, 0, 0.7);
+        if (vertical) {
+            cairo_move_to(cr, d + 0.5, y0);
+            cairo_line_to(cr, d + 0.5, y0 + ph);
+        } else {
+            cairo_move_to(cr, x0, d + 0.5);
+            cairo_line_to(cr, x0 + pw, d + 0.5);
+        }
+        cairo_stroke(cr);
+        cairo_set_line_width(cr, 1);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        if (vertical) {
+            cairo_move_to(cr, d + 0.5, y0);
+            cairo_line_to(cr, d + 0.5, y0 + ph);
+        } else {
+            cairo_move_to(cr, x0, d + 0.5);
+            cairo_line_to(cr, x0 + pw, d + 0.5);
+        }
+        cairo_stroke(cr);
+        const std::string ta = "Image " + std::to_string(v->comp.a), tb = "Image " + std::to_string(v->comp.b);
+        if (vertical) {
+            etiquette(cr, ta.c_str(), d - 6, y0 + 6, true);
+            etiquette(cr, tb.c_str(), d + 7, y0 + 6, false);
+        } else {
+            etiquette(cr, ta.c_str(), x0 + 6, d - 24, false);
+            etiquette(cr, tb.c_str(), x0 + 6, d + 6, false);
+        }
+    }
     cairo_destroy(cr);
-    cairo_surface_destroy(surface);
     return TRUE;
 }
 
@@ -171,6 +309,10 @@ void appliquer_ancre(Vue* v, Panneau& pn) {
     int ox = 0, oy = 0;
     origine(pn, taille_zoomee(gdk_pixbuf_get_width(img), pn.zoom), taille_zoomee(gdk_pixbuf_get_height(img), pn.zoom),
             &ox, &oy);
+    if (pn.ancre.au_centre) {
+        pn.ancre.vx = gtk_adjustment_get_page_size(hadj(pn)) / 2;
+        pn.ancre.vy = gtk_adjustment_get_page_size(vadj(pn)) / 2;
+    }
     ++v->synchro;
     GtkAdjustment* axes[2] = {hadj(pn), vadj(pn)};
     const double cible[2] = {pn.ancre.px * pn.zoom + ox - pn.ancre.vx, pn.ancre.py * pn.zoom + oy - pn.ancre.vy};
@@ -255,13 +397,16 @@ double zoom_ajuste(const Panneau& pn) {
 // Fitted zooms: linked panes share the smallest, so that the same spot
 // stays side by side even when the panes differ by a pixel.
 void ajuster_panneaux(Vue* v) {
+    // Only the panes on show count; hidden ones take the same zoom.
     double commun = 1.0;
-    for (const Panneau& pn : v->panneaux)
-        if (pn.image != nullptr) commun = std::min(commun, zoom_ajuste(pn));
+    for (int i = 0; i < 3; ++i)
+        if (v->panneaux[i].image != nullptr && (v->seule < 0 || v->seule == i))
+            commun = std::min(commun, zoom_ajuste(v->panneaux[i]));
     bool change = false;
-    for (Panneau& pn : v->panneaux) {
+    for (int i = 0; i < 3; ++i) {
+        Panneau& pn = v->panneaux[i];
         if (pn.image == nullptr) continue;
-        const double z = v->lies ? commun : zoom_ajuste(pn);
+        const double z = v->lies || v->seule >= 0 ? commun : zoom_ajuste(pn);
         if (std::abs(z - pn.zoom) > 1e-9) {
             pn.zoom = z;
             pn.ancre.active = false;
@@ -289,6 +434,9 @@ void defilement_change(GtkAdjustment* a, gpointer data) {
     if (v == nullptr) return;
     // The pixel under a still pointer changes with the scroll.
     notifier(v);
+    // What stays in place on the screen (the divider, the captions) is
+    // painted again rather than moved with the picture.
+    if (v->comp.mode != Comparaison::Aucune && v->seule == indice(v, pn)) gtk_widget_queue_draw(GTK_WIDGET(pn->image));
     // A pane laid out at a new zoom clamps its scroll before its anchor
     // places it: that intermediate value is nobody's to follow.
     if (v->synchro > 0 || pn->ancre.active) return;
@@ -327,7 +475,18 @@ void point_vue(const Panneau& pn, GdkWindow* fenetre, double x, double y, double
 gboolean molette(GtkWidget*, GdkEventScroll* ev, gpointer data) {
     auto* pn = static_cast<Panneau*>(data);
     Vue* v = static_cast<Vue*>(g_object_get_data(G_OBJECT(pn->image), "atelier-vue"));
-    if (v == nullptr || (ev->state & GDK_CONTROL_MASK) == 0) return FALSE;
+    if (v == nullptr) return FALSE;
+    // Shift + wheel scrolls sideways.
+    if ((ev->state & GDK_SHIFT_MASK) != 0 && (ev->state & GDK_CONTROL_MASK) == 0 &&
+        (ev->direction == GDK_SCROLL_UP || ev->direction == GDK_SCROLL_DOWN)) {
+        GtkAdjustment* a = hadj(*pn);
+        const double pas = std::pow(gtk_adjustment_get_page_size(a), 2.0 / 3.0);
+        const double haut = std::max(0.0, gtk_adjustment_get_upper(a) - gtk_adjustment_get_page_size(a));
+        gtk_adjustment_set_value(
+            a, std::clamp(gtk_adjustment_get_value(a) + (ev->direction == GDK_SCROLL_UP ? -pas : pas), 0.0, haut));
+        return TRUE;
+    }
+    if ((ev->state & GDK_CONTROL_MASK) == 0) return FALSE;
     int sens = 0;
     if (ev->direction == GDK_SCROLL_UP) sens = 1;
     if (ev->direction == GDK_SCROLL_DOWN) sens = -1;
@@ -372,8 +531,28 @@ void pointer_sur(Panneau* pn, GdkWindow* fenetre, double ex, double ey) {
     notifier(v);
 }
 
-gboolean mouvement(GtkWidget*, GdkEventMotion* ev, gpointer data) {
-    pointer_sur(static_cast<Panneau*>(data), ev->window, ev->x, ev->y);
+void glisser(Vue* v, Panneau& pn, double x_root, double y_root, double vx, double vy);
+double distance_separation(Vue* v, const Panneau& pn, double vx, double vy);
+
+gboolean mouvement(GtkWidget* w, GdkEventMotion* ev, gpointer data) {
+    auto* pn = static_cast<Panneau*>(data);
+    Vue* v = vue_de(*pn);
+    if (v != nullptr) {
+        double vx = 0, vy = 0;
+        point_vue(*pn, ev->window, ev->x, ev->y, &vx, &vy);
+        if (v->glisse.mode != 0 && (ev->state & GDK_BUTTON1_MASK) != 0 && v->glisse.numero == indice(v, pn))
+            glisser(v, *pn, ev->x_root, ev->y_root, vx, vy);
+        // The divider shows it can be dragged.
+        const double dist = distance_separation(v, *pn, vx, vy);
+        const bool sur = v->glisse.mode == 2 || (dist >= 0 && dist <= 6);
+        if (GdkWindow* f = gtk_widget_get_window(w)) {
+            GdkCursor* c = sur ? gdk_cursor_new(v->comp.vertical ? GDK_SB_H_DOUBLE_ARROW : GDK_SB_V_DOUBLE_ARROW)
+                               : nullptr;
+            gdk_window_set_cursor(f, c);
+            if (c) gdk_cursor_unref(c);
+        }
+    }
+    pointer_sur(pn, ev->window, ev->x, ev->y);
     return FALSE;
 }
 
@@ -392,6 +571,88 @@ gboolean sortie_pointeur(GtkWidget*, GdkEventCrossing*, gpointer data) {
         notifier(v);
     }
     return FALSE;
+}
+
+// Distance in screen pixels from view point (vx, vy) of pane pn to the
+// divider, when pn shows a split comparison; -1 otherwise.
+double distance_separation(Vue* v, const Panneau& pn, double vx, double vy) {
+    if (v->comp.mode != Comparaison::Partage || v->seule != indice(v, &pn)) return -1;
+    const double d = v->comp.vertical ? v->comp.position * gtk_adjustment_get_page_size(hadj(pn))
+                                      : v->comp.position * gtk_adjustment_get_page_size(vadj(pn));
+    return std::abs((v->comp.vertical ? vx : vy) - d);
+}
+
+// The first button drags the view, or the divider when pressed on it; a
+// double click toggles between fitted and 100 % about the pointer.
+gboolean bouton_presse(GtkWidget*, GdkEventButton* ev, gpointer data) {
+    auto* pn = static_cast<Panneau*>(data);
+    Vue* v = vue_de(*pn);
+    if (v == nullptr || ev->button != 1) return FALSE;
+    double vx = 0, vy = 0;
+    point_vue(*pn, ev->window, ev->x, ev->y, &vx, &vy);
+    const int i = indice(v, pn);
+    if (ev->type == GDK_2BUTTON_PRESS) {
+        v->glisse.mode = 0;
+        if (v->ajuster)
+            vue_zoom_autour(v, i, 1.0, vx, vy);
+        else
+            vue_zoom_ajuster(v);
+        return TRUE;
+    }
+    if (ev->type != GDK_BUTTON_PRESS) return FALSE;
+    const double dist = distance_separation(v, *pn, vx, vy);
+    v->glisse.mode = dist >= 0 && dist <= 6 ? 2 : 1;
+    v->glisse.numero = i;
+    v->glisse.x = ev->x_root;
+    v->glisse.y = ev->y_root;
+    v->glisse.h = gtk_adjustment_get_value(hadj(*pn));
+    v->glisse.v = gtk_adjustment_get_value(vadj(*pn));
+    return TRUE;
+}
+
+gboolean bouton_relache(GtkWidget*, GdkEventButton* ev, gpointer data) {
+    auto* pn = static_cast<Panneau*>(data);
+    Vue* v = vue_de(*pn);
+    if (v == nullptr || ev->button != 1 || v->glisse.mode == 0) return FALSE;
+    v->glisse.mode = 0;
+    return TRUE;
+}
+
+// Follows a drag begun by bouton_presse.
+void glisser(Vue* v, Panneau& pn, double x_root, double y_root, double vx, double vy) {
+    if (v->glisse.mode == 2) {
+        const double page = v->comp.vertical ? gtk_adjustment_get_page_size(hadj(pn))
+                                             : gtk_adjustment_get_page_size(vadj(pn));
+        if (page > 0) vue_partage(v, v->comp.vertical, std::clamp((v->comp.vertical ? vx : vy) / page, 0.0, 1.0));
+        return;
+    }
+    GtkAdjustment* axes[2] = {hadj(pn), vadj(pn)};
+    const double cible[2] = {v->glisse.h - (x_root - v->glisse.x), v->glisse.v - (y_root - v->glisse.y)};
+    for (int k = 0; k < 2; ++k) {
+        const double haut = std::max(0.0, gtk_adjustment_get_upper(axes[k]) - gtk_adjustment_get_page_size(axes[k]));
+        gtk_adjustment_set_value(axes[k], std::clamp(std::round(cible[k]), 0.0, haut));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The frame's title: "Image 1", what made the picture, and "Aperçu" while
+// a preview shows instead.
+void titrer(const Panneau& pn, int numero) {
+    GtkWidget* c = pn.defilement ? gtk_widget_get_parent(GTK_WIDGET(pn.defilement)) : nullptr;
+    GtkWidget* l = GTK_IS_FRAME(c) ? gtk_frame_get_label_widget(GTK_FRAME(c)) : nullptr;
+    if (!GTK_IS_LABEL(l)) return;
+    std::string texte = pn.apercu ? "Aperçu" : pn.legende;
+    gchar* m = texte.empty() ? g_markup_printf_escaped("<b>Image %d</b>", numero)
+                             : g_markup_printf_escaped("<b>Image %d</b> — %s", numero, texte.c_str());
+    gtk_label_set_markup(GTK_LABEL(l), m);
+    // Long captions are cut rather than widening the pane; short ones whole.
+    gtk_label_set_ellipsize(GTK_LABEL(l), PANGO_ELLIPSIZE_END);
+    gtk_label_set_width_chars(GTK_LABEL(l), std::min(32, static_cast<int>(g_utf8_strlen(texte.c_str(), -1)) + 10));
+    gtk_widget_set_tooltip_text(l, texte.empty() ? nullptr : texte.c_str());
+    g_free(m);
 }
 
 }  // namespace
@@ -417,11 +678,15 @@ Vue* vue_creer(Presentation* p) {
         g_signal_connect(vadj(pn), "value-changed", G_CALLBACK(defilement_change), &pn);
         gtk_widget_add_events(GTK_WIDGET(pn.viewport),
                               GDK_POINTER_MOTION_MASK | GDK_SCROLL_MASK | GDK_ENTER_NOTIFY_MASK |
-                                  GDK_LEAVE_NOTIFY_MASK);
+                                  GDK_LEAVE_NOTIFY_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
+        g_signal_connect(pn.viewport, "button-press-event", G_CALLBACK(bouton_presse), &pn);
+        g_signal_connect(pn.viewport, "button-release-event", G_CALLBACK(bouton_relache), &pn);
         g_signal_connect(pn.defilement, "scroll-event", G_CALLBACK(molette), &pn);
         g_signal_connect(pn.viewport, "motion-notify-event", G_CALLBACK(mouvement), &pn);
         g_signal_connect(pn.viewport, "enter-notify-event", G_CALLBACK(entree_pointeur), &pn);
         g_signal_connect(pn.viewport, "leave-notify-event", G_CALLBACK(sortie_pointeur), &pn);
+        pn.legende = i == 0 ? "" : "niveaux de gris";
+        titrer(pn, i);
     }
     vue_zoom_ajuster(v);
     return v;
@@ -450,7 +715,11 @@ void vue_zoom_ajuster(Vue* v) {
 
 void vue_zoom_fixer(Vue* v, double zoom) {
     v->ajuster = false;
-    for (int i = 0; i < 3; ++i) {
+    v->molette.active = false;
+    // The pane on show places the others (the first one of three).
+    const int debut = v->seule >= 0 ? v->seule : 0;
+    for (int k = 0; k < 3; ++k) {
+        const int i = (debut + k) % 3;
         if (v->panneaux[i].image == nullptr) continue;
         double vx = 0, vy = 0;
         centre(v->panneaux[i], &vx, &vy);
@@ -462,7 +731,7 @@ void vue_zoom_fixer(Vue* v, double zoom) {
 }
 
 void vue_zoom_pas(Vue* v, int sens) {
-    const Panneau& premier = v->panneaux[0];
+    const Panneau& premier = v->panneaux[v->seule >= 0 ? v->seule : 0];
     vue_zoom_fixer(v, zoom_suivant(premier.zoom, sens));
 }
 
@@ -514,9 +783,214 @@ void vue_lier(Vue* v, bool lies) {
 bool vue_liees(const Vue* v) { return v->lies; }
 
 void vue_images_changees(Vue* v) {
-    for (Panneau& pn : v->panneaux) pn.apercu.reset();
+    for (int i = 0; i < 3; ++i) {
+        Panneau& pn = v->panneaux[i];
+        pn.apercu.reset();
+        pn.pyramide.oublier();
+        pn.legende = i == 0 ? "" : "niveaux de gris";
+        titrer(pn, i);
+    }
+    v->comp.diff_a_jour = false;
+    v->comp.diff.reset();
+    v->comp.pyramide.oublier();
     v->pointe_numero = -1;
-    vue_zoom_ajuster(v);
+    v->molette.active = false;
+    // The layout and the comparison stay; a chosen zoom stays too, the
+    // picture's centre in the middle; a fitted view fits the new picture.
+    if (v->ajuster) {
+        vue_zoom_ajuster(v);
+    } else {
+        for (Panneau& pn : v->panneaux) {
+            if (pn.image == nullptr || image_de(pn) == nullptr) continue;
+            GdkPixbuf* img = image_de(pn);
+            pn.ancre = Ancre{true, gdk_pixbuf_get_width(img) / 2.0, gdk_pixbuf_get_height(img) / 2.0, 0, 0, true};
+            demander_taille(pn);
+        }
+        disposer(v);
+    }
+    for (auto& f : v->abonnes)
+        for (int i = 0; i < 3; ++i) f(i);
+}
+
+
+std::string vue_legende(const Vue* v, int numero) {
+    const Panneau& pn = v->panneaux[std::clamp(numero, 0, 2)];
+    return pn.apercu ? "Aperçu" : pn.legende;
+}
+
+void vue_contenu_change(Vue* v, int numero, const std::string& legende) {
+    if (v == nullptr || numero < 0 || numero > 2) return;
+    Panneau& pn = v->panneaux[numero];
+    if (!legende.empty()) pn.legende = legende;
+    titrer(pn, numero);
+    pn.pyramide.oublier();
+    if (v->comp.a == numero || v->comp.b == numero) {
+        v->comp.diff_a_jour = false;
+        if (v->seule >= 0 && v->panneaux[v->seule].image != nullptr)
+            gtk_widget_queue_draw(GTK_WIDGET(v->panneaux[v->seule].image));
+    }
+    if (pn.image != nullptr) gtk_widget_queue_draw(GTK_WIDGET(pn.image));
+    for (auto& f : v->abonnes) f(numero);
+    notifier(v);
+}
+
+void vue_abonner(Vue* v, std::function<void(int)> f) { v->abonnes.push_back(std::move(f)); }
+
+namespace {
+
+GtkWidget* cadre(const Panneau& pn) {
+    return pn.defilement ? gtk_widget_get_parent(GTK_WIDGET(pn.defilement)) : nullptr;
+}
+
+void redessiner_seule(Vue* v) {
+    if (v->seule >= 0 && v->panneaux[v->seule].image != nullptr)
+        gtk_widget_queue_draw(GTK_WIDGET(v->panneaux[v->seule].image));
+}
+
+}  // namespace
+
+void vue_montrer_seule(Vue* v, int numero) {
+    if (numero < -1 || numero > 2) return;
+    if (numero == v->seule) return;
+    // The picture point at the centre of the pane on show comes to the
+    // centre of the pane(s) shown next.
+    const int avant = v->seule >= 0 ? v->seule : (v->pointe_numero >= 0 ? v->pointe_numero : 0);
+    const Panneau& modele = v->panneaux[avant];
+    Ancre ancre;
+    if (modele.viewport != nullptr && gtk_widget_get_realized(GTK_WIDGET(modele.viewport)) &&
+        image_de(modele) != nullptr) {
+        double cx = 0, cy = 0;
+        centre(modele, &cx, &cy);
+        point_image(modele, cx, cy, &ancre.px, &ancre.py);
+        ancre.active = ancre.au_centre = true;
+    }
+    v->seule = numero;
+    v->molette.active = false;
+    for (int i = 0; i < 3; ++i) {
+        Panneau& pn = v->panneaux[i];
+        GtkWidget* c = cadre(pn);
+        if (c == nullptr) continue;
+        const bool montre = numero < 0 || numero == i;
+        if (montre) {
+            if (v->lies || numero >= 0) pn.zoom = modele.zoom;
+            pn.ancre = ancre;
+            demander_taille(pn);
+            gtk_widget_show(c);
+        } else {
+            gtk_widget_hide(c);
+        }
+    }
+    if (v->ajuster) ajuster_panneaux(v);
+    disposer(v);
+}
+
+int vue_seule(const Vue* v) { return v->seule; }
+
+void vue_orientation(Vue* v, bool empilees) {
+    GtkWidget* c = cadre(v->panneaux[0]);
+    GtkWidget* boite = c ? gtk_widget_get_parent(c) : nullptr;
+    if (!GTK_IS_BOX(boite)) return;
+    const GtkOrientation o = empilees ? GTK_ORIENTATION_VERTICAL : GTK_ORIENTATION_HORIZONTAL;
+    if (gtk_orientable_get_orientation(GTK_ORIENTABLE(boite)) == o) return;
+    gtk_orientable_set_orientation(GTK_ORIENTABLE(boite), o);
+    for (Panneau& pn : v->panneaux) {
+        if (image_de(pn) == nullptr || pn.viewport == nullptr || !gtk_widget_get_realized(GTK_WIDGET(pn.viewport)))
+            continue;
+        double cx = 0, cy = 0;
+        centre(pn, &cx, &cy);
+        pn.ancre = Ancre{true, 0, 0, 0, 0, true};
+        point_image(pn, cx, cy, &pn.ancre.px, &pn.ancre.py);
+    }
+    gtk_widget_queue_resize(boite);
+    disposer(v);
+}
+
+bool vue_empilees(const Vue* v) {
+    GtkWidget* c = cadre(v->panneaux[0]);
+    GtkWidget* boite = c ? gtk_widget_get_parent(c) : nullptr;
+    return GTK_IS_BOX(boite) && gtk_orientable_get_orientation(GTK_ORIENTABLE(boite)) == GTK_ORIENTATION_VERTICAL;
+}
+
+void vue_comparer(Vue* v, Comparaison mode, int a, int b) {
+    a = std::clamp(a, 0, 2);
+    b = std::clamp(b, 0, 2);
+    if (a == b) b = a == 0 ? 1 : 0;
+    const bool autres = a != v->comp.a || b != v->comp.b;
+    v->comp.mode = mode;
+    v->comp.a = a;
+    v->comp.b = b;
+    if (autres) v->comp.diff_a_jour = false;
+    if (mode != Comparaison::Aucune) vue_montrer_seule(v, a);
+    redessiner_seule(v);
+    notifier(v);
+}
+
+Comparaison vue_comparaison(const Vue* v, int* a, int* b) {
+    if (a) *a = v->comp.a;
+    if (b) *b = v->comp.b;
+    return v->comp.mode;
+}
+
+void vue_partage(Vue* v, bool vertical, double position) {
+    v->comp.vertical = vertical;
+    v->comp.position = std::clamp(position, 0.0, 1.0);
+    redessiner_seule(v);
+}
+
+bool vue_partage_vertical(const Vue* v) { return v->comp.vertical; }
+double vue_partage_position(const Vue* v) { return v->comp.position; }
+
+void vue_gain(Vue* v, int gain) {
+    v->comp.gain = std::clamp(gain, 1, 64);
+    redessiner_seule(v);
+}
+int vue_gain_actuel(const Vue* v) { return v->comp.gain; }
+
+namespace {
+
+bool difference_prete(Vue* v) {
+    if (v->comp.diff_a_jour) return v->comp.diff != nullptr;
+    GdkPixbuf* a = source(v->panneaux[v->comp.a]);
+    GdkPixbuf* b = source(v->panneaux[v->comp.b]);
+    v->comp.diff = a && b ? difference_calculer(a, b, &v->comp.mesures) : nullptr;
+    v->comp.pyramide.oublier();
+    v->comp.diff_a_jour = true;
+    return v->comp.diff != nullptr;
+}
+
+}  // namespace
+
+bool vue_difference_mesures(Vue* v, MesuresDifference* m) {
+    if (!difference_prete(v)) return false;
+    *m = v->comp.mesures;
+    return true;
+}
+
+void vue_reduction(Vue* v, ChoixReduction r) {
+    v->reduction = r;
+    for (Panneau& pn : v->panneaux)
+        if (pn.image != nullptr) gtk_widget_queue_draw(GTK_WIDGET(pn.image));
+}
+ChoixReduction vue_reduction_choisie(const Vue* v) { return v->reduction; }
+Reduction vue_reduction_de(Vue* v, int numero) {
+    Panneau& pn = v->panneaux[std::clamp(numero, 0, 2)];
+    GdkPixbuf* src = source(pn);
+    return src ? reduction_de(v, pn, src) : Reduction::Moyenne;
+}
+
+void vue_defiler(Vue* v, int dx, int dy) {
+    int i = v->pointe_numero >= 0 ? v->pointe_numero : (v->seule >= 0 ? v->seule : 0);
+    Panneau& pn = v->panneaux[i];
+    if (pn.image == nullptr) return;
+    GtkAdjustment* axes[2] = {hadj(pn), vadj(pn)};
+    const int sens[2] = {dx, dy};
+    for (int k = 0; k < 2; ++k) {
+        if (sens[k] == 0) continue;
+        GtkAdjustment* a = axes[k];
+        const double haut = std::max(0.0, gtk_adjustment_get_upper(a) - gtk_adjustment_get_page_size(a));
+        const double pas = std::max(1.0, gtk_adjustment_get_page_size(a) / 10);
+        gtk_adjustment_set_value(a, std::clamp(gtk_adjustment_get_value(a) + sens[k] * pas, 0.0, haut));
+    }
 }
 
 bool vue_pixel_sous(const Vue* v, int numero, int wx, int wy, int* x, int* y) {
@@ -584,10 +1058,13 @@ GtkScrolledWindow* vue_defilement(const Vue* v, int numero) {
 
 void presentation_montrer_apercu(int numero, GdkPixbuf* apercu) {
     if (G_presentation == nullptr || G_presentation->vue == nullptr || numero < 0 || numero > 2) return;
-    Panneau& pn = G_presentation->vue->panneaux[numero];
+    Vue* v = G_presentation->vue;
+    Panneau& pn = v->panneaux[numero];
     if (apercu != nullptr) g_object_ref(apercu);
     pn.apercu.reset(apercu);
-    if (pn.image != nullptr) gtk_widget_queue_draw(GTK_WIDGET(pn.image));
+    // What the pane paints changed: its reduced copies, the difference,
+    // the histograms, the read-out follow.
+    vue_contenu_change(v, numero);
 }
 
 bool presentation_zone_visible(int numero, GdkRectangle* zone) {

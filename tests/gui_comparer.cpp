@@ -1,0 +1,374 @@
+// Comparing pictures in the main window, on the real widgets of a shown
+// window: the layouts and their keys, the split comparison and its divider,
+// the difference view and its measures, the histograms against counts made
+// here, and reduced views that keep thin lines.
+#include <gdk/gdkkeysyms.h>
+#include <glib/gstdio.h>
+
+#include <cmath>
+
+#include "fenetre/disposition.h"
+#include "fenetre/echelle.h"
+#include "fenetre/histogrammes.h"
+#include "fenetre/pyramide.h"
+#include "fenetre/statut.h"
+#include "fenetre/vue.h"
+#include "gui_attente.h"
+#include "gui_fixture.h"
+
+namespace {
+
+// Reduced copies draw what the direct reduction draws: exactly for the
+// maximum (the largest of the largest), within rounding for the mean of a
+// smooth picture.
+TEST(Pyramid, DrawsWhatTheDirectReductionDraws) {
+    PixbufPtr lisse = make_picture(517, 389, false, [](int x, int y) {
+        return Rgb{static_cast<guchar>(x / 3), static_cast<guchar>(y / 2), static_cast<guchar>((x + y) / 6)};
+    });
+    for (double z : {0.4, 0.25, 0.13, 0.07, 1.0 / 16}) {
+        for (Reduction r : {Reduction::Moyenne, Reduction::Maximum}) {
+            const int w = taille_zoomee(517, z), h = taille_zoomee(389, z);
+            std::vector<std::uint32_t> direct(std::size_t(w) * h), niveaux(std::size_t(w) * h);
+            echelle_region(lisse.get(), z, 0, 0, w, h, reinterpret_cast<std::uint8_t*>(direct.data()), w * 4, r);
+            Pyramide py;
+            py.peindre(lisse.get(), z, 0, 0, w, h, reinterpret_cast<std::uint8_t*>(niveaux.data()), w * 4, r);
+            EXPECT_EQ(py.niveaux(r), pyramide_niveau_pour(z)) << "zoom " << z;
+            // Footprints are cut on the level's pixels: up to 2^k picture
+            // pixels apart, a few units on this slope.
+            const int tolerance = 2 + (1 << pyramide_niveau_pour(z)) / 2;
+            for (int y = 0; y < h - 1; ++y)
+                for (int x = 0; x < w - 1; ++x)
+                    for (int c = 0; c < 3; ++c) {
+                        const int a = (direct[std::size_t(y) * w + x] >> (8 * c)) & 255;
+                        const int b = (niveaux[std::size_t(y) * w + x] >> (8 * c)) & 255;
+                        ASSERT_LE(std::abs(a - b), tolerance)
+                            << "zoom " << z << (r == Reduction::Maximum ? " maximum" : " mean") << " screen pixel "
+                            << x << ", " << y << " channel " << c << ": direct " << a << ", from the levels " << b;
+                    }
+        }
+    }
+}
+
+// A one-pixel line on black: the mean fades it to nothing at 1/8, the
+// maximum keeps it white, from the levels too.
+TEST(Pyramid, MaximumKeepsAThinLine) {
+    PixbufPtr ligne = make_picture(256, 128, false, [](int x, int) {
+        return x == 77 ? Rgb{255, 255, 255} : Rgb{0, 0, 0};
+    });
+    std::uint32_t moyenne[32] = {}, maximum[32] = {};
+    Pyramide py;
+    py.peindre(ligne.get(), 1.0 / 8, 0, 5, 32, 1, reinterpret_cast<std::uint8_t*>(moyenne), 128, Reduction::Moyenne);
+    py.peindre(ligne.get(), 1.0 / 8, 0, 5, 32, 1, reinterpret_cast<std::uint8_t*>(maximum), 128, Reduction::Maximum);
+    EXPECT_EQ(maximum[77 / 8], 0xFFFFFFFFu);
+    EXPECT_LE(moyenne[77 / 8] & 255, 40u);
+    EXPECT_EQ(maximum[3], 0xFF000000u);
+    EXPECT_LT(py.part_claire(ligne.get()), 0.12) << "an edge map for the automatic choice";
+}
+
+TEST(Difference, IdenticalPicturesReadZeroAndOnePixelIsCounted) {
+    PixbufPtr a = make_noise(61, 47, 5);
+    PixbufPtr b = copy_of(a.get());
+    MesuresDifference m;
+    PixbufPtr d = difference_calculer(a.get(), b.get(), &m);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(m.pixels, 61u * 47u);
+    EXPECT_EQ(m.differents, 0u);
+    EXPECT_EQ(m.maximum, 0);
+    EXPECT_EQ(m.moyenne, 0.0);
+    EXPECT_TRUE(same_pixels(d.get(), make_uniform(61, 47, {0, 0, 0}).get(), "difference of a picture and its copy"));
+    guchar* q = gdk_pixbuf_get_pixels(b.get()) + 10 * gdk_pixbuf_get_rowstride(b.get()) + 20 * 3;
+    q[1] = static_cast<guchar>(q[1] >= 200 ? q[1] - 37 : q[1] + 37);
+    d = difference_calculer(a.get(), b.get(), &m);
+    EXPECT_EQ(m.differents, 1u);
+    EXPECT_EQ(m.maximum, 37);
+    EXPECT_DOUBLE_EQ(m.moyenne, 37.0 / (3.0 * 61 * 47));
+    EXPECT_EQ(pixel(d.get(), 20, 10), (Rgb{0, 37, 0}));
+    MesuresDifference autre;
+    EXPECT_FALSE(difference_calculer(a.get(), make_noise(60, 47, 5).get(), &autre)) << "sizes differ";
+}
+
+}  // namespace
+
+class Compare : public Atelier {
+protected:
+    void show(const std::string& picture, int width = 1000, int height = 640) {
+        start(picture);
+        ASSERT_FALSE(HasFatalFailure());
+        gtk_window_resize(p_->mainwindow, width, height);
+        gtk_widget_show_all(GTK_WIDGET(p_->mainwindow));
+        ASSERT_TRUE(wait_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(p_->image2)); })) << "never mapped";
+        settle();
+    }
+    void settle() {
+        pump_events();
+        gdk_window_process_all_updates();
+        pump_events();
+    }
+    GtkImage* image(int i) {
+        GtkImage* images[3] = {p_->image0, p_->image1, p_->image2};
+        return images[i];
+    }
+    GtkWidget* frame(int i) {
+        return gtk_widget_get_parent(GTK_WIDGET(vue_defilement(p_->vue, i)));
+    }
+    GtkAdjustment* hadj(int i) { return gtk_scrolled_window_get_hadjustment(vue_defilement(p_->vue, i)); }
+    GtkAdjustment* vadj(int i) { return gtk_scrolled_window_get_vadjustment(vue_defilement(p_->vue, i)); }
+    bool key(guint k) {
+        const bool done = gtk_accel_groups_activate(G_OBJECT(p_->mainwindow), k, static_cast<GdkModifierType>(0));
+        settle();
+        return done;
+    }
+    void key_event(GdkEventType type, guint k) {
+        GdkEvent* e = gdk_event_new(type);
+        e->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(p_->mainwindow))));
+        e->key.send_event = TRUE;
+        e->key.keyval = k;
+        e->key.state = 0;
+        gtk_main_do_event(e);
+        gdk_event_free(e);
+        settle();
+    }
+    std::vector<int> shown_frames() {
+        std::vector<int> v;
+        for (int i = 0; i < 3; ++i)
+            if (gtk_widget_get_visible(frame(i))) v.push_back(i);
+        return v;
+    }
+    // What the screen shows at view point (vx, vy) of pane i.
+    Rgb screen_at(int i, int vx, int vy) {
+        GdkWindow* bin = gtk_viewport_get_bin_window(GTK_VIEWPORT(gtk_widget_get_parent(GTK_WIDGET(image(i)))));
+        gint rx = 0, ry = 0;
+        gdk_window_get_origin(bin, &rx, &ry);
+        const int x = rx + int(gtk_adjustment_get_value(hadj(i))) + vx;
+        const int y = ry + int(gtk_adjustment_get_value(vadj(i))) + vy;
+        PixbufPtr c(gdk_pixbuf_get_from_drawable(nullptr, gdk_get_default_root_window(), nullptr, x, y, 0, 0, 1, 1));
+        EXPECT_TRUE(c) << "screen " << x << ", " << y;
+        return c ? pixel(c.get(), 0, 0) : Rgb{0, 0, 0};
+    }
+    // Picture pixel of pane i under view point (vx, vy).
+    bool picture_at(int i, int vx, int vy, int* x, int* y) {
+        return vue_pixel_sous(p_->vue, i, vx + int(gtk_adjustment_get_value(hadj(i))),
+                              vy + int(gtk_adjustment_get_value(vadj(i))), x, y);
+    }
+};
+
+// F5, F6, F7: side by side, stacked, one picture; 0, 1, 2 choose it;
+// Espace held shows picture 0 while held. The choice and the zoom stay
+// across Open.
+TEST_F(Compare, LayoutsAndTheirKeys) {
+    show("images/ovra.jpg");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(shown_frames(), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(disposition_actuelle(p_), Agencement::CoteACote);
+    const double cote = vue_zoom(p_->vue, 0);
+    ASSERT_TRUE(key(GDK_F7));
+    EXPECT_EQ(shown_frames(), (std::vector<int>{0}));
+    EXPECT_GT(vue_zoom(p_->vue, 0), cote * 1.4) << "one picture fits larger than three";
+    ASSERT_TRUE(key(GDK_2));
+    EXPECT_EQ(shown_frames(), (std::vector<int>{2}));
+    EXPECT_TRUE(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(disposition_element(p_, "image2"))));
+    key_event(GDK_KEY_PRESS, GDK_space);
+    EXPECT_EQ(shown_frames(), (std::vector<int>{0})) << "Espace held";
+    key_event(GDK_KEY_PRESS, GDK_space);  // the key repeats while held
+    EXPECT_EQ(shown_frames(), (std::vector<int>{0}));
+    key_event(GDK_KEY_RELEASE, GDK_space);
+    EXPECT_EQ(shown_frames(), (std::vector<int>{2})) << "Espace released";
+    ASSERT_TRUE(key(GDK_F6));
+    EXPECT_EQ(shown_frames(), (std::vector<int>{0, 1, 2}));
+    EXPECT_TRUE(vue_empilees(p_->vue));
+    GtkAllocation a0, a1;
+    gtk_widget_get_allocation(frame(0), &a0);
+    gtk_widget_get_allocation(frame(1), &a1);
+    EXPECT_GT(a1.y, a0.y + a0.height - 2) << "stacked";
+    ASSERT_TRUE(key(GDK_F7));
+    ASSERT_TRUE(key(GDK_1));
+    vue_zoom_fixer(p_->vue, 2.0);
+    ASSERT_TRUE(controle_ouvrir_fichier(c_, test_photo_path("chelsea.png").c_str(), nullptr));
+    settle();
+    EXPECT_EQ(shown_frames(), (std::vector<int>{1}));
+    EXPECT_EQ(disposition_actuelle(p_), Agencement::Seule);
+    EXPECT_DOUBLE_EQ(vue_zoom(p_->vue, 1), 2.0);
+    ASSERT_TRUE(key(GDK_F5));
+    EXPECT_EQ(shown_frames(), (std::vector<int>{0, 1, 2}));
+    EXPECT_FALSE(vue_empilees(p_->vue));
+}
+
+// The split view shows picture a before the divider and picture b after
+// it, at one zoom and one position; the mouse drags the divider.
+TEST_F(Compare, SplitShowsBothPicturesAndTheDividerFollowsTheMouse) {
+    show(test_photo_path("chelsea.png"));
+    ASSERT_FALSE(HasFatalFailure());
+    set_active(p_->radiobutton_sortie2, true);
+    click("button_command_pixeliser");
+    settle();
+    set_active(p_->radiobutton_entree1, true);  // input 1, output 2: the pair compared
+    ASSERT_TRUE(key(GDK_v));
+    int a = -1, b = -1;
+    ASSERT_EQ(vue_comparaison(p_->vue, &a, &b), Comparaison::Partage);
+    EXPECT_EQ(a, 1);
+    EXPECT_EQ(b, 2);
+    EXPECT_EQ(shown_frames(), (std::vector<int>{1}));
+    EXPECT_EQ(statut_texte_comparaison(p_->statut), "Partage : image 1 | image 2");
+    vue_zoom_fixer(p_->vue, 1.0);
+    settle();
+    const double page = gtk_adjustment_get_page_size(hadj(1));
+    for (double f : {0.5, 0.6}) {
+        vue_partage(p_->vue, true, f);
+        settle();
+        const int d = int(std::lround(f * page));
+        for (int vx : {d - 20, d + 20}) {
+            int x = 0, y = 0;
+            ASSERT_TRUE(picture_at(1, vx, 150, &x, &y)) << vx;
+            const Rgb want = pixel(vx < d ? p_->pixbuf1.get() : p_->pixbuf2.get(), x, y);
+            EXPECT_EQ(screen_at(1, vx, 150), want)
+                << "divider at " << f << ", view x " << vx << " (picture " << x << ", " << y << ")";
+        }
+    }
+    // Pressed on the divider and dragged 100 pixels to the left.
+    vue_zoom_fixer(p_->vue, 4.0);
+    settle();
+    GdkWindow* bin = gtk_viewport_get_bin_window(GTK_VIEWPORT(gtk_widget_get_parent(GTK_WIDGET(p_->image1))));
+    const double h0 = gtk_adjustment_get_value(hadj(1));
+    auto bouton = [&](GdkEventType t, double vx) {
+        GdkEvent* e = gdk_event_new(t);
+        e->button.window = GDK_WINDOW(g_object_ref(bin));
+        e->button.send_event = TRUE;
+        e->button.button = 1;
+        e->button.x = h0 + vx;
+        e->button.y = 100 + gtk_adjustment_get_value(vadj(1));
+        e->button.x_root = vx;
+        e->button.y_root = 100;
+        e->button.device = gdk_display_get_core_pointer(gdk_display_get_default());
+        gtk_main_do_event(e);
+        gdk_event_free(e);
+    };
+    auto bouge = [&](double vx) {
+        GdkEvent* e = gdk_event_new(GDK_MOTION_NOTIFY);
+        e->motion.window = GDK_WINDOW(g_object_ref(bin));
+        e->motion.send_event = TRUE;
+        e->motion.x = h0 + vx;
+        e->motion.y = 100 + gtk_adjustment_get_value(vadj(1));
+        e->motion.x_root = vx;
+        e->motion.y_root = 100;
+        e->motion.state = GDK_BUTTON1_MASK;
+        e->motion.device = gdk_display_get_core_pointer(gdk_display_get_default());
+        gtk_main_do_event(e);
+        gdk_event_free(e);
+    };
+    const double page4 = gtk_adjustment_get_page_size(hadj(1));  // scroll bars came
+    const double d0 = 0.6 * page4;
+    bouton(GDK_BUTTON_PRESS, d0 + 2);
+    bouge(d0 - 98);
+    bouton(GDK_BUTTON_RELEASE, d0 - 98);
+    settle();
+    EXPECT_NEAR(vue_partage_position(p_->vue), (d0 - 98) / page4, 1e-9);
+    EXPECT_DOUBLE_EQ(gtk_adjustment_get_value(hadj(1)), h0) << "dragging the divider does not pan";
+    // Elsewhere the same drag pans the view.
+    bouton(GDK_BUTTON_PRESS, 30);
+    bouge(10);
+    bouton(GDK_BUTTON_RELEASE, 10);
+    settle();
+    EXPECT_DOUBLE_EQ(gtk_adjustment_get_value(hadj(1)), h0 + 20);
+    ASSERT_TRUE(key(GDK_h));
+    EXPECT_FALSE(vue_partage_vertical(p_->vue));
+}
+
+// The difference of a picture and its copy reads 0 and shows black; one
+// changed pixel is counted, measured and shown with the gain.
+TEST_F(Compare, DifferenceOfAPictureAndItsCopyReadsZero) {
+    show(test_photo_path("chelsea.png"));
+    ASSERT_FALSE(HasFatalFailure());
+    gdk_pixbuf_copy_area(p_->pixbuf0.get(), 0, 0, 451, 300, p_->pixbuf1.get(), 0, 0);
+    vue_contenu_change(p_->vue, 1);
+    disposition_paire(p_, 1);  // pictures 0 and 1
+    ASSERT_TRUE(key(GDK_d));
+    EXPECT_EQ(statut_texte_comparaison(p_->statut), "Différence |1 − 0| : aucun pixel différent (écart max 0, moyen 0)");
+    vue_zoom_fixer(p_->vue, 1.0);
+    gtk_adjustment_set_value(hadj(0), 0);
+    gtk_adjustment_set_value(vadj(0), 0);
+    settle();
+    const int vx = int(gtk_adjustment_get_page_size(hadj(0)) / 2), vy = int(gtk_adjustment_get_page_size(vadj(0)) / 2);
+    int x = -1, y = -1;
+    ASSERT_TRUE(picture_at(0, vx, vy, &x, &y));
+    EXPECT_EQ(screen_at(0, vx, vy), (Rgb{0, 0, 0}));
+    guchar* q = gdk_pixbuf_get_pixels(p_->pixbuf1.get()) + y * gdk_pixbuf_get_rowstride(p_->pixbuf1.get()) + x * 3;
+    q[0] = static_cast<guchar>(q[0] >= 128 ? q[0] - 10 : q[0] + 10);
+    vue_contenu_change(p_->vue, 1);
+    vue_gain(p_->vue, 4);
+    statut_actualiser(p_->statut);
+    settle();
+    EXPECT_EQ(statut_texte_comparaison(p_->statut),
+              "Différence |1 − 0| × 4 : 1 pixels différents (0,0 %), écart max 10, moyen 0,00");
+    EXPECT_EQ(screen_at(0, vx, vy), (Rgb{40, 0, 0}));
+}
+
+// The histograms count what an independent count of each picture gives,
+// after start-up and after a filter.
+TEST_F(Compare, HistogramsMatchCountsMadeHere) {
+    show(test_photo_path("chelsea.png"));
+    ASSERT_FALSE(HasFatalFailure());
+    gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(disposition_element(p_, "histogrammes")), TRUE);
+    auto verifier = [&](const char* quand) {
+        ASSERT_TRUE(wait_until([&] { return histogrammes_a_jour(p_); })) << quand;
+        GdkPixbuf* pics[3] = {p_->pixbuf0.get(), p_->pixbuf1.get(), p_->pixbuf2.get()};
+        for (int n = 0; n < 3; ++n) {
+            Comptes attendu[4]{};
+            for (int yy = 0; yy < gdk_pixbuf_get_height(pics[n]); ++yy)
+                for (int xx = 0; xx < gdk_pixbuf_get_width(pics[n]); ++xx) {
+                    const Rgb c = pixel(pics[n], xx, yy);
+                    ++attendu[0][c[0]];
+                    ++attendu[1][c[1]];
+                    ++attendu[2][c[2]];
+                    ++attendu[3][int(std::floor(0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2] + 0.5))];
+                }
+            for (int k = 0; k < 4; ++k) {
+                const Comptes* got = histogrammes_comptes(p_, n, k);
+                ASSERT_NE(got, nullptr) << quand << " picture " << n << " channel " << k;
+                for (int v = 0; v < 256; ++v)
+                    ASSERT_EQ((*got)[v], attendu[k][v])
+                        << quand << ": picture " << n << " channel " << k << " value " << v;
+            }
+        }
+    };
+    verifier("at start");
+    set_active(p_->radiobutton_sortie1, true);
+    click("button_command_pastel");
+    EXPECT_FALSE(histogrammes_a_jour(p_)) << "a filter makes the counts of its output stale";
+    verifier("after pastel");
+    const Comptes* r = histogrammes_comptes(p_, 0, 0);
+    const std::string texte = histogrammes_texte(p_, 0, 100);
+    EXPECT_EQ(texte.rfind("Image 0, valeur 100 : R " + std::to_string((*r)[100]), 0), 0u) << texte;
+}
+
+// Fitted, an edge map's one-pixel lines stay visible: the automatic
+// reduction takes the largest value for it, the mean for a photograph.
+TEST_F(Compare, EdgeMapKeepsItsLinesWhenFitted) {
+    gchar* dir = g_dir_make_tmp("atelier-gui-XXXXXX", nullptr);
+    const std::string path = std::string(dir) + "/contours.png";
+    PixbufPtr contours = make_picture(2400, 1600, false, [](int x, int y) {
+        return x % 97 == 0 || y % 89 == 0 ? Rgb{255, 255, 255} : Rgb{0, 0, 0};
+    });
+    ASSERT_TRUE(gdk_pixbuf_save(contours.get(), path.c_str(), "png", nullptr, nullptr));
+    show(path);
+    g_unlink(path.c_str());
+    g_rmdir(dir);
+    g_free(dir);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_LT(vue_zoom(p_->vue, 0), 0.2);
+    EXPECT_EQ(vue_reduction_de(p_->vue, 0), Reduction::Maximum);
+    // Somewhere along the first vertical line past the picture's left edge.
+    int blancs = 0, vus = 0;
+    const int vy = int(gtk_adjustment_get_page_size(vadj(0)) / 2) + 3;
+    for (int vx = 0; vx < int(gtk_adjustment_get_page_size(hadj(0))) && vus < 40; ++vx) {
+        int x = 0, y = 0;
+        if (!picture_at(0, vx, vy, &x, &y)) continue;
+        ++vus;
+        const Rgb c = screen_at(0, vx, vy);
+        blancs += c[0] == 255;
+    }
+    ASSERT_EQ(vus, 40);
+    EXPECT_GE(blancs, 1) << "no white line in the first screen columns";
+    vue_reduction(p_->vue, ChoixReduction::Moyenne);
+    EXPECT_EQ(vue_reduction_de(p_->vue, 0), Reduction::Moyenne);
+    EXPECT_EQ(vue_reduction_de(p_->vue, 1), Reduction::Moyenne);
+}
