@@ -427,6 +427,44 @@ def algorithme_canny(p, blur, f, low, high):
 # ---------------------------------------------------------------- worked examples
 
 
+# ---------------------------------------------------------------- rank filters
+
+
+def mediane(p, size):
+    """Median of each channel over the size x size window, the nearest pixel
+    repeated past the edges: of the size^2 values sorted, rank (size^2 - 1) / 2."""
+    r = size // 2
+    w, h = p.shape[0], p.shape[1]
+    padded = np.pad(p, ((r, r), (r, r), (0, 0)), mode="edge")
+    windows = np.stack([padded[r + i:r + i + w, r + j:r + j + h] for i in range(-r, r + 1) for j in range(-r, r + 1)])
+    return np.sort(windows, axis=0)[(size * size - 1) // 2]
+
+
+def morpho_pass(p, minimum, square, size):
+    """Minimum (erosion) or maximum (dilation) of each channel over the square
+    or the cross, pixels outside the picture left out."""
+    r = size // 2
+    out = None
+    for i in range(-r, r + 1):
+        for j in range(-r, r + 1):
+            if not square and i != 0 and j != 0:
+                continue
+            v, inside = shifted(p, i, j)
+            v = np.where(inside[:, :, None], v, 255 if minimum else 0).astype(np.uint8)
+            out = v if out is None else (np.minimum(out, v) if minimum else np.maximum(out, v))
+    return out
+
+
+def morphologie(p, operation, shape, size, iterations):
+    first_min = operation in ("erode", "open")
+    steps = [first_min] * iterations
+    if operation in ("open", "close"):
+        steps += [not first_min] * iterations
+    for minimum in steps:
+        p = morpho_pass(p, minimum, shape == "square", size)
+    return p
+
+
 def selftest():
     """Worked examples of the filter definitions, run on the Python side."""
     k = KERNELS
@@ -442,6 +480,16 @@ def selftest():
         return np.array(rgb, dtype=np.uint8).reshape(1, 1, 3)
 
     assert niveau_de_gris(px(10, 20, 31))[0, 0, 0] == 20
+    two = np.array([[[10, 245, 0], [30, 225, 99]], [[20, 235, 9], [40, 215, 200]]], dtype=np.uint8)  # [x][y]
+    assert mediane(two, 3)[:, :, 0].tolist() == [[20, 30], [20, 30]]
+    assert mediane(two, 3)[:, :, 2].tolist() == [[9, 99], [9, 99]]
+    dot = np.zeros((7, 5, 3), dtype=np.uint8)
+    dot[3, 2] = 200
+    assert int(morphologie(dot, "dilate", "cross", 3, 1)[:, :, 0].astype(bool).sum()) == 5
+    assert int(morphologie(dot, "dilate", "square", 5, 1)[:, :, 0].astype(bool).sum()) == 25
+    assert int(morphologie(dot, "dilate", "cross", 3, 2)[:, :, 0].astype(bool).sum()) == 13
+    assert int(morphologie(dot, "open", "square", 3, 1).sum()) == 0
+    assert morphologie(255 - dot, "erode", "square", 3, 1)[0, 0, 0] == 255
     assert noir_et_blanc(px(127, 128, 128), 127)[0, 0, 0] == 255
     assert noir_et_blanc(px(128, 128, 128), 127)[0, 0, 0] == 0
     assert contraste(px(0, 1, 255), 0.5)[0, 0].tolist() == [64, 64, 191]

@@ -30,7 +30,7 @@ constexpr const char* NOMS[NOMBRE_DE_ROUTINES] = {
     "pixeliser_rangee",    "flou_terme",     "flou_segments",         "flou_bandes",
     "contour_ligne",       "contour_tuiles", "contour_n_ligne",       "contour_n_biais",
     "contour_max_candidats", "contour_max_sommes", "contour_max_bandes",
-    "gradient_octets",     "smart_blur_fenetres",   "smart_blur_verts",
+    "gradient_octets",     "smart_blur_fenetres",   "smart_blur_verts", "passes_rangees",
 };
 constexpr bool tous_nommes() {
     for (const char* n : NOMS)

@@ -49,6 +49,7 @@ enum class Routine {
     gradient_octets,         // gradient.cpp: gradient_octets_n
     smart_blur_fenetres,     // smart_blur.cpp: flouter_par_fenetres
     smart_blur_verts,        // smart_blur.cpp: the ring of inverted greens
+    passes_rangees,          // passes_rangees.cpp: the median's and morphology's passes
     nombre
 };
 constexpr int NOMBRE_DE_ROUTINES = static_cast<int>(Routine::nombre);
