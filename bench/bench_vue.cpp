@@ -8,6 +8,15 @@
 //   redraw/scroll-100   the three linked panes at 100 % scrolled by 40
 //                       pixels, repainted and drawn
 //   redraw/scroll-25    the same at 25 %
+//   redraw/layout       side by side to one picture and back, each drawn
+//   redraw/zoom-one     one picture filling the window, its zoom stepped
+//   redraw/split-drag   the split view fitted, its divider moved by 40
+//                       pixels (what a drag paints)
+//   redraw/split-scroll the split view at 50 %, scrolled by 40 pixels
+//   redraw/difference   the difference view fitted, its gain changed
+// Reduced views are drawn from the cached reduced copies: the first
+// iterations build them, the timed ones (medians) redraw only. For one
+// core: OMP_NUM_THREADS=1.
 // The window timings need a display (run under xvfb-run); without one they
 // are skipped. The picture is ATELIER_BENCH_PICTURE, or
 // shared/photos/bench-12mp.jpg beside the source tree.
@@ -22,6 +31,7 @@
 #include <vector>
 
 #include "fenetre/controle.h"
+#include "fenetre/disposition.h"
 #include "fenetre/echelle.h"
 #include "fenetre/presentation.h"
 #include "fenetre/vue.h"
@@ -133,5 +143,99 @@ void redraw_defilement(benchmark::State& state, double zoom) {
 }
 BENCHMARK_CAPTURE(redraw_defilement, scroll-100, 1.0)->Name("redraw/scroll-100")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(redraw_defilement, scroll-25, 0.25)->Name("redraw/scroll-25")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void redraw_disposition(benchmark::State& state) {
+    Fenetre& f = fenetre();
+    if (f.p == nullptr) {
+        state.SkipWithError(f.erreur.c_str());
+        return;
+    }
+    disposition_choisir(f.p, Agencement::CoteACote);
+    vue_zoom_ajuster(f.p->vue);
+    peindre();
+    bool seule = false;
+    for (auto _ : state) {
+        seule = !seule;
+        disposition_choisir(f.p, seule ? Agencement::Seule : Agencement::CoteACote);
+        peindre();
+    }
+    disposition_choisir(f.p, Agencement::CoteACote);
+    peindre();
+}
+BENCHMARK(redraw_disposition)->Name("redraw/layout")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void redraw_zoom_seule(benchmark::State& state) {
+    Fenetre& f = fenetre();
+    if (f.p == nullptr) {
+        state.SkipWithError(f.erreur.c_str());
+        return;
+    }
+    disposition_montrer(f.p, 0);
+    vue_zoom_ajuster(f.p->vue);
+    peindre();
+    const double ajuste = vue_zoom(f.p->vue, 0);
+    int sens = -1;
+    for (auto _ : state) {
+        vue_zoom_fixer(f.p->vue, sens < 0 ? zoom_suivant(ajuste, -1) : ajuste);
+        peindre();
+        sens = -sens;
+    }
+    disposition_choisir(f.p, Agencement::CoteACote);
+    peindre();
+}
+BENCHMARK(redraw_zoom_seule)->Name("redraw/zoom-one")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void redraw_partage(benchmark::State& state, bool defiler) {
+    Fenetre& f = fenetre();
+    if (f.p == nullptr) {
+        state.SkipWithError(f.erreur.c_str());
+        return;
+    }
+    disposition_paire(f.p, 1);
+    disposition_comparer(f.p, Comparaison::Partage);
+    if (defiler)
+        vue_zoom_fixer(f.p->vue, 0.5);
+    else
+        vue_zoom_ajuster(f.p->vue);
+    peindre();
+    GtkAdjustment* h = gtk_scrolled_window_get_hadjustment(vue_defilement(f.p->vue, 0));
+    const double page = gtk_adjustment_get_page_size(h);
+    double pas = 40;
+    for (auto _ : state) {
+        if (defiler)
+            gtk_adjustment_set_value(h, gtk_adjustment_get_value(h) + pas);
+        else
+            vue_partage(f.p->vue, true, vue_partage_position(f.p->vue) + pas / page);
+        peindre();
+        pas = -pas;
+    }
+    disposition_comparer(f.p, Comparaison::Aucune);
+    disposition_choisir(f.p, Agencement::CoteACote);
+    peindre();
+}
+BENCHMARK_CAPTURE(redraw_partage, split-drag, false)->Name("redraw/split-drag")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(redraw_partage, split-scroll, true)->Name("redraw/split-scroll")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void redraw_difference(benchmark::State& state) {
+    Fenetre& f = fenetre();
+    if (f.p == nullptr) {
+        state.SkipWithError(f.erreur.c_str());
+        return;
+    }
+    disposition_paire(f.p, 1);
+    disposition_comparer(f.p, Comparaison::Difference);
+    vue_zoom_ajuster(f.p->vue);
+    peindre();
+    int gain = 1;
+    for (auto _ : state) {
+        gain = gain == 1 ? 8 : 1;
+        vue_gain(f.p->vue, gain);
+        peindre();
+    }
+    disposition_comparer(f.p, Comparaison::Aucune);
+    disposition_choisir(f.p, Agencement::CoteACote);
+    peindre();
+}
+BENCHMARK(redraw_difference)->Name("redraw/difference")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
