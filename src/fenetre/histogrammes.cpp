@@ -130,12 +130,23 @@ gboolean dessiner(GtkWidget* zone, GdkEventExpose*, gpointer d) {
         const double echelle = pn->logarithmique ? std::log1p(double(haut)) : double(haut);
         const double couleurs[4][4] = {{0.95, 0.25, 0.25, 0.8}, {0.3, 0.85, 0.3, 0.8}, {0.35, 0.5, 1.0, 0.8},
                                        {0.9, 0.9, 0.9, 0.9}};
+        auto hauteur = [&](std::uint64_t n) {
+            const double v = pn->logarithmique ? std::log1p(double(n)) : double(n);
+            return v / echelle * (a.height - 4);
+        };
+        // Luminance as a grey area, each value a column; the channels as
+        // lines over it.
+        cairo_set_source_rgba(cr, 0.75, 0.75, 0.75, 0.55);
+        for (int i = 0; i < 256; ++i) {
+            const double x0 = i * a.width / 256.0, x1 = (i + 1) * a.width / 256.0, hh = hauteur(h.c[3][i]);
+            cairo_rectangle(cr, x0, a.height - 2 - hh, std::max(1.0, x1 - x0), hh);
+        }
+        cairo_fill(cr);
         cairo_set_line_width(cr, 1.2);
-        for (int k = 0; k < 4; ++k) {
+        for (int k = 0; k < 3; ++k) {
             cairo_set_source_rgba(cr, couleurs[k][0], couleurs[k][1], couleurs[k][2], couleurs[k][3]);
             for (int i = 0; i < 256; ++i) {
-                const double v = pn->logarithmique ? std::log1p(double(h.c[k][i])) : double(h.c[k][i]);
-                const double x = (i + 0.5) * a.width / 256.0, y = a.height - 2 - v / echelle * (a.height - 4);
+                const double x = (i + 0.5) * a.width / 256.0, y = a.height - 2 - hauteur(h.c[k][i]);
                 if (i == 0)
                     cairo_move_to(cr, x, y);
                 else
