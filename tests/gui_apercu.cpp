@@ -13,6 +13,8 @@
 #include "fenetre/apercu.h"
 #include "fenetre/commande.h"
 #include "fenetre/echelle.h"
+#include "fenetre/statut.h"
+#include "filtres/manque_memoire.h"
 #include "fenetre/vue.h"
 #include "filtres/registre.h"
 #include "gui_attente.h"
@@ -585,3 +587,51 @@ TEST_F(ApercuGrand, BoucleLibrePendantUnAperculent) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+
+// A filter that runs out of memory on the preview's thread, whether it says
+// so (its message and the record raised) or an allocation throws: the
+// status bar says the preview could not be made, the panes paint their
+// pictures, the pictures are untouched and the window goes on.
+struct EchecApercu {
+    const char* nom;
+    bool lance;       // the call throws std::bad_alloc
+    bool par_partie;  // the visible part first, then bands
+};
+
+class ApercuSansMemoire : public Apercu_, public ::testing::WithParamInterface<EchecApercu> {};
+
+TEST_P(ApercuSansMemoire, LeDitSansArreterLaFenetre) {
+    const EchecApercu& c = GetParam();
+    montrer(test_photo_path("coffee.png"));
+    ASSERT_FALSE(HasFatalFailure());
+    choisir(0, 1);
+    const std::vector<PixbufPtr> avant = photos();
+    if (c.par_partie) apercu_set_seuil_us(a_, -1);
+    const bool lance = c.lance;
+    apercu_set_enveloppe(a_, [lance](Appel) -> Appel {
+        return [lance](GdkPixbuf*, GdkPixbuf*) {
+            if (lance) throw std::bad_alloc();
+            filtre_signaler_manque_memoire();
+        };
+    });
+    cocher(apercu_case(a_));
+    echelle(p_->hscale_luminosite, 40);
+    ASSERT_TRUE(fini()) << c.nom;
+    EXPECT_EQ(statut_texte_message(p_->statut), "Aperçu impossible : pas assez de mémoire pour l'image de l'aperçu")
+        << c.nom;
+    EXPECT_EQ(apercu_montre(a_, 1), nullptr) << c.nom << ": pane 1 paints a preview";
+    memes_photos(avant, std::string("after the failed preview, ") + c.nom);
+    // The next preview, without the failure, is shown.
+    apercu_set_enveloppe(a_, nullptr);
+    echelle(p_->hscale_luminosite, 50);
+    ASSERT_TRUE(fini()) << c.nom;
+    EXPECT_NE(apercu_montre(a_, 1), nullptr) << c.nom << ": no preview after the failure";
+}
+
+INSTANTIATE_TEST_SUITE_P(Echecs, ApercuSansMemoire,
+                         ::testing::Values(EchecApercu{"allocation_throws", true, false},
+                                           EchecApercu{"record_raised", false, false},
+                                           EchecApercu{"allocation_throws_in_a_part", true, true}),
+                         [](const auto& info) { return std::string(info.param.nom); });

@@ -15,12 +15,22 @@
 #include "fenetre/fermeture.h"
 #include "fenetre/menus.h"
 #include "fenetre/presentation.h"
+#include "filtres/registre.h"
 #include "test_util.h"
 
 constexpr const char* INTERFACE_FILE = "gtk_image_example_2.24.glade";
 
 inline std::string test_photo_path(const std::string& name) {
     return std::string(ATELIER_SOURCE_DIR) + "/tests/data/" + name;
+}
+
+// The filters whose descriptions give them a command in the command window,
+// in the order of the listing.
+inline std::vector<const char*> filtres_de_la_fenetre() {
+    std::vector<const char*> noms;
+    for (const FiltreRegistre& f : registre_filtres())
+        if (f.page >= 0) noms.push_back(f.nom);
+    return noms;
 }
 
 // Lets the toolkit handle everything pending (redraws, mapping).

@@ -1,5 +1,6 @@
 // The application shell under a display: start-up pictures, controls,
 // kernel grids, routing, titles and window commands.
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -179,34 +180,47 @@ TEST_P(ShellStart, CommandReadsTheRegistrysWindowStart) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shell, ShellStart,
-                         ::testing::Values("grey", "bw", "brightness", "contrast", "pastel", "quantize", "pixelate",
-                                           "blur", "edges", "cartoon", "smart-blur", "canny"),
+INSTANTIATE_TEST_SUITE_P(Shell, ShellStart, ::testing::ValuesIn(filtres_de_la_fenetre()),
                          [](const ::testing::TestParamInfo<const char*>& i) { return test_name(i.param); });
+
+// The twelve commands of the interface file are among the filters the
+// descriptions give a page of the command window.
+TEST(ShellFilters, TheCommandWindowOffersTheTwelveCommands) {
+    const std::vector<const char*> offerts = filtres_de_la_fenetre();
+    for (const char* nom : {"grey", "bw", "brightness", "contrast", "pastel", "quantize", "pixelate", "blur", "edges",
+                            "cartoon", "smart-blur", "canny"})
+        EXPECT_NE(std::find_if(offerts.begin(), offerts.end(), [&](const char* o) { return std::string(o) == nom; }),
+                  offerts.end())
+            << nom << " has no page in the command window";
+}
 
 // The family choices and direction buttons the commands read carry the
 // registry's names, in the registry's order.
 TEST_F(Shell, ChoiceButtonsCarryTheRegistrysNames) {
     start("images/ovra.jpg");
     ASSERT_FALSE(HasFatalFailure());
-    for (const char* commande : {"canny", "smart", "cartoon"}) {
-        const std::vector<GtkRadioButton*> choix = lecture_choix_familles(p_, commande);
+    // The widgets the window reads for an option, by the interface file's names.
+    auto noms = [&](const char* filtre, const char* option) {
+        std::vector<std::string> n;
+        for (GObject* o : lecture_widgets(p_, *registre_option(*registre_trouver(filtre), option)))
+            n.push_back(o ? gtk_buildable_get_name(GTK_BUILDABLE(o)) : "(none)");
+        return n;
+    };
+    for (const auto& [filtre, commande] : {std::pair{"canny", "canny"}, {"smart-blur", "smart"}, {"cartoon", "cartoon"}}) {
+        const std::vector<std::string> choix = noms(filtre, "family");
         ASSERT_EQ(choix.size(), registre_familles().size()) << commande;
         for (std::size_t k = 0; k < choix.size(); ++k)
-            EXPECT_EQ(std::string(gtk_buildable_get_name(GTK_BUILDABLE(choix[k]))),
-                      std::string("radiobutton_") + commande + "_" + registre_familles()[k].nom)
+            EXPECT_EQ(choix[k], std::string("radiobutton_") + commande + "_" + registre_familles()[k].nom)
                 << commande << " choice " << k;
     }
-    const std::vector<GtkCheckButton*> directions = lecture_directions(p_);
+    const std::vector<std::string> directions = noms("smart-blur", "directions");
     ASSERT_EQ(directions.size(), registre_directions().size());
     for (std::size_t d = 0; d < directions.size(); ++d)
-        EXPECT_EQ(std::string(gtk_buildable_get_name(GTK_BUILDABLE(directions[d]))),
-                  std::string("checkbutton_smart_") + registre_directions()[d])
-            << "direction " << d;
-    const std::vector<GtkRadioButton*> lissages = lecture_lissages_canny(p_);
+        EXPECT_EQ(directions[d], std::string("checkbutton_smart_") + registre_directions()[d]) << "direction " << d;
+    const std::vector<std::string> lissages = noms("canny", "blur");
+    ASSERT_EQ(lissages.size(), 6u);
     for (std::size_t k = 0; k < lissages.size(); ++k)
-        EXPECT_EQ(std::string(gtk_buildable_get_name(GTK_BUILDABLE(lissages[k]))),
-                  "radiobutton_canny_blur" + std::to_string(k + 1));
+        EXPECT_EQ(lissages[k], "radiobutton_canny_blur" + std::to_string(k + 1));
 }
 
 // Each kernel button and its icon are named as the registry names the

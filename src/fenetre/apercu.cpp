@@ -31,50 +31,7 @@ constexpr gint64 SEUIL_US = 150000;
 // Time the main loop spends on one slice of the copies of the pictures.
 constexpr gint64 TRANCHE_US = 4000;
 
-// ---------------------------------------------------------------------------
-// How far around a pixel each filter reads.
-
 bool actif(gpointer b) { return gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(b)); }
-
-// Where a part of the picture can be computed alone: the neighbours a
-// filter reads on each side of a pixel (*marge), and the multiple its parts
-// must start on (*pas, the pixelation's blocks). False when a pixel's
-// result may depend on pixels arbitrarily far away.
-bool voisinage(const std::string& filtre, const Reglages& r, int* marge, int* pas) {
-    *marge = 0;
-    *pas = 1;
-    if (filtre == "brightness" || filtre == "contrast" || filtre == "bw" || filtre == "pastel" ||
-        filtre == "quantize" || filtre == "grey")
-        return true;
-    if (filtre == "pixelate") {
-        *pas = static_cast<int>(std::min<long long>(r.entier("block"), 1 << 20));
-        return true;
-    }
-    // The 5 x 5 window.
-    if (filtre == "blur") {
-        *marge = 2;
-        return true;
-    }
-    // contour's window reaches two pixels right and down, contour_max's
-    // second pass two more.
-    if (filtre == "edges") {
-        *marge = 4;
-        return true;
-    }
-    // The centred 3 x 3 edge window.
-    if (filtre == "cartoon") {
-        *marge = 2;
-        return true;
-    }
-    // The edge picture reads up to two pixels away, the deviation's window
-    // up to its size around that.
-    if (filtre == "smart-blur") {
-        *marge = static_cast<int>(std::min<long long>(r.entier("size"), 1 << 20)) + 2;
-        return true;
-    }
-    // Canny's tracing follows edges across the whole picture.
-    return false;
-}
 
 // ---------------------------------------------------------------------------
 // The worker.
@@ -177,7 +134,9 @@ bool calculer_partie(const Tache& t, const GdkRectangle& z, GdkPixbuf* resultat)
     PixbufPtr dst = im.sur_place() ? nullptr : copie_partielle(im.sortie.get(), x0, y0, x1 - x0, y1 - y0);
     if (!src || (!im.sur_place() && !dst)) return false;
     GdkPixbuf* cible = im.sur_place() ? src.get() : dst.get();
-    t.appel(src.get(), cible);
+    // Through the registry's guard: a filter that runs out of memory here is
+    // reported, not fatal.
+    if (!registre_appeler(t.appel, src.get(), cible)) return false;
     gdk_pixbuf_copy_area(cible, z.x - x0, z.y - y0, z.width, z.height, resultat, z.x, z.y);
     return true;
 }
@@ -227,10 +186,8 @@ void executer(const std::shared_ptr<Moteur>& m, const Tache& t) {
             }
         }
     } else if (resultat) {
-        if (im.sur_place())
-            t.appel(resultat.get(), resultat.get());
-        else
-            t.appel(im.entree.get(), resultat.get());
+        GdkPixbuf* source = im.sur_place() ? resultat.get() : im.entree.get();
+        if (!registre_appeler(t.appel, source, resultat.get())) resultat.reset();
     }
     const gint64 duree = g_get_monotonic_time() - debut;
     m->us_par_pixel[t.filtre] = static_cast<double>(duree) / pixels;
@@ -280,6 +237,7 @@ struct Apercu {
     unsigned revision = 0;  // bumped whenever the pictures may have changed
     ApercuCompteurs compteurs;
     ApercuObservateur observateur;
+    std::function<Appel(Appel)> enveloppe;
     struct Lien {
         Apercu* a;
         const char* filtre;
@@ -436,8 +394,9 @@ gboolean lancer(gpointer data) {
     t->filtre = nom;
     // The call the filter's button makes.
     t->appel = filtre->preparer(reglages, Version::Rapide);
+    if (a->enveloppe) t->appel = a->enveloppe(std::move(t->appel));
     t->images = images;
-    if (!voisinage(nom, reglages, &t->marge, &t->pas)) t->marge = -1;
+    if (!filtre->voisinage(reglages, &t->marge, &t->pas)) t->marge = -1;
     GdkRectangle zone;
     if (presentation_zone_visible(numero, &zone)) {
         t->zone = zone;
@@ -568,28 +527,12 @@ Apercu* apercu_create(GtkBuilder* builder, Presentation* p) {
     }
     relier(a, boite, "toggled", G_CALLBACK(sur_case), a);
 
-    // Each filter's controls, named as the registry names the filter.
-    relier_controle(a, p->hscale_luminosite, "brightness");
-    relier_controle(a, p->hscale_contraste, "contrast");
-    relier_controle(a, p->hscale_noir_blanc, "bw");
-    relier_controle(a, p->hscale_pastel, "pastel");
-    for (GtkRadioButton* b : {p->radiobutton_quantiz_1, p->radiobutton_quantiz_2, p->radiobutton_quantiz_3,
-                              p->radiobutton_quantiz_4})
-        relier_controle(a, b, "quantize");
-    relier_controle(a, p->spinbutton_bloc_pixeliser, "pixelate");
-    for (GtkRadioButton* b : p->radiobutton_blur) relier_controle(a, b, "blur");
-    for (GtkCheckButton* b : p->checkbutton_filtre) relier_controle(a, b, "edges");
-    relier_controle(a, p->checkbutton_contour_max, "edges");
-    for (GtkRadioButton* b : lecture_choix_familles(p, "cartoon")) relier_controle(a, b, "cartoon");
-    relier_controle(a, p->hscale_pastel_cartoon, "cartoon");
-    for (GtkRadioButton* b : lecture_choix_familles(p, "smart")) relier_controle(a, b, "smart-blur");
-    for (GtkCheckButton* b : lecture_directions(p)) relier_controle(a, b, "smart-blur");
-    relier_controle(a, p->spinbutton_smart_size, "smart-blur");
-    relier_controle(a, p->hscale_smart_sensitivity, "smart-blur");
-    for (GtkRadioButton* b : lecture_choix_familles(p, "canny")) relier_controle(a, b, "canny");
-    for (GtkRadioButton* b : lecture_lissages_canny(p)) relier_controle(a, b, "canny");
-    relier_controle(a, p->hscale_canny_high, "canny");
-    relier_controle(a, p->hscale_canny_low, "canny");
+    // Each filter's controls, as its description names them.
+    for (const FiltreRegistre& f : registre_filtres())
+        if (f.page >= 0)
+            for (const OptionFiltre& o : f.options)
+                for (GObject* w : lecture_widgets(p, o))
+                    if (w != nullptr) relier_controle(a, w, f.nom);
 
     for (GtkRadioButton* b : {p->radiobutton_entree0, p->radiobutton_entree1, p->radiobutton_entree2,
                               p->radiobutton_sortie1, p->radiobutton_sortie2})
@@ -651,6 +594,8 @@ ApercuCompteurs apercu_compteurs(const Apercu* a) {
 void apercu_set_seuil_us(Apercu* a, gint64 seuil) { a->moteur->seuil_us = seuil; }
 
 void apercu_set_observateur(Apercu* a, ApercuObservateur observateur) { a->observateur = std::move(observateur); }
+
+void apercu_set_enveloppe(Apercu* a, std::function<Appel(Appel)> enveloppe) { a->enveloppe = std::move(enveloppe); }
 
 void apercu_images_changees(Apercu* a) {
     if (a == nullptr) return;

@@ -34,6 +34,7 @@
 #include <functional>
 
 #include "fenetre/presentation.h"
+#include "filtres/description.h"
 
 struct Apercu;
 
@@ -92,3 +93,7 @@ void apercu_set_seuil_us(Apercu* a, gint64 seuil);
 // picture when it does). For the tests and measurements.
 using ApercuObservateur = std::function<void(GdkPixbuf* image, bool complet, const GdkRectangle& zone)>;
 void apercu_set_observateur(Apercu* a, ApercuObservateur observateur);
+
+// Wraps every call handed to the worker from now on (null: none), for the
+// tests: a call that fails as a filter short of memory does.
+void apercu_set_enveloppe(Apercu* a, std::function<Appel(Appel)> enveloppe);

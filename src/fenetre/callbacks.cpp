@@ -2,11 +2,8 @@
 
 #include <cstdio>
 
-#include <vector>
-
 #include "fenetre/commande.h"
 #include "fenetre/controle.h"
-#include "fenetre/lecture.h"
 #include "fenetre/presentation.h"
 #include "filtres/registre.h"
 
@@ -36,32 +33,9 @@ bool actif(GtkCheckButton* b) { return gtk_toggle_button_get_active(GTK_TOGGLE_B
 
 double valeur(GtkHScale* s) { return gtk_range_get_value(GTK_RANGE(s)); }
 
-// The name the status bar gives a filter of the registry: the title of its
-// frame in the command window.
-const char* nom_affiche(const char* filtre) {
-    static const struct {
-        const char* filtre;
-        const char* nom;
-    } noms[] = {{"brightness", "Luminosité"},   {"contrast", "Contraste"},
-                {"grey", "Niveaux de gris"},    {"bw", "Noir et blanc"},
-                {"pastel", "Pastel"},           {"quantize", "Quantification des couleurs"},
-                {"pixelate", "Pixeliser"},      {"blur", "Flou"},
-                {"edges", "Contours"},          {"cartoon", "Cartoon"},
-                {"smart-blur", "Flou intelligent"}, {"canny", "Canny"}};
-    for (const auto& n : noms)
-        if (std::string(n.filtre) == filtre) return n.nom;
-    return filtre;
-}
-
-// Runs the registry's call of that filter with the settings the command
-// window shows, from the input picture into the output picture, and has the
-// output redrawn. False, with nothing run, when the window names no settings.
-bool executer(const char* filtre) {
-    const Appel appel = lecture_appel(G_presentation, filtre);
-    if (!appel) return false;
-    controle_appliquer(nom_affiche(filtre), appel);
-    return true;
-}
+// Runs the filter's command (controle_executer): false, with nothing run,
+// when the window names no settings for it.
+bool executer(const char* filtre) { return controle_executer(*registre_trouver(filtre)); }
 
 // Marks a kernel button that took part in a detection; the mark stays.
 void marquer_rouge(GtkCheckButton* b) {
@@ -111,8 +85,8 @@ ATELIER_HANDLER(on_button_command_contour_clicked) {
     for (GtkCheckButton* b : p->checkbutton_filtre)
         if (actif(b)) marquer_rouge(b);
     // One kernel runs contour, or contour_max with the maximum option; more
-    // run contour_n whatever the option.
-    if (!executer("edges")) gtk_label_set_text(p->label_contour_msg, "Cochez un filtre !!");
+    // run contour_n whatever the option. With none, "Cochez un filtre !!".
+    executer("edges");
 }
 
 ATELIER_HANDLER(on_button_contour_aucune_clicked) {
@@ -131,20 +105,14 @@ ATELIER_HANDLER(on_button_contour_toutes_clicked) {
 
 // Cartoon, smart blur, Canny -----------------------------------------------
 
-ATELIER_HANDLER(on_button_command_cartoon_clicked) {
-    const std::vector<GtkRadioButton*> choix = lecture_choix_familles(G_presentation, "cartoon");
-    const std::vector<FamilleNoyaux>& familles = registre_familles();
-    for (std::size_t k = 0; k < choix.size(); ++k)
-        if (gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(choix[k]))) {
-            appliquer_cartoon(familles[k].base, familles[k].base + 7);
-            return;
-        }
-}
+// Without an active family choice nothing happens.
+ATELIER_HANDLER(on_button_command_cartoon_clicked) { executer("cartoon"); }
 
 ATELIER_HANDLER(on_button_command_smart_edged_blur_clicked) {
-    // Nothing runs only when no direction is ticked: the family choices are
-    // one radio group, so one of them is always active.
-    if (!executer("smart-blur")) gtk_label_set_text(G_presentation->label_smart_msg, "Cochez une direction !!");
+    // Nothing runs only when no direction is ticked ("Cochez une direction
+    // !!"): the family choices are one radio group, so one of them is always
+    // active.
+    executer("smart-blur");
 }
 
 // Without an active smoothing choice nothing runs, and the output is still

@@ -6,6 +6,7 @@
 #include "fenetre/commande.h"
 #include "fenetre/enregistrement.h"
 #include "fenetre/historique.h"
+#include "fenetre/lecture.h"
 #include "fenetre/menus.h"
 #include "fenetre/statut.h"
 #include "filtres/registre.h"
@@ -119,6 +120,7 @@ Controle* controle_create(Presentation* p) {
     auto* c = new Controle();
     c->presentation = p;
     presentation_set_title(p, "");
+    controle_relier_boutons(p);
     return c;
 }
 
@@ -244,20 +246,50 @@ void activer_filtres(int first, int last) { basculer_plage(first, last); }
 void montrer_filtres(int first, int last) { basculer_plage(first, last); }
 
 void appliquer_cartoon(int first, int last) {
-    const FamilleNoyaux* famille = nullptr;
-    for (const FamilleNoyaux& f : registre_familles())
-        if (f.base == first && f.base + 7 == last) famille = &f;
-    if (famille == nullptr || G_presentation == nullptr) return;
-    // The level cut toward zero to 8 bits: the scale ends at 70.
-    const auto niveau = static_cast<long long>(gtk_range_get_value(GTK_RANGE(G_presentation->hscale_pastel_cartoon)));
     const FiltreRegistre* cartoon = registre_trouver("cartoon");
+    const std::vector<FamilleNoyaux>& familles = registre_familles();
+    std::size_t famille = familles.size();
+    for (std::size_t k = 0; k < familles.size(); ++k)
+        if (familles[k].base == first && familles[k].base + 7 == last) famille = k;
+    std::vector<std::pair<std::string, Valeur>> valeurs;
+    if (famille == familles.size() || !lecture_valeurs(G_presentation, *cartoon, &valeurs)) return;
+    // The level the cartoon scale shows, and that family.
+    Valeur v;
+    v.entiers = {static_cast<long long>(famille)};
+    v.donnee = true;
+    valeurs.emplace_back("family", v);
     Reglages r;
     std::string erreur;
-    if (!registre_regler(*cartoon, {{"level", std::to_string(niveau)}, {"family", famille->nom}}, &r, &erreur)) {
+    if (!registre_regler_valeurs(*cartoon, valeurs, &r, &erreur)) {
         g_warning("%s", erreur.c_str());
         return;
     }
-    controle_appliquer("Cartoon", cartoon->preparer(r, Version::Rapide));
+    controle_appliquer(cartoon->titre, cartoon->preparer(r, Version::Rapide));
+}
+
+bool controle_executer(const FiltreRegistre& filtre) {
+    const Appel appel = lecture_appel(G_presentation, filtre);
+    if (!appel) {
+        GObject* label = filtre.label_message ? presentation_objet(G_presentation, filtre.label_message) : nullptr;
+        if (label != nullptr && filtre.message != nullptr) gtk_label_set_text(GTK_LABEL(label), filtre.message);
+        return false;
+    }
+    controle_appliquer(filtre.titre, appel);
+    return true;
+}
+
+namespace {
+void sur_bouton_filtre(GtkWidget*, gpointer filtre) { controle_executer(*static_cast<const FiltreRegistre*>(filtre)); }
+}  // namespace
+
+void controle_relier_boutons(Presentation* p) {
+    const guint clicked = g_signal_lookup("clicked", GTK_TYPE_BUTTON);
+    for (const FiltreRegistre& f : registre_filtres()) {
+        GObject* bouton = f.bouton ? presentation_objet(p, f.bouton) : nullptr;
+        // A button whose handler the interface file names keeps it alone.
+        if (bouton == nullptr || g_signal_has_handler_pending(bouton, clicked, 0, FALSE)) continue;
+        g_signal_connect(bouton, "clicked", G_CALLBACK(sur_bouton_filtre), const_cast<FiltreRegistre*>(&f));
+    }
 }
 
 bool controle_appliquer(const char* nom, const Appel& appel) {

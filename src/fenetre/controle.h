@@ -45,6 +45,18 @@ void controle_rapporter(const std::string& message);
 // filters' own allocation failures leave every picture as it was.
 bool controle_appliquer(const char* nom, const Appel& appel);
 
+// A filter's command, as its button runs it: the settings the command
+// window shows (fenetre/lecture.h), then controle_appliquer under the
+// filter's title. When the window names no settings, nothing runs, the
+// description's message (if any) goes into its label, and false.
+bool controle_executer(const FiltreRegistre& filtre);
+
+// Connects the button each filter's description names to
+// controle_executer, unless the interface file connects a handler to it
+// (the specified commands, fenetre/callbacks.h); the handlers must be
+// connected first (gtk_builder_connect_signals).
+void controle_relier_boutons(Presentation* p);
+
 // File commands behind the menus: each runs its dialog.
 void controle_ouvrir(Controle* c);
 void controle_enregistrer(Controle* c, int n);

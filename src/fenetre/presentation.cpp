@@ -12,11 +12,16 @@
 #include "fenetre/vue.h"
 #include "filtres/algorithmes.h"
 #include "fenetre/donnees.h"
-#include "fenetre/lecture.h"
 #include "filtres/registre.h"
 #include "image/chargement.h"
 
 Presentation* G_presentation = nullptr;
+
+GObject* presentation_objet(const Presentation* p, const std::string& id) {
+    if (p == nullptr) return nullptr;
+    const auto o = p->objets.find(id);
+    return o == p->objets.end() ? nullptr : o->second;
+}
 
 GQuark presentation_error_quark() { return g_quark_from_static_string("atelier-presentation"); }
 
@@ -27,60 +32,122 @@ namespace {
 // by name, instead of producing a cascade of toolkit warnings.
 class Recherche {
 public:
-    explicit Recherche(GtkBuilder* builder) : builder_(builder) {}
+    Recherche(GtkBuilder* builder, std::map<std::string, GObject*>* objets) : builder_(builder), objets_(objets) {}
 
     template <typename T>
     void operator()(T*& field, const char* id, GType kind) {
-        GObject* o = gtk_builder_get_object(builder_, id);
+        GObject* o = objet(id, kind);
+        if (o != nullptr) field = reinterpret_cast<T*>(o);
+    }
+
+    // The object of that identifier, remembered by it; null when it is
+    // missing or of another kind.
+    GObject* objet(const std::string& id, GType kind) {
+        const auto connu = objets_->find(id);
+        GObject* o = connu != objets_->end() ? connu->second : gtk_builder_get_object(builder_, id.c_str());
         if (o == nullptr) {
             manque(id, "is missing");
-            return;
+            return nullptr;
         }
         if (!G_TYPE_CHECK_INSTANCE_TYPE(o, kind)) {
             manque(id, std::string("is a ") + G_OBJECT_TYPE_NAME(o) + ", not a " + g_type_name(kind));
-            return;
+            return nullptr;
         }
-        field = reinterpret_cast<T*>(o);
+        (*objets_)[id] = o;
+        return o;
     }
 
     bool ok() const { return erreur_.empty(); }
     const std::string& erreur() const { return erreur_; }
 
 private:
-    void manque(const char* id, const std::string& why) {
-        if (erreur_.empty()) erreur_ = std::string("object '") + id + "' " + why;
+    void manque(const std::string& id, const std::string& why) {
+        if (erreur_.empty()) erreur_ = "object '" + id + "' " + why;
     }
     GtkBuilder* builder_;
+    std::map<std::string, GObject*>* objets_;
     std::string erreur_;
 };
 
 // Slider set-up in the order digits, rounding, range, increments, value;
 // a negative 'rounding' leaves the rounding as the toolkit has it.
-void regler_curseur(GtkHScale* s, const ReglageFenetre& r) {
+void regler_curseur(GtkRange* s, const ControleFenetre& r, double depart) {
     gtk_scale_set_digits(GTK_SCALE(s), r.chiffres);
-    if (r.arrondi >= 0) gtk_range_set_round_digits(GTK_RANGE(s), r.arrondi);
-    gtk_range_set_range(GTK_RANGE(s), r.min, r.max);
-    gtk_range_set_increments(GTK_RANGE(s), r.pas, r.page);
-    gtk_range_set_value(GTK_RANGE(s), registre_depart_fenetre(r));
+    if (r.arrondi >= 0) gtk_range_set_round_digits(s, r.arrondi);
+    gtk_range_set_range(s, r.min, r.max);
+    gtk_range_set_increments(s, r.pas, r.page);
+    gtk_range_set_value(s, depart);
 }
 
 // Spin button set-up in the order range, value, increments.
-void regler_spin(GtkSpinButton* s, const ReglageFenetre& r) {
+void regler_spin(GtkSpinButton* s, const ControleFenetre& r, double depart) {
     gtk_spin_button_set_range(s, r.min, r.max);
-    gtk_spin_button_set_value(s, registre_depart_fenetre(r));
+    gtk_spin_button_set_value(s, depart);
     gtk_spin_button_set_increments(s, r.pas, r.page);
 }
 
-// Gives a slider or spin button the range, increments and starting value
-// the registry holds for its identifier.
-template <typename W>
-void regler(W* widget, const char* id) {
-    const ReglageFenetre* r = registre_reglage_fenetre(id);
-    if (widget == nullptr || r == nullptr) return;
-    if constexpr (std::is_same_v<W, GtkHScale>)
-        regler_curseur(widget, *r);
-    else
-        regler_spin(widget, *r);
+// The kind of widget each control of a description is.
+GType genre_widget(GenreControle g) {
+    switch (g) {
+        case GenreControle::Curseur:
+            return GTK_TYPE_HSCALE;
+        case GenreControle::Spin:
+            return GTK_TYPE_SPIN_BUTTON;
+        default:
+            return GTK_TYPE_TOGGLE_BUTTON;
+    }
+}
+
+// Looks up every widget the filters' descriptions name; false with the
+// first missing one named in *message.
+bool rechercher_descriptions(Presentation* p, GtkBuilder* b, std::string* message) {
+    Recherche r(b, &p->objets);
+    for (const FiltreRegistre& f : registre_filtres()) {
+        if (f.page < 0) continue;
+        for (const OptionFiltre& o : f.options)
+            for (const std::string& id : o.fenetre.widgets) r.objet(id, genre_widget(o.fenetre.genre));
+        if (f.bouton != nullptr) r.objet(f.bouton, GTK_TYPE_BUTTON);
+        if (f.label_message != nullptr) r.objet(f.label_message, GTK_TYPE_LABEL);
+    }
+    if (!r.ok()) *message = r.erreur();
+    return r.ok();
+}
+
+// Gives each control the range, increments and starting value its
+// filter's description holds: sliders and spin buttons their value, radio
+// rows the button of the starting value, check buttons the ticks of a
+// starting list.
+void regler_depart(Presentation* p, const OptionFiltre& o) {
+    const ControleFenetre& c = o.fenetre;
+    Valeur v;
+    const bool depart = registre_valeur_depart_fenetre(o, &v);
+    const double d = o.genre == GenreOption::Reel ? v.reel : v.entiers.empty() ? 0 : static_cast<double>(v.entiers[0]);
+    std::vector<GObject*> w;
+    for (const std::string& id : c.widgets) w.push_back(presentation_objet(p, id));
+    switch (c.genre) {
+        case GenreControle::Curseur:
+            regler_curseur(GTK_RANGE(w.at(0)), c, d);
+            break;
+        case GenreControle::Spin:
+            regler_spin(GTK_SPIN_BUTTON(w.at(0)), c, d);
+            break;
+        case GenreControle::Radios:
+            for (std::size_t k = 0; depart && k < w.size(); ++k)
+                if ((k < c.valeurs.size() ? c.valeurs[k] : static_cast<long long>(k)) == v.entiers.at(0)) {
+                    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w[k]), TRUE);
+                    break;
+                }
+            break;
+        case GenreControle::Cases:
+            for (std::size_t k = 0; depart && k < w.size(); ++k)
+                for (long long e : v.entiers)
+                    if ((k < c.valeurs.size() ? c.valeurs[k] : static_cast<long long>(k)) == e)
+                        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w[k]), TRUE);
+            break;
+        case GenreControle::Case:
+        case GenreControle::Aucun:
+            break;
+    }
 }
 
 // "img/blur01.png" .. "img/blur06.png" and "img/f00.png" .. "img/f50.png":
@@ -125,6 +192,7 @@ void construire_grille_flou(Presentation* p) {
         GtkWidget* bouton = k == 0 ? gtk_radio_button_new(nullptr)
                                    : gtk_radio_button_new_from_widget(p->radiobutton_blur[0]);
         p->radiobutton_blur[k] = GTK_RADIO_BUTTON(bouton);
+        p->objets["radiobutton_blur[" + std::to_string(k) + "]"] = G_OBJECT(bouton);
         // The blur's name as tooltip, since an icon file may be missing.
         attacher_entree(p->table_blur, k, bouton, nom_icone("blur", k + 1, k), registre_flous()[k].nom);
     }
@@ -158,6 +226,7 @@ void construire_banque_filtres(Presentation* p) {
         GtkTable* table = table_du_filtre(p, i, &premier);
         GtkWidget* bouton = gtk_check_button_new();
         p->checkbutton_filtre[i] = GTK_CHECK_BUTTON(bouton);
+        p->objets["checkbutton_filtre[" + std::to_string(i) + "]"] = G_OBJECT(bouton);
         attacher_entree(table, i - premier, bouton, nom_icone("f", i, i), registre_nom_noyau(i).c_str());
     }
     GtkTable* toutes[] = {p->table_filtres_autres,    p->table_filtres_croix,     p->table_filtres_sobel,
@@ -169,7 +238,7 @@ void construire_banque_filtres(Presentation* p) {
 // Looks up every identifier of the interface file; false with the first
 // missing one named in *message.
 bool rechercher_widgets(Presentation* p, GtkBuilder* b, std::string* message) {
-    Recherche r(b);
+    Recherche r(b, &p->objets);
     const GType window = GTK_TYPE_WINDOW, radio = GTK_TYPE_RADIO_BUTTON, check = GTK_TYPE_CHECK_BUTTON,
                 hscale = GTK_TYPE_HSCALE, table = GTK_TYPE_TABLE, spin = GTK_TYPE_SPIN_BUTTON,
                 label = GTK_TYPE_LABEL;
@@ -248,21 +317,6 @@ bool rechercher_widgets(Presentation* p, GtkBuilder* b, std::string* message) {
     return r.ok();
 }
 
-void activer(GtkRadioButton* b) { gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(b), TRUE); }
-
-// Makes active the family choice of a command ("canny", "smart", "cartoon")
-// that the registry starts that filter's family option at.
-void activer_famille(Presentation* p, const char* commande, const char* filtre) {
-    const FiltreRegistre* f = registre_trouver(filtre);
-    const OptionFiltre* o = f ? registre_option(*f, "family") : nullptr;
-    Valeur v;
-    std::string erreur;
-    if (o == nullptr || !registre_lire_valeur(*o, registre_texte_depart_fenetre(*o), &v, &erreur)) return;
-    const std::vector<GtkRadioButton*> choix = lecture_choix_familles(p, commande);
-    const std::size_t k = static_cast<std::size_t>(v.entiers.at(0));
-    if (k < choix.size()) activer(choix[k]);
-}
-
 }  // namespace
 
 bool charger_trois_images(const char* path, TroisImages& out, GError** error, std::string* erreur_fr) {
@@ -335,26 +389,18 @@ Presentation* presentation_create(GtkBuilder* builder, const char* path, GError*
         return nullptr;
     }
 
-    // Ranges, increments and starting values come from the filter registry.
-    regler(p->hscale_contraste, "hscale_contraste");
-    regler(p->hscale_luminosite, "hscale_luminosite");
-    regler(p->hscale_noir_blanc, "hscale_noir_blanc");
-    regler(p->hscale_pastel, "hscale_pastel");
-    regler(p->spinbutton_bloc_pixeliser, "spinbutton_bloc_pixeliser");
-
     construire_grille_flou(p);
     construire_banque_filtres(p);
-
-    activer_famille(p, "canny", "canny");
-    regler(p->hscale_canny_high, "hscale_canny_high");
-    regler(p->hscale_canny_low, "hscale_canny_low");
-
-    regler(p->spinbutton_smart_size, "spinbutton_smart_size");
-    regler(p->hscale_smart_sensitivity, "hscale_smart_sensitivity");
-    activer_famille(p, "smart", "smart-blur");
-
-    regler(p->hscale_pastel_cartoon, "hscale_pastel_cartoon");
-    activer_famille(p, "cartoon", "cartoon");
+    if (!rechercher_descriptions(p, builder, &manque)) {
+        g_set_error(error, presentation_error_quark(), PRESENTATION_ERREUR_INTERFACE, "%s", manque.c_str());
+        delete p;
+        return nullptr;
+    }
+    // Ranges, increments and starting values come from the filters'
+    // descriptions.
+    for (const FiltreRegistre& f : registre_filtres())
+        if (f.page >= 0)
+            for (const OptionFiltre& o : f.options) regler_depart(p, o);
 
     TroisImages images;
     if (!charger_trois_images(path, images, error)) {

@@ -4,6 +4,7 @@
 
 #include <gtk/gtk.h>
 
+#include <map>
 #include <string>
 
 #include "filtres/noyaux.h"
@@ -104,7 +105,14 @@ struct Presentation {
     // Status bar (fenetre/statut.h) and undo of the outputs (fenetre/historique.h).
     Statut* statut = nullptr;
     Historique* historique = nullptr;
+    // Every widget looked up, by its identifier, and the buttons of the two
+    // grids as "radiobutton_blur[k]" and "checkbutton_filtre[i]": what the
+    // filters' descriptions name.
+    std::map<std::string, GObject*> objets;
 };
+
+// The widget of that identifier, or null.
+GObject* presentation_objet(const Presentation* p, const std::string& id);
 
 // The one view record, set by main.
 extern Presentation* G_presentation;
