@@ -79,10 +79,22 @@ bool registre_page_noyaux(int page, int* premier, int* dernier) {
 }
 
 std::string registre_nom_noyau(int id) {
-    if (id < 0 || id >= NB_FILTRES) return "(" + std::to_string(id) + ")";
-    if (id < BASE_CROIX) return std::string(AUTRES_NOYAUX[id]) + " (" + std::to_string(id) + ")";
-    const FamilleNoyaux& f = FAMILLES[(id - BASE_CROIX) / 8];
-    return std::string(f.titre) + " direction " + std::to_string(id - f.base) + " (" + std::to_string(id) + ")";
+    std::string numero(1, '(');
+    numero += std::to_string(id);
+    numero += ')';
+    if (id < 0 || id >= NB_FILTRES) return numero;
+    std::string nom;
+    if (id < BASE_CROIX) {
+        nom = AUTRES_NOYAUX[id];
+    } else {
+        const FamilleNoyaux& f = FAMILLES[(id - BASE_CROIX) / 8];
+        nom = f.titre;
+        nom += " direction ";
+        nom += std::to_string(id - f.base);
+    }
+    nom += ' ';
+    nom += numero;
+    return nom;
 }
 
 std::string registre_nom_court_noyau(int id) {
