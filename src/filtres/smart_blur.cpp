@@ -533,9 +533,71 @@ ATELIER_CIBLE_AVX2 inline void ranger(const __m128i r[6], __m128i* bas, __m128i*
     *bas = _mm_packus_epi16(_mm_packs_epi32(r[0], r[1]), _mm_packs_epi32(r[2], r[3]));
     *haut = _mm_packus_epi16(_mm_packs_epi32(r[4], r[5]), _mm_setzero_si128());
 }
+// First, eight pixels in single precision, eight bytes to a vector: the
+// float blend F = e + (s - e) x t, t the float nearest a, is within 2.3e-5
+// of the double one at a (t within 2^-25 of a, so 255 x 2^-25 from the
+// product, and each of the two float roundings under 256 within 2^-17),
+// and the double blend at b is within 255 x (b - a) more (plus roundings
+// of 1e-13). So both ends' double results lie in [F - m, F + m] with m =
+// 6e-5 + 256 x (b - a) as computed in float (which also covers the
+// roundings of F - m and F + m themselves, 2^-17 each): where both
+// truncate alike, that is both ends' result, and so the pixel's. A byte
+// whose result is exact in float takes m = 0: s = e (the blend is e for
+// any amount) or an end a = b of exactly 0 or 1 (e or s exactly). Results
+// lie in 0..255 (the blend never leaves [e, s]), so truncation toward zero
+// of F - m above -1 is the floor that matters. Returns false, writing
+// nothing, when some byte is too near a whole number: the double blend
+// then decides.
+// 1.0f in the lanes of four pixels whose ends a = b are exactly 0 or 1, else 0.
+ATELIER_CIBLE_AVX2 inline __m128 exacts(__m256d a, __m256d b) {
+    const __m256d un = _mm256_set1_pd(1.0);
+    const __m256d oui = _mm256_and_pd(_mm256_cmp_pd(a, b, _CMP_EQ_OQ),
+                                      _mm256_or_pd(_mm256_cmp_pd(a, _mm256_setzero_pd(), _CMP_EQ_OQ),
+                                                   _mm256_cmp_pd(a, un, _CMP_EQ_OQ)));
+    return _mm256_cvtpd_ps(_mm256_and_pd(oui, un));
+}
+ATELIER_CIBLE_AVX2 inline bool melange_en_float(const guchar* s, const guchar* e, __m256i masque, __m256d a0,
+                                                __m256d a1, __m256d b0, __m256d b1, guchar* pd) {
+    const __m256 t = _mm256_set_m128(_mm256_cvtpd_ps(a1), _mm256_cvtpd_ps(a0));
+    const __m256 l = _mm256_set_m128(_mm256_cvtpd_ps(_mm256_sub_pd(b1, a1)), _mm256_cvtpd_ps(_mm256_sub_pd(b0, a0)));
+    const __m256 zero = _mm256_setzero_ps(), un = _mm256_set1_ps(1.0f);
+    // An enclosure that is not one (b < a, or NaN) is left to the double blend.
+    if (_mm256_movemask_ps(_mm256_cmp_ps(l, zero, _CMP_GE_OQ)) != 0xFF) return false;
+    // Ends a = b of exactly 0 or 1, told in double (a float of 1 may stand for less).
+    const __m256 bout_exact = _mm256_cmp_ps(_mm256_set_m128(exacts(a1, b1), exacts(a0, b0)), un, _CMP_EQ_OQ);
+    const __m256 m = _mm256_andnot_ps(bout_exact,
+                                      _mm256_add_ps(_mm256_set1_ps(6e-5f), _mm256_mul_ps(_mm256_set1_ps(256.0f), l)));
+    // The pixel of each of the 24 bytes, eight by eight.
+    const __m256i pixel[3] = {_mm256_setr_epi32(0, 0, 0, 1, 1, 1, 2, 2), _mm256_setr_epi32(2, 3, 3, 3, 4, 4, 4, 5),
+                              _mm256_setr_epi32(5, 5, 6, 6, 6, 7, 7, 7)};
+    __m128i r[6];
+    int differents = 0;
+    for (int v = 0; v < 3; ++v) {
+        const __m256i e8 = _mm256_xor_si256(
+            _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(e + 8 * v))), masque);
+        const __m256i s8 = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + 8 * v)));
+        const __m256 d = _mm256_cvtepi32_ps(_mm256_sub_epi32(s8, e8));
+        const __m256 mv = _mm256_andnot_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(s8, e8)),
+                                           _mm256_permutevar8x32_ps(m, pixel[v]));
+        const __m256 f = _mm256_add_ps(_mm256_mul_ps(d, _mm256_permutevar8x32_ps(t, pixel[v])), _mm256_cvtepi32_ps(e8));
+        const __m256i bas = _mm256_cvttps_epi32(_mm256_sub_ps(f, mv));
+        const __m256i haut = _mm256_cvttps_epi32(_mm256_add_ps(f, mv));
+        differents |= ~_mm256_movemask_epi8(_mm256_cmpeq_epi32(bas, haut));
+        r[2 * v] = _mm256_castsi256_si128(bas);
+        r[2 * v + 1] = _mm256_extracti128_si256(bas, 1);
+    }
+    if (differents != 0) return false;
+    __m128i o_bas, o_haut;
+    ranger(r, &o_bas, &o_haut);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pd), o_bas);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(pd + 16), o_haut);
+    return true;
+}
+
 ATELIER_CIBLE_AVX2 int melanger_avx2(const guchar* ps, const guchar* pe, guchar inv, guchar* pd, int n,
                                      const double* a, const double* b, std::vector<Attente>& attente) {
     const __m128i masque = _mm_set1_epi32(inv);  // 255 - v is v ^ 0xFF in a lane too
+    const __m256i masque8 = _mm256_set1_epi32(inv);
     const __m256d un = _mm256_set1_pd(1.0);
     int i = 0;
     for (; i + 8 <= n; i += 8) {
@@ -555,6 +617,7 @@ ATELIER_CIBLE_AVX2 int melanger_avx2(const guchar* ps, const guchar* pe, guchar 
             _mm_storel_epi64(reinterpret_cast<__m128i*>(pd + 3 * i + 16), haut);
             continue;
         }
+        if (melange_en_float(s, e, masque8, a4[0], a4[1], b4[0], b4[1], pd + 3 * i)) continue;
         __m128i ra[6], rb[6];
         for (int q = 0; q < 6; ++q) {
             const __m128i e4 = _mm_xor_si128(quatre_octets(e + 4 * q), masque);
