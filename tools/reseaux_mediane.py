@@ -18,8 +18,13 @@ import itertools
 import random
 import sys
 
-# The best known sorting networks for 3, 5 and 7 values (3, 9 and 16 comparators).
+# The best known sorting networks for 2 to 7 values (1, 3, 5, 9, 12 and 16
+# comparators): 3, 5 and 7 sort a window's columns, 2, 4 and 6 the rows two
+# windows one row apart share.
 TRI = {
+    2: [(0, 1)],
+    4: [(0, 1), (2, 3), (0, 2), (1, 3), (1, 2)],
+    6: [(0, 5), (1, 3), (2, 4), (1, 2), (3, 4), (0, 3), (2, 5), (0, 1), (2, 3), (4, 5), (1, 2), (3, 4)],
     3: [(1, 2), (0, 2), (0, 1)],
     5: [(0, 1), (3, 4), (2, 4), (2, 3), (0, 3), (0, 2), (1, 4), (1, 3), (1, 2)],
     7: [(1, 2), (3, 4), (5, 6), (0, 2), (3, 5), (4, 6), (0, 1), (4, 5), (2, 6), (0, 4), (1, 5), (0, 3),
@@ -197,7 +202,7 @@ def main():
     print()
     print("namespace mediane_reseaux {")
     print()
-    for k in (3, 5, 7):
+    for k in (2, 3, 4, 5, 6, 7):
         verifier_tri(k)
         print(f"// Sorts {k} values ascending in place: {len(TRI[k])} exchanges.")
         print("template <class V>")

@@ -12,12 +12,28 @@
 
 namespace mediane_reseaux {
 
+// Sorts 2 values ascending in place: 1 exchanges.
+template <class V>
+ATELIER_CORPS void trier_2(V (&v)[2]) {
+    { const V p = MIN_OCTETS(v[0], v[1]); v[1] = MAX_OCTETS(v[0], v[1]); v[0] = p; }
+}
+
 // Sorts 3 values ascending in place: 3 exchanges.
 template <class V>
 ATELIER_CORPS void trier_3(V (&v)[3]) {
     { const V p = MIN_OCTETS(v[1], v[2]); v[2] = MAX_OCTETS(v[1], v[2]); v[1] = p; }
     { const V p = MIN_OCTETS(v[0], v[2]); v[2] = MAX_OCTETS(v[0], v[2]); v[0] = p; }
     { const V p = MIN_OCTETS(v[0], v[1]); v[1] = MAX_OCTETS(v[0], v[1]); v[0] = p; }
+}
+
+// Sorts 4 values ascending in place: 5 exchanges.
+template <class V>
+ATELIER_CORPS void trier_4(V (&v)[4]) {
+    { const V p = MIN_OCTETS(v[0], v[1]); v[1] = MAX_OCTETS(v[0], v[1]); v[0] = p; }
+    { const V p = MIN_OCTETS(v[2], v[3]); v[3] = MAX_OCTETS(v[2], v[3]); v[2] = p; }
+    { const V p = MIN_OCTETS(v[0], v[2]); v[2] = MAX_OCTETS(v[0], v[2]); v[0] = p; }
+    { const V p = MIN_OCTETS(v[1], v[3]); v[3] = MAX_OCTETS(v[1], v[3]); v[1] = p; }
+    { const V p = MIN_OCTETS(v[1], v[2]); v[2] = MAX_OCTETS(v[1], v[2]); v[1] = p; }
 }
 
 // Sorts 5 values ascending in place: 9 exchanges.
@@ -32,6 +48,23 @@ ATELIER_CORPS void trier_5(V (&v)[5]) {
     { const V p = MIN_OCTETS(v[1], v[4]); v[4] = MAX_OCTETS(v[1], v[4]); v[1] = p; }
     { const V p = MIN_OCTETS(v[1], v[3]); v[3] = MAX_OCTETS(v[1], v[3]); v[1] = p; }
     { const V p = MIN_OCTETS(v[1], v[2]); v[2] = MAX_OCTETS(v[1], v[2]); v[1] = p; }
+}
+
+// Sorts 6 values ascending in place: 12 exchanges.
+template <class V>
+ATELIER_CORPS void trier_6(V (&v)[6]) {
+    { const V p = MIN_OCTETS(v[0], v[5]); v[5] = MAX_OCTETS(v[0], v[5]); v[0] = p; }
+    { const V p = MIN_OCTETS(v[1], v[3]); v[3] = MAX_OCTETS(v[1], v[3]); v[1] = p; }
+    { const V p = MIN_OCTETS(v[2], v[4]); v[4] = MAX_OCTETS(v[2], v[4]); v[2] = p; }
+    { const V p = MIN_OCTETS(v[1], v[2]); v[2] = MAX_OCTETS(v[1], v[2]); v[1] = p; }
+    { const V p = MIN_OCTETS(v[3], v[4]); v[4] = MAX_OCTETS(v[3], v[4]); v[3] = p; }
+    { const V p = MIN_OCTETS(v[0], v[3]); v[3] = MAX_OCTETS(v[0], v[3]); v[0] = p; }
+    { const V p = MIN_OCTETS(v[2], v[5]); v[5] = MAX_OCTETS(v[2], v[5]); v[2] = p; }
+    { const V p = MIN_OCTETS(v[0], v[1]); v[1] = MAX_OCTETS(v[0], v[1]); v[0] = p; }
+    { const V p = MIN_OCTETS(v[2], v[3]); v[3] = MAX_OCTETS(v[2], v[3]); v[2] = p; }
+    { const V p = MIN_OCTETS(v[4], v[5]); v[5] = MAX_OCTETS(v[4], v[5]); v[4] = p; }
+    { const V p = MIN_OCTETS(v[1], v[2]); v[2] = MAX_OCTETS(v[1], v[2]); v[1] = p; }
+    { const V p = MIN_OCTETS(v[3], v[4]); v[4] = MAX_OCTETS(v[3], v[4]); v[3] = p; }
 }
 
 // Sorts 7 values ascending in place: 16 exchanges.

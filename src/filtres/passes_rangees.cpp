@@ -44,6 +44,8 @@ constexpr int PASSES_PAR_CHAINE = 8;
 // The loops over a window's rows and columns unrolled, so that its values
 // stay in registers instead of an array on the stack.
 #define ATELIER_DEROULER _Pragma("GCC unroll 8")
+// A lambda inlined into the copy that calls it (compiled for its target).
+#define ATELIER_CORPS_LAMBDA __attribute__((always_inline))
 
 template <class V>
 ATELIER_CORPS V charger(const guchar* p) {
@@ -110,6 +112,56 @@ ATELIER_CORPS void colonne(const guchar* const* in, std::size_t p, guchar* t, st
     }
 }
 
+template <int M, class W>
+ATELIER_CORPS void trier(W (&v)[M]) {
+    if constexpr (M == 2)
+        mediane_reseaux::trier_2(v);
+    else if constexpr (M == 3)
+        mediane_reseaux::trier_3(v);
+    else if constexpr (M == 4)
+        mediane_reseaux::trier_4(v);
+    else if constexpr (M == 5)
+        mediane_reseaux::trier_5(v);
+    else if constexpr (M == 6)
+        mediane_reseaux::trier_6(v);
+    else
+        mediane_reseaux::trier_7(v);
+}
+
+// The column step of two windows one row apart, at byte p of the K + 1
+// input rows: the K - 1 rows they share sorted or reduced once, then each
+// window's own row added (inserted into the sorted ones: every value of
+// rank k becomes the largest of the one below and the smallest of x and
+// itself). The first window's lists go to t, the second's to t2.
+template <class W, int K, Sorte S>
+ATELIER_CORPS void colonne_paire(const guchar* const* in, std::size_t p, guchar* t, guchar* t2, std::size_t pas) {
+    if constexpr (S == Sorte::mediane) {
+        W v[K - 1];
+        ATELIER_DEROULER
+        for (int k = 0; k < K - 1; ++k) v[k] = charger<W>(in[k + 1] + p);
+        trier<K - 1>(v);
+        const W x[2] = {charger<W>(in[0] + p), charger<W>(in[K] + p)};
+        guchar* const sortie[2] = {t, t2};
+        ATELIER_DEROULER
+        for (int f = 0; f < 2; ++f) {
+            ranger(sortie[f], static_cast<W>(MIN_OCTETS(x[f], v[0])));
+            ATELIER_DEROULER
+            for (int k = 1; k < K - 1; ++k)
+                ranger(sortie[f] + k * pas, static_cast<W>(MAX_OCTETS(v[k - 1], static_cast<W>(MIN_OCTETS(x[f], v[k])))));
+            ranger(sortie[f] + (K - 1) * pas, static_cast<W>(MAX_OCTETS(x[f], v[K - 2])));
+        }
+    } else if constexpr (S == Sorte::min_carre || S == Sorte::max_carre) {
+        W m = charger<W>(in[1] + p);
+        ATELIER_DEROULER
+        for (int k = 2; k < K; ++k) m = extreme<S>(m, charger<W>(in[k] + p));
+        ranger(t, extreme<S>(m, charger<W>(in[0] + p)));
+        ranger(t2, extreme<S>(m, charger<W>(in[K] + p)));
+    } else {
+        ranger(t, charger<W>(in[K / 2] + p));
+        ranger(t2, charger<W>(in[K / 2 + 1] + p));
+    }
+}
+
 // The row step at byte o: t is the lists' byte o (the window's centre
 // column), the columns BPP bytes apart.
 template <class W, int K, Sorte S, int BPP>
@@ -141,88 +193,106 @@ ATELIER_CORPS void point(const guchar* const* in, const guchar* t, std::size_t p
     ecrire(out + o, m, o, alpha);
 }
 
-// Output bytes [s, e) of a row of n bytes. The lists hold the columns of
+// Output bytes [s, e) of NB rows (1 or 2, one under the other) of n bytes,
+// from the K + NB - 1 input rows in[]. Each row's lists hold the columns of
 // bytes s - R .. e + R (R = r pixels), index 0 for byte s - R; columns past
 // the row's ends repeat its first or last pixel. Vectors of W bytes, the
 // last one overlapping the one before it (the same bytes written twice).
-template <class W, int K, Sorte S, int BPP>
-ATELIER_CORPS void segment(const guchar* const* in, const guchar* suivante, guchar* out, std::size_t n, std::size_t s,
-                           std::size_t e, guchar* tampon, bool alpha) {
+template <class W, int K, Sorte S, int BPP, int NB>
+ATELIER_CORPS void segment(const guchar* const* in, const guchar* suivante, guchar* const* out, std::size_t n,
+                           std::size_t s, std::size_t e, guchar* tampon, bool alpha) {
     constexpr std::size_t R = static_cast<std::size_t>(K / 2) * BPP;
     constexpr int L = S == Sorte::mediane ? K : 1;
     constexpr std::size_t w = sizeof(W);
     const std::size_t lo = s >= R ? s - R : 0, hi = std::min(n, e + R);
+    guchar* const t2 = tampon + L * PAS_LISTE;  // the second row's lists
+    auto colonnes = [&](std::size_t p) ATELIER_CORPS_LAMBDA {
+        if constexpr (NB == 1)
+            colonne<W, K, S>(in, p, tampon + (p + R - s), PAS_LISTE);
+        else
+            colonne_paire<W, K, S>(in, p, tampon + (p + R - s), t2 + (p + R - s), PAS_LISTE);
+    };
     std::size_t p = lo;
     for (; p + w <= hi; p += w) {
-        if (suivante != nullptr) __builtin_prefetch(suivante + p);
-        colonne<W, K, S>(in, p, tampon + (p + R - s), PAS_LISTE);
+        if (suivante != nullptr) {
+            __builtin_prefetch(suivante + p);
+            if (p >= s && p < e) for (int f = 0; f < NB; ++f) __builtin_prefetch(out[f] + p, 1);
+        }
+        colonnes(p);
     }
-    if (p < hi) colonne<W, K, S>(in, hi - w, tampon + (hi - w + R - s), PAS_LISTE);
-    for (int l = 0; l < L; ++l) {
+    if (p < hi) colonnes(hi - w);
+    for (int l = 0; l < NB * L; ++l) {
         guchar* t = tampon + l * PAS_LISTE;
         // Only the first segment starts within R bytes of the row's start.
         for (std::size_t i = 0; s + i < R; ++i) t[i] = t[R - s + i % BPP];
         for (std::size_t b = hi; b < e + R; ++b) t[b + R - s] = t[n - BPP + (b - n) % BPP + R - s];
     }
-    std::size_t o = s;
-    for (; o + w <= e; o += w) point<W, K, S, BPP>(in, tampon + (o + R - s), PAS_LISTE, out, o, alpha);
-    if (o < e) point<W, K, S, BPP>(in, tampon + (e - w + R - s), PAS_LISTE, out, e - w, alpha);
+    ATELIER_DEROULER
+    for (int f = 0; f < NB; ++f) {
+        const guchar* t = tampon + f * L * PAS_LISTE;
+        std::size_t o = s;
+        for (; o + w <= e; o += w) point<W, K, S, BPP>(in + f, t + (o + R - s), PAS_LISTE, out[f], o, alpha);
+        if (o < e) point<W, K, S, BPP>(in + f, t + (e - w + R - s), PAS_LISTE, out[f], e - w, alpha);
+    }
 }
 
-// One row of a pass: out (n bytes) from the K rows in[] around it.
-template <class V, int K, Sorte S, int BPP>
-ATELIER_CORPS void ligne(const guchar* const* in, const guchar* suivante, guchar* out, std::size_t n, guchar* tampon,
-                         bool alpha) {
+// NB rows of a pass: out[f] (n bytes) from the K rows in[f .. f + K - 1].
+template <class V, int K, Sorte S, int BPP, int NB>
+ATELIER_CORPS void ligne(const guchar* const* in, const guchar* suivante, guchar* const* out, std::size_t n,
+                         guchar* tampon, bool alpha) {
     for (std::size_t s = 0; s < n;) {
         std::size_t e = std::min(n, s + OCTETS_SEGMENT);
         if (n - e < MARGE_SEGMENT) e = n;
         if (e - s >= sizeof(V))
-            segment<V, K, S, BPP>(in, suivante, out, n, s, e, tampon, alpha);
+            segment<V, K, S, BPP, NB>(in, suivante, out, n, s, e, tampon, alpha);
         else
-            segment<guchar, K, S, BPP>(in, nullptr, out, n, s, e, tampon, alpha);
+            segment<guchar, K, S, BPP, NB>(in, nullptr, out, n, s, e, tampon, alpha);
         s = e;
     }
 }
 
-// in: the K rows of the window; suivante: the row the next call will read
-// first (from memory), or null; out: where the row goes.
-using FnLigne = void (*)(const guchar* const* in, const guchar* suivante, guchar* out, std::size_t n, guchar* tampon,
-                         bool alpha);
+// in: the K + NB - 1 rows of the windows; suivante: the row the next call
+// will read first (from memory), or null; out: where the NB rows go.
+using FnLigne = void (*)(const guchar* const* in, const guchar* suivante, guchar* const* out, std::size_t n,
+                         guchar* tampon, bool alpha);
 
-template <int K, Sorte S, int BPP>
-ATELIER_CIBLE_AVX2 void ligne_avx2(const guchar* const* in, const guchar* suivante, guchar* out, std::size_t n,
+template <int K, Sorte S, int BPP, int NB>
+ATELIER_CIBLE_AVX2 void ligne_avx2(const guchar* const* in, const guchar* suivante, guchar* const* out, std::size_t n,
                                    guchar* tampon, bool alpha) {
-    ligne<V32, K, S, BPP>(in, suivante, out, n, tampon, alpha);
+    ligne<V32, K, S, BPP, NB>(in, suivante, out, n, tampon, alpha);
 }
 
-template <int K, Sorte S, int BPP>
-void ligne_sse2(const guchar* const* in, const guchar* suivante, guchar* out, std::size_t n, guchar* tampon,
+template <int K, Sorte S, int BPP, int NB>
+void ligne_sse2(const guchar* const* in, const guchar* suivante, guchar* const* out, std::size_t n, guchar* tampon,
                 bool alpha) {
-    ligne<V16, K, S, BPP>(in, suivante, out, n, tampon, alpha);
+    ligne<V16, K, S, BPP, NB>(in, suivante, out, n, tampon, alpha);
 }
 
-template <int K, Sorte S>
+template <int K, Sorte S, int NB>
 FnLigne choisir_bpp(int bpp, bool avx2) {
-    if (bpp == 3) return avx2 ? ligne_avx2<K, S, 3> : ligne_sse2<K, S, 3>;
-    return avx2 ? ligne_avx2<K, S, 4> : ligne_sse2<K, S, 4>;
+    if (bpp == 3) return avx2 ? ligne_avx2<K, S, 3, NB> : ligne_sse2<K, S, 3, NB>;
+    return avx2 ? ligne_avx2<K, S, 4, NB> : ligne_sse2<K, S, 4, NB>;
 }
 
-template <Sorte S>
+template <Sorte S, int NB>
 FnLigne choisir_k(int rayon, int bpp, bool avx2) {
-    if (rayon == 1) return choisir_bpp<3, S>(bpp, avx2);
-    if (rayon == 2) return choisir_bpp<5, S>(bpp, avx2);
+    if (rayon == 1) return choisir_bpp<3, S, NB>(bpp, avx2);
+    if (rayon == 2) return choisir_bpp<5, S, NB>(bpp, avx2);
     if constexpr (S == Sorte::mediane)
-        if (rayon == 3) return choisir_bpp<7, S>(bpp, avx2);
+        if (rayon == 3) return choisir_bpp<7, S, NB>(bpp, avx2);
     return nullptr;
 }
 
+// A pass computing one row at a time (NB = 1) or two (NB = 2, for a pass
+// alone in its chain).
+template <int NB>
 FnLigne choisir(const Passe& p, int bpp, bool avx2) {
     switch (p.sorte) {
-        case Sorte::mediane: return choisir_k<Sorte::mediane>(p.rayon, bpp, avx2);
-        case Sorte::min_carre: return choisir_k<Sorte::min_carre>(p.rayon, bpp, avx2);
-        case Sorte::max_carre: return choisir_k<Sorte::max_carre>(p.rayon, bpp, avx2);
-        case Sorte::min_croix: return choisir_k<Sorte::min_croix>(p.rayon, bpp, avx2);
-        case Sorte::max_croix: return choisir_k<Sorte::max_croix>(p.rayon, bpp, avx2);
+        case Sorte::mediane: return choisir_k<Sorte::mediane, NB>(p.rayon, bpp, avx2);
+        case Sorte::min_carre: return choisir_k<Sorte::min_carre, NB>(p.rayon, bpp, avx2);
+        case Sorte::max_carre: return choisir_k<Sorte::max_carre, NB>(p.rayon, bpp, avx2);
+        case Sorte::min_croix: return choisir_k<Sorte::min_croix, NB>(p.rayon, bpp, avx2);
+        case Sorte::max_croix: return choisir_k<Sorte::max_croix, NB>(p.rayon, bpp, avx2);
     }
     return nullptr;
 }
@@ -241,6 +311,7 @@ struct Chaine {
     int bandes = 1;
     int hauteur = 0;        // rows written
     std::vector<FnLigne> f;
+    FnLigne paire = nullptr;  // a pass alone: two rows at a time
     std::vector<int> rayon;
     std::vector<guchar> bords;  // in place: each band's rows above and below, portee of each
 
@@ -260,16 +331,16 @@ struct Travail {
     int k = 0, a = 0, b = 0;  // the band being computed: rows [a, b)
 
     void preparer(const Chaine& c) {
-        tampon.assign(static_cast<std::size_t>(2 * RAYON_MAX + 1) * PAS_LISTE, 0);
+        tampon.assign(static_cast<std::size_t>(2 * (2 * RAYON_MAX + 1)) * PAS_LISTE, 0);  // two rows of lists
         const std::size_t np = c.f.size();
         anneaux.resize(np - 1);
         for (std::size_t i = 0; i + 1 < np; ++i)
             anneaux[i].assign(static_cast<std::size_t>(2 * c.rayon[i + 1] + 1) * c.n, 0);
-        if (!c.directe || c.retard > 0) sorties.assign(static_cast<std::size_t>(c.retard + 1) * c.n, 0);
+        if (!c.directe || c.retard > 0) sorties.assign(static_cast<std::size_t>(c.retard + 2) * c.n, 0);
         prochaine.assign(np, 0);
     }
     guchar* sortie(const Chaine& c, int y) {
-        return sorties.data() + static_cast<std::size_t>(y % (c.retard + 1)) * c.n;
+        return sorties.data() + static_cast<std::size_t>(y % (c.retard + 2)) * c.n;
     }
 };
 
@@ -295,7 +366,16 @@ void calculer(const Chaine& c, Travail& t, int i, int y, guchar* out, bool alpha
     // The first pass reads the source from memory: the row after the
     // window's is asked for while this one is computed.
     const guchar* suivante = i == 0 && y + r + 1 < c.s.height ? source(c, t, y + r + 1) : nullptr;
-    c.f[i](in, suivante, out, c.n, t.tampon.data(), alpha);
+    c.f[i](in, suivante, &out, c.n, t.tampon.data(), alpha);
+}
+
+// Rows y and y + 1 of a pass alone in its chain, read from the source.
+void calculer_paire(const Chaine& c, Travail& t, int y, guchar* const* out, bool alpha) {
+    const int r = c.rayon[0];
+    const guchar* in[2 * RAYON_MAX + 2];
+    for (int k = 0; k <= 2 * r + 1; ++k) in[k] = source(c, t, std::clamp(y - r + k, 0, c.s.height - 1));
+    const guchar* suivante = y + r + 2 < c.s.height ? source(c, t, y + r + 2) : nullptr;
+    c.paire(in, suivante, out, c.n, t.tampon.data(), alpha);
 }
 
 const guchar* rangee(const Chaine& c, Travail& t, int i, int y) {
@@ -336,15 +416,26 @@ void bande(const Chaine& c, Travail& t, int k) {
     }
     const bool alpha = c.s.bpp == 4;
     const int w = std::min(c.s.width, c.d.width);
-    for (int y = t.a; y < t.b; ++y) {
-        if (c.directe && c.retard == 0) {
-            calculer(c, t, np - 1, y, c.d.at(0, y), alpha);
-            continue;
+    const bool dans_d = c.directe && c.retard == 0;
+    // Rows go straight into d, or wait in t.sorties until the source rows
+    // they replace are read for the last time (in place) and are then
+    // copied (also when d's pixels differ in size or d is narrower).
+    int ecrite = t.a;
+    auto ecrire_jusqua = [&](int fin) {
+        for (; ecrite < fin; ++ecrite) copier_pixels(t.sortie(c, ecrite), c.s.bpp, c.d.at(0, ecrite), c.d.bpp, w);
+    };
+    for (int y = t.a; y < t.b;) {
+        if (c.paire != nullptr && y + 1 < t.b) {
+            guchar* const out[2] = {dans_d ? c.d.at(0, y) : t.sortie(c, y), dans_d ? c.d.at(0, y + 1) : t.sortie(c, y + 1)};
+            calculer_paire(c, t, y, out, dans_d && alpha);
+            y += 2;
+        } else {
+            calculer(c, t, np - 1, y, dans_d ? c.d.at(0, y) : t.sortie(c, y), dans_d && alpha);
+            y += 1;
         }
-        calculer(c, t, np - 1, y, t.sortie(c, y), false);
-        if (y - c.retard >= t.a) copier_pixels(t.sortie(c, y - c.retard), c.s.bpp, c.d.at(0, y - c.retard), c.d.bpp, w);
+        if (!dans_d) ecrire_jusqua(y - c.retard);
     }
-    for (int y = std::max(t.a, t.b - c.retard); y < t.b; ++y) copier_pixels(t.sortie(c, y), c.s.bpp, c.d.at(0, y), c.d.bpp, w);
+    if (!dans_d) ecrire_jusqua(t.b);
 }
 
 bool executer_chaine(const PixView& s, const PixView& d, const Passe* passes, int np, bool sur_place) {
@@ -356,7 +447,7 @@ bool executer_chaine(const PixView& s, const PixView& d, const Passe* passes, in
     c.sur_place = sur_place;
     const bool avx2 = simd_choisir(Routine::passes_rangees) == Simd::avx2;
     for (int i = 0; i < np; ++i) {
-        c.f.push_back(choisir(passes[i], s.bpp, avx2));
+        c.f.push_back(choisir<1>(passes[i], s.bpp, avx2));
         c.rayon.push_back(passes[i].rayon);
         c.portee += passes[i].rayon;
     }
@@ -365,6 +456,7 @@ bool executer_chaine(const PixView& s, const PixView& d, const Passe* passes, in
     // on: row y may be written at once when the chain holds two passes or
     // more, r rows later for one.
     if (sur_place) c.retard = std::max(0, 2 * c.rayon[0] - c.portee);
+    if (np == 1) c.paire = choisir<2>(passes[0], s.bpp, avx2);
     c.hauteur = std::min(s.height, d.height);
     const int fils = en_parallele(s.width, s.height) ? omp_get_max_threads() : 1;
     // Bands of rows taken as threads are free; each computes again the rows
@@ -417,7 +509,7 @@ void executer(GdkPixbuf* src, GdkPixbuf* dst, const std::vector<Passe>& passes) 
     const PixView d(dst);
     if (!s.valid() || !d.valid() || passes.empty()) return;
     for (const Passe& p : passes)
-        if (choisir(p, 3, false) == nullptr) return;
+        if (choisir<1>(p, 3, false) == nullptr) return;
     const int np = static_cast<int>(passes.size());
     const int chaines = (np + PASSES_PAR_CHAINE - 1) / PASSES_PAR_CHAINE;
     // One picture as source and destination: in place when one chain does
