@@ -199,7 +199,7 @@ ATELIER_CORPS void point(const guchar* const* in, const guchar* t, std::size_t p
 // the row's ends repeat its first or last pixel. Vectors of W bytes, the
 // last one overlapping the one before it (the same bytes written twice).
 template <class W, int K, Sorte S, int BPP, int NB>
-ATELIER_CORPS void segment(const guchar* const* in, const guchar* suivante, guchar* const* out, std::size_t n,
+ATELIER_CORPS void segment(const guchar* const* in, const guchar* const* suivante, guchar* const* out, std::size_t n,
                            std::size_t s, std::size_t e, guchar* tampon, bool alpha) {
     constexpr std::size_t R = static_cast<std::size_t>(K / 2) * BPP;
     constexpr int L = S == Sorte::mediane ? K : 1;
@@ -215,8 +215,11 @@ ATELIER_CORPS void segment(const guchar* const* in, const guchar* suivante, guch
     std::size_t p = lo;
     for (; p + w <= hi; p += w) {
         if (suivante != nullptr) {
-            __builtin_prefetch(suivante + p);
-            if (p >= s && p < e) for (int f = 0; f < NB; ++f) __builtin_prefetch(out[f] + p, 1);
+            ATELIER_DEROULER
+            for (int f = 0; f < NB; ++f) {
+                if (suivante[f] != nullptr) __builtin_prefetch(suivante[f] + p);
+                if (p >= s && p < e) __builtin_prefetch(out[f] + p, 1);
+            }
         }
         colonnes(p);
     }
@@ -238,7 +241,7 @@ ATELIER_CORPS void segment(const guchar* const* in, const guchar* suivante, guch
 
 // NB rows of a pass: out[f] (n bytes) from the K rows in[f .. f + K - 1].
 template <class V, int K, Sorte S, int BPP, int NB>
-ATELIER_CORPS void ligne(const guchar* const* in, const guchar* suivante, guchar* const* out, std::size_t n,
+ATELIER_CORPS void ligne(const guchar* const* in, const guchar* const* suivante, guchar* const* out, std::size_t n,
                          guchar* tampon, bool alpha) {
     for (std::size_t s = 0; s < n;) {
         std::size_t e = std::min(n, s + OCTETS_SEGMENT);
@@ -251,19 +254,20 @@ ATELIER_CORPS void ligne(const guchar* const* in, const guchar* suivante, guchar
     }
 }
 
-// in: the K + NB - 1 rows of the windows; suivante: the row the next call
-// will read first (from memory), or null; out: where the NB rows go.
-using FnLigne = void (*)(const guchar* const* in, const guchar* suivante, guchar* const* out, std::size_t n,
+// in: the K + NB - 1 rows of the windows; suivante: null, or the NB rows
+// the next call will read first (from memory), each may be null; out:
+// where the NB rows go, their lines asked for as the segment starts.
+using FnLigne = void (*)(const guchar* const* in, const guchar* const* suivante, guchar* const* out, std::size_t n,
                          guchar* tampon, bool alpha);
 
 template <int K, Sorte S, int BPP, int NB>
-ATELIER_CIBLE_AVX2 void ligne_avx2(const guchar* const* in, const guchar* suivante, guchar* const* out, std::size_t n,
+ATELIER_CIBLE_AVX2 void ligne_avx2(const guchar* const* in, const guchar* const* suivante, guchar* const* out, std::size_t n,
                                    guchar* tampon, bool alpha) {
     ligne<V32, K, S, BPP, NB>(in, suivante, out, n, tampon, alpha);
 }
 
 template <int K, Sorte S, int BPP, int NB>
-void ligne_sse2(const guchar* const* in, const guchar* suivante, guchar* const* out, std::size_t n, guchar* tampon,
+void ligne_sse2(const guchar* const* in, const guchar* const* suivante, guchar* const* out, std::size_t n, guchar* tampon,
                 bool alpha) {
     ligne<V16, K, S, BPP, NB>(in, suivante, out, n, tampon, alpha);
 }
@@ -366,7 +370,7 @@ void calculer(const Chaine& c, Travail& t, int i, int y, guchar* out, bool alpha
     // The first pass reads the source from memory: the row after the
     // window's is asked for while this one is computed.
     const guchar* suivante = i == 0 && y + r + 1 < c.s.height ? source(c, t, y + r + 1) : nullptr;
-    c.f[i](in, suivante, &out, c.n, t.tampon.data(), alpha);
+    c.f[i](in, &suivante, &out, c.n, t.tampon.data(), alpha);
 }
 
 // Rows y and y + 1 of a pass alone in its chain, read from the source.
@@ -374,8 +378,9 @@ void calculer_paire(const Chaine& c, Travail& t, int y, guchar* const* out, bool
     const int r = c.rayon[0];
     const guchar* in[2 * RAYON_MAX + 2];
     for (int k = 0; k <= 2 * r + 1; ++k) in[k] = source(c, t, std::clamp(y - r + k, 0, c.s.height - 1));
-    const guchar* suivante = y + r + 2 < c.s.height ? source(c, t, y + r + 2) : nullptr;
-    c.paire(in, suivante, out, c.n, t.tampon.data(), alpha);
+    const guchar* suivantes[2] = {y + r + 2 < c.s.height ? source(c, t, y + r + 2) : nullptr,
+                                  y + r + 3 < c.s.height ? source(c, t, y + r + 3) : nullptr};
+    c.paire(in, suivantes, out, c.n, t.tampon.data(), alpha);
 }
 
 const guchar* rangee(const Chaine& c, Travail& t, int i, int y) {
