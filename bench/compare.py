@@ -109,6 +109,11 @@ def peers(img):
         "local std 5x5 + Sobel 3x3": lambda: (local_std(g, 5),
                                               cv2.filter2D(img, -1, sobel, borderType=cv2.BORDER_CONSTANT)),
         "local std 30x30 (boxFilter of g, g^2)": lambda: local_std(g, 30),
+        # The rank filters write into a picture made once, as ours do.
+        "medianBlur 3": lambda: cv2.medianBlur(img, 3, dst=out3),
+        "medianBlur 5": lambda: cv2.medianBlur(img, 5, dst=out3),
+        "erode 3x3": lambda: cv2.erode(img, np.ones((3, 3), np.uint8), dst=out3),
+        "morphologyEx OPEN 5x5": lambda: cv2.morphologyEx(img, cv2.MORPH_OPEN, np.ones((5, 5), np.uint8), dst=out3),
     }
 
 
@@ -146,11 +151,16 @@ ROWS = [
     ("smart-blur --size 5", "local std 5x5 + Sobel 3x3"),
     ("smart-blur --size 30", "local std 30x30 (boxFilter of g, g^2)"),
     ("cartoon", "8 x filter2D 3x3 + root of squares"),
+    ("median", "medianBlur 3"),
+    ("median --size 5", "medianBlur 5"),
+    ("morphology", "erode 3x3"),
+    ("morphology --operation open --size 5", "morphologyEx OPEN 5x5"),
 ]
 
 # Same picture as source and destination, against two pictures.
 IN_PLACE = ["blur --kernel normal_blur", "blur --kernel gaussian_blur_canny", "edges --kernels 11",
-            "edges --kernels 11,12,13,14,15,16,17,18", "gradient --kernel 11"]
+            "edges --kernels 11,12,13,14,15,16,17,18", "gradient --kernel 11", "median", "median --size 5",
+            "morphology --operation open --size 5"]
 
 # Peak memory only: a chain, whose pictures in between are let go as the
 # next filter has read them.

@@ -124,6 +124,22 @@ TEST_P(MedianFastAgainstReference, WholePhotographAtEveryThreadCount) {
                              "mediane " + std::to_string(t));
 }
 
+// The registry's --size calls the library with that size, both versions.
+TEST(MedianRegistry, SizeOptionReachesTheFilter) {
+    PixbufPtr src = load_test_photo("chelsea.png:100,80,40x30");
+    ASSERT_TRUE(src);
+    for (int t : {3, 5, 7}) {
+        const FastAndReference v = registry_versions("median", "--size " + std::to_string(t));
+        ASSERT_TRUE(v.fast && v.reference) << v.name;
+        PixbufPtr attendu = make_noise(40, 30, 1), rapide = copy_of(attendu.get()), ref = copy_of(attendu.get());
+        mediane(src.get(), attendu.get(), t);
+        v.fast(src.get(), rapide.get());
+        v.reference(src.get(), ref.get());
+        EXPECT_TRUE(same_pixels(attendu.get(), rapide.get(), v.name + ", fast"));
+        EXPECT_TRUE(same_pixels(attendu.get(), ref.get(), v.name + ", reference"));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, MedianFastAgainstReference, ::testing::Values(3, 5, 7),
                          [](const ::testing::TestParamInfo<int>& i) { return "Size" + std::to_string(i.param); });
 

@@ -152,6 +152,31 @@ TEST(MorphologyWorked, BadSettingsWriteNothingAndAlphaIsKept) {
     }
 }
 
+// The registry's options call the library with those settings, both versions.
+TEST(MorphologyRegistry, OptionsReachTheFilter) {
+    PixbufPtr src = load_test_photo("chelsea.png:100,80,40x30");
+    ASSERT_TRUE(src);
+    const struct {
+        const char* options;
+        Op op;
+        Forme forme;
+        int taille, n;
+    } cas[] = {{"", Op::erosion, Forme::carre, 3, 1},
+               {"--operation dilate --shape cross", Op::dilatation, Forme::croix, 3, 1},
+               {"--operation open --size 5 --iterations 2", Op::ouverture, Forme::carre, 5, 2},
+               {"--operation close --shape cross --size 5 --iterations 3", Op::fermeture, Forme::croix, 5, 3}};
+    for (const auto& c : cas) {
+        const FastAndReference v = registry_versions("morphology", c.options);
+        ASSERT_TRUE(v.fast && v.reference) << v.name;
+        PixbufPtr attendu = make_noise(40, 30, 1), rapide = copy_of(attendu.get()), ref = copy_of(attendu.get());
+        morphologie(src.get(), attendu.get(), c.op, c.forme, c.taille, c.n);
+        v.fast(src.get(), rapide.get());
+        v.reference(src.get(), ref.get());
+        EXPECT_TRUE(same_pixels(attendu.get(), rapide.get(), v.name + ", fast"));
+        EXPECT_TRUE(same_pixels(attendu.get(), ref.get(), v.name + ", reference"));
+    }
+}
+
 struct Reglage {
     Op op;
     Forme forme;

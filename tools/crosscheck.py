@@ -720,6 +720,18 @@ def cases():
             add("canny", ["--family", fname, "--low", str(low), "--high", str(high)],
                 lambda p, fname=fname, low=low, high=high: algorithme_canny(
                     p, BLURS["gaussian_blur_canny"], KERNELS[FAMILY_BASE[fname]], low, high), SMALL + TINY)
+    for size in (3, 5, 7):
+        add("median", ["--size", str(size)], lambda p, size=size: mediane(p, size), BIG + SMALL + TINY)
+    for op in ("erode", "dilate", "open", "close"):
+        for shape in ("square", "cross"):
+            for size in (3, 5):
+                add("morphology", ["--operation", op, "--shape", shape, "--size", str(size)],
+                    lambda p, op=op, shape=shape, size=size: morphologie(p, op, shape, size, 1),
+                    (BIG[:1] if size == 5 else []) + SMALL + TINY)
+    for op, shape, size, n in (("erode", "square", 3, 3), ("dilate", "cross", 5, 2), ("open", "cross", 3, 4),
+                               ("close", "square", 5, 9), ("open", "square", 3, 20)):
+        add("morphology", ["--operation", op, "--shape", shape, "--size", str(size), "--iterations", str(n)],
+            lambda p, op=op, shape=shape, size=size, n=n: morphologie(p, op, shape, size, n), SMALL + TINY)
     return t
 
 
@@ -740,6 +752,10 @@ SHORT = {
     "smart-blur --size 30 --sensitivity 100 --family sobel --directions N,NO,O,SO,S,SE,E,NE",
     "canny --blur gaussian_blur_canny --family sobel --low 10 --high 15",
     "canny --family kirsch --low 50 --high 20",
+    "median --size 3", "median --size 7",
+    "morphology --operation erode --shape square --size 3",
+    "morphology --operation open --shape cross --size 5",
+    "morphology --operation close --shape square --size 5 --iterations 9",
 }
 SHORT_PICTURES = ["chelsea80", "noise64", "col1x40", "row40x1", "tiny2x2", "alpha160", "steps"]
 
