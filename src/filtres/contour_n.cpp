@@ -69,11 +69,19 @@ struct Reponse {
     int nb = 0;  // non-zero taps, for the SSE2 lanes and the scalar tails
     int case_fenetre[9];
     alignas(16) std::int16_t poids[9][8];
-    // The window cells paired (0, 1) (2, 3) (4, 5) (6, 7) (8, none), each
-    // pair's two weights alternating, for vpmaddubsw.
+    // The window cells paired across the centre, (0, 8) (1, 7) (2, 6) (3, 5)
+    // (4, none), each pair's two weights alternating, for vpmaddubsw, and
+    // which pairs weigh anything: kernels that turn about the centre (Sobel,
+    // Prewitt, Scharr...) have a line or a diagonal of zeros through it, so
+    // two pairs of the five are zero in each.
     alignas(32) std::int8_t paires[5][32] = {};
+    bool utile[5] = {};
     bool deux_signes = false;
 };
+
+// The pair of window cell c, and its place in the pair (0 or 1).
+constexpr int paire_de(int c) { return c <= 4 ? c : 8 - c; }
+constexpr int place_de(int c) { return c <= 4 ? 0 : 1; }
 
 // True when b is a's exact negative, weight by weight.
 bool opposes(const Filtre& a, const Filtre& b) {
@@ -99,8 +107,9 @@ std::vector<Reponse> reponses(const Filtre* filtres, int count) {
             r.case_fenetre[r.nb] = t.case_fenetre;
             std::fill(r.poids[r.nb], r.poids[r.nb] + 8, static_cast<std::int16_t>(t.poids));
             ++r.nb;
-            for (int k = t.case_fenetre % 2; k < 32; k += 2)
-                r.paires[t.case_fenetre / 2][k] = static_cast<std::int8_t>(t.poids);
+            for (int k = place_de(t.case_fenetre); k < 32; k += 2)
+                r.paires[paire_de(t.case_fenetre)][k] = static_cast<std::int8_t>(t.poids);
+            r.utile[paire_de(t.case_fenetre)] = true;
         }
         out.push_back(r);
     }
@@ -190,10 +199,12 @@ void bloc_sse2(const Lignes& s, int i, const Reponse* rep, int nr, guchar* out) 
 
 // One response with AVX2 from the interleaved pairs of cells (see
 // bloc_avx2), cut to 0..255: its "bas" and "haut" lanes.
-ATELIER_CIBLE_AVX2 inline void reponse_avx2(const Reponse& r, const __m256i bas[5], const __m256i haut[5], __m256i& rb,
-                                            __m256i& rh) {
+ATELIER_CIBLE_AVX2 __attribute__((always_inline)) inline void reponse_avx2(const Reponse& r, const __m256i bas[5],
+                                                                         const __m256i haut[5], __m256i& rb,
+                                                                         __m256i& rh) {
     rb = rh = _mm256_setzero_si256();
     for (int p = 0; p < 5; ++p) {
+        if (!r.utile[p]) continue;
         const __m256i w = _mm256_load_si256(reinterpret_cast<const __m256i*>(r.paires[p]));
         rb = _mm256_add_epi16(rb, _mm256_maddubs_epi16(bas[p], w));
         rh = _mm256_add_epi16(rh, _mm256_maddubs_epi16(haut[p], w));
@@ -210,16 +221,20 @@ ATELIER_CIBLE_AVX2 inline void plus_carres_avx2(__m256i a, __m256i b, __m256i& c
     c1 = _mm256_add_epi32(c1, _mm256_madd_epi16(v, v));
 }
 
-// Bytes [i, i + 32) with AVX2: the bytes of each pair of cells interleaved,
-// so that one vpmaddubsw gives w_a * a + w_b * b in 16-bit lanes. Unpacking
+// Bytes [i, i + 32) with AVX2: the bytes of each pair of cells (across the
+// centre, see Reponse) interleaved, so that one vpmaddubsw gives w_a * a +
+// w_b * b in 16-bit lanes, for the pairs a response weighs. Unpacking
 // works within each 128-bit half: "bas" lanes hold bytes 0-7 and 16-23,
 // "haut" lanes 8-15 and 24-31, and the final packs restore the order.
-ATELIER_CIBLE_AVX2 void bloc_avx2(const Lignes& s, int i, const Reponse* rep, int nr, guchar* out) {
+template <int NR>
+ATELIER_CIBLE_AVX2 __attribute__((always_inline)) inline void bloc_avx2_en(const Lignes& s, int i, const Reponse* rep,
+                                                                         int nr, guchar* out) {
+    if constexpr (NR > 0) nr = NR;  // a count known here unrolls the responses
     const __m256i zero = _mm256_setzero_si256();
     __m256i bas[5], haut[5];
     for (int p = 0; p < 5; ++p) {
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.at(2 * p, i)));
-        const __m256i b = p < 4 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.at(2 * p + 1, i))) : zero;
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.at(p, i)));
+        const __m256i b = p < 4 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.at(8 - p, i))) : zero;
         bas[p] = _mm256_unpacklo_epi8(a, b);
         haut[p] = _mm256_unpackhi_epi8(a, b);
     }
@@ -256,7 +271,14 @@ ATELIER_CORPS void ligne_n_corps(const Lignes& s, int debut, int fin, const Repo
     std::memcpy(out + (i - debut), dernier + (i - (fin - N)), static_cast<std::size_t>(fin - i));
 }
 ATELIER_CIBLE_AVX2 void ligne_n_avx2(const Lignes& s, int debut, int fin, const Reponse* rep, int nr, guchar* out) {
-    ligne_n_corps<32>(s, debut, fin, rep, nr, out, bloc_avx2);
+    // Eight kernels that are four pairs of opposites (every family turned
+    // eight ways) are four responses.
+    switch (nr) {
+        case 1: return ligne_n_corps<32>(s, debut, fin, rep, nr, out, bloc_avx2_en<1>);
+        case 2: return ligne_n_corps<32>(s, debut, fin, rep, nr, out, bloc_avx2_en<2>);
+        case 4: return ligne_n_corps<32>(s, debut, fin, rep, nr, out, bloc_avx2_en<4>);
+        default: return ligne_n_corps<32>(s, debut, fin, rep, nr, out, bloc_avx2_en<0>);
+    }
 }
 void ligne_n_sse2(const Lignes& s, int debut, int fin, const Reponse* rep, int nr, guchar* out) {
     ligne_n_corps<8>(s, debut, fin, rep, nr, out, bloc_sse2);
