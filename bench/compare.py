@@ -75,6 +75,14 @@ def local_std(g, n):
     return np.sqrt(np.maximum(cv2.boxFilter(g * g, -1, (n, n)) - cv2.boxFilter(g, -1, (n, n)) ** 2, 0))
 
 
+def equalise_colour(img):
+    """Equalise the grey picture, then scale each pixel's channels by new grey / old grey."""
+    grey = cv2.cvtColor(img, cv2.COLOR_BGR2GRAY)
+    eq = cv2.equalizeHist(grey)
+    scale = cv2.divide(eq.astype(np.float32), np.maximum(grey, 1).astype(np.float32))
+    return cv2.convertScaleAbs(cv2.multiply(img.astype(np.float32), cv2.merge([scale, scale, scale])))
+
+
 def peers(img):
     """name -> function, the operations our filters stand beside."""
     h, w = img.shape[:2]
@@ -84,6 +92,7 @@ def peers(img):
     sobel = np.array([[1, 2, 1], [0, 0, 0], [-1, -2, -1]], np.float32)
     lut = np.array([min(255, max(0, c + 40)) for c in range(256)], np.uint8)
     g = img[:, :, 1].astype(np.float32)
+    gamma_lut = np.array([min(255, int(255 * (c / 255) ** (1 / 2.2) + 0.5)) for c in range(256)], np.uint8)
     # The point operations write into pictures made once, as atelier_bench
     # does for ours: a fresh 36 MB result would time the kernel's zeroing of
     # its pages on OpenCV's side only.
@@ -114,6 +123,11 @@ def peers(img):
         "medianBlur 5": lambda: cv2.medianBlur(img, 5, dst=out3),
         "erode 3x3": lambda: cv2.erode(img, np.ones((3, 3), np.uint8), dst=out3),
         "morphologyEx OPEN 5x5": lambda: cv2.morphologyEx(img, cv2.MORPH_OPEN, np.ones((5, 5), np.uint8), dst=out3),
+        "GaussianBlur 5x5 + addWeighted": lambda: cv2.addWeighted(img, 2.0, cv2.GaussianBlur(img, (5, 5), 1.4), -1.0,
+                                                                  0, dst=out3),
+        "equalizeHist on grey + colour scaling": lambda: equalise_colour(img),
+        "equalizeHist per channel": lambda: cv2.merge([cv2.equalizeHist(c) for c in cv2.split(img)], dst=out3),
+        "LUT (gamma)": lambda: cv2.LUT(img, gamma_lut, dst=out3),
     }
 
 
@@ -155,6 +169,7 @@ ROWS = [
     ("median --size 5", "medianBlur 5"),
     ("morphology", "erode 3x3"),
     ("morphology --operation open --size 5", "morphologyEx OPEN 5x5"),
+    ("gamma --value 2.2", "LUT (gamma)"),
 ]
 
 # Same picture as source and destination, against two pictures.

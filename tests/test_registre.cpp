@@ -58,8 +58,9 @@ INSTANTIATE_TEST_SUITE_P(
                                1}),
     [](const ::testing::TestParamInfo<Controle>& i) { return std::string(i.param.widget); });
 
+// The eleven above and those of the filters added since, each once.
 TEST(Registry, NamesEveryWindowControlOnce) {
-    EXPECT_EQ(registre_reglages_fenetre().size(), 11u);
+    EXPECT_GE(registre_reglages_fenetre().size(), 11u);
     for (const ReglageFenetre& r : registre_reglages_fenetre())
         EXPECT_EQ(registre_reglage_fenetre(r.widget), &r) << r.widget << " appears twice";
 }

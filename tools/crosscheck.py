@@ -424,6 +424,15 @@ def algorithme_canny(p, blur, f, low, high):
     return grey3(np.where(painted, 255, 0))
 
 
+# ---------------------------------------------------------------- gamma
+
+
+def correction_gamma(p, g):
+    """Every channel through T[c] = floor(255 * (c / 255) ** (1 / g) + 1/2), in double."""
+    t = np.array([math.floor(255.0 * math.pow(c / 255.0, 1.0 / g) + 0.5) for c in range(256)], dtype=np.uint8)
+    return t[p]
+
+
 # ---------------------------------------------------------------- worked examples
 
 
@@ -545,6 +554,8 @@ def selftest():
     assert cn[0, 15, 0] == 255 and cn[20, 15, 0] == 0
     th = canny_angle_classes(np.array([1.0, 1.0, 0.0, 0.0, 1.0]), np.array([1.0, -1.0, 1.0, -1.0, 0.0]))
     assert th.tolist() == [45.0, 135.0, 90.0, 90.0, 0.0]
+    assert correction_gamma(px(0, 128, 255), 2.2)[0, 0].tolist() == [0, 186, 255]
+    assert correction_gamma(px(1, 64, 254), 0.5)[0, 0].tolist() == [0, 16, 253]
     print("selftest: worked examples hold")
 
 
@@ -732,6 +743,8 @@ def cases():
                                ("close", "square", 5, 9), ("open", "square", 3, 20)):
         add("morphology", ["--operation", op, "--shape", shape, "--size", str(size), "--iterations", str(n)],
             lambda p, op=op, shape=shape, size=size, n=n: morphologie(p, op, shape, size, n), SMALL + TINY)
+    for g in ("1", "2.2", "0.45", "0.1", "10", "3.7"):
+        add("gamma", ["--value", g], lambda p, g=g: correction_gamma(p, float(g)), BIG + TINY)
     return t
 
 
@@ -756,6 +769,7 @@ SHORT = {
     "morphology --operation erode --shape square --size 3",
     "morphology --operation open --shape cross --size 5",
     "morphology --operation close --shape square --size 5 --iterations 9",
+    "gamma --value 2.2",
 }
 SHORT_PICTURES = ["chelsea80", "noise64", "col1x40", "row40x1", "tiny2x2", "alpha160", "steps"]
 
