@@ -424,13 +424,68 @@ def algorithme_canny(p, blur, f, low, high):
     return grey3(np.where(painted, 255, 0))
 
 
-# ---------------------------------------------------------------- gamma
+# ---------------------------------------------------------------- gamma, unsharp mask, equalisation
 
 
 def correction_gamma(p, g):
     """Every channel through T[c] = floor(255 * (c / 255) ** (1 / g) + 1/2), in double."""
     t = np.array([math.floor(255.0 * math.pow(c / 255.0, 1.0 / g) + 0.5) for c in range(256)], dtype=np.uint8)
     return t[p]
+
+
+def gauss_weights(r):
+    """The unsharp mask's Gaussian of radius r: g(k) = floor(64 exp(-(2 k^2) / r^2) + 1/2), k = -r..r."""
+    g = [math.floor(64.0 * math.exp(-(2.0 * k * k) / (r * r)) + 0.5) for k in range(-r, r + 1)]
+    return np.outer(np.array(g, dtype=np.int64), np.array(g, dtype=np.int64))
+
+
+def nettete(p, k, tenths, threshold):
+    """Unsharp mask with kernel k[i][j] (i along x, side 2R + 1): edges repeated, every step in integers."""
+    k = np.asarray(k, dtype=np.int64)
+    R = k.shape[0] // 2
+    w, h = p.shape[0], p.shape[1]
+    src = p.astype(np.int64)
+    s = np.zeros(p.shape, dtype=np.int64)
+    for i in range(2 * R + 1):
+        xs = np.clip(np.arange(w) + i - R, 0, w - 1)
+        for j in range(2 * R + 1):
+            if k[i, j]:
+                ys = np.clip(np.arange(h) + j - R, 0, h - 1)
+                s += k[i, j] * src[xs][:, ys]
+    W = int(k.sum())
+    b = (s + W // 2) // W
+    d = src - b
+    sharp = np.clip(src + np.floor_divide(tenths * d + 5, 10), 0, 255)
+    return np.where(np.abs(d) < threshold, src, sharp).astype(np.uint8)
+
+
+def equalisation_map(hist, n):
+    """M[v] = floor((2 * 255 * (C[v] - Cm) + (n - Cm)) / (2 (n - Cm))) for v >= m, 0 below; identity for one value."""
+    hist = np.asarray(hist, dtype=np.int64)
+    m = int(np.nonzero(hist)[0][0])
+    cm = int(hist[m])
+    if n == cm:
+        return np.arange(256, dtype=np.int64)
+    c = np.cumsum(hist)
+    mp = (2 * 255 * (c - cm) + (n - cm)) // (2 * (n - cm))
+    return np.where(np.arange(256) >= m, mp, 0)
+
+
+def egaliser_luminance(p):
+    y = mean3(p)
+    mp = equalisation_map(np.bincount(y.ravel(), minlength=256), y.size)[y][:, :, None]
+    c = p.astype(np.int64)
+    yy = y[:, :, None]
+    scaled = np.minimum(255, (2 * c * mp + yy) // np.maximum(2 * yy, 1))
+    return np.where(yy > 0, scaled, c).astype(np.uint8)
+
+
+def egaliser_canaux(p):
+    out = np.empty_like(p)
+    for k in range(3):
+        ch = p[:, :, k]
+        out[:, :, k] = equalisation_map(np.bincount(ch.ravel(), minlength=256), ch.size)[ch]
+    return out
 
 
 # ---------------------------------------------------------------- worked examples
@@ -556,6 +611,20 @@ def selftest():
     assert th.tolist() == [45.0, 135.0, 90.0, 90.0, 0.0]
     assert correction_gamma(px(0, 128, 255), 2.2)[0, 0].tolist() == [0, 186, 255]
     assert correction_gamma(px(1, 64, 254), 0.5)[0, 0].tolist() == [0, 16, 253]
+    assert gauss_weights(2)[2].tolist() == [9 * 64, 39 * 64, 64 * 64, 39 * 64, 9 * 64]
+    spot = np.full((3, 3, 3), 100, np.uint8)
+    spot[1, 1] = 200
+    nb = BLURS["normal_blur"].astype(np.int64)
+    assert nettete(spot, nb, 10, 0)[:, :, 0].tolist() == [[90, 90, 90], [90, 255, 90], [90, 90, 90]]
+    assert nettete(spot, nb, 5, 0)[0, 0, 0] == 95 and nettete(spot, nb, 10, 11)[0, 0, 0] == 100
+    step = np.array([[[10] * 3, [13] * 3]], np.uint8)  # one column: 10 above 13
+    assert nettete(step, nb, 15, 0)[0, :, 0].tolist() == [9, 15]
+    greys = np.array([[[v] * 3] for v in (10, 20, 20, 30)], np.uint8)
+    assert egaliser_luminance(greys)[:, 0, 0].tolist() == [0, 170, 170, 255]
+    assert egaliser_canaux(greys)[:, 0, 0].tolist() == [0, 170, 170, 255]
+    colour = np.array([[[30, 60, 90]], [[10, 10, 10]]], np.uint8)
+    assert egaliser_luminance(colour)[0, 0].tolist() == [128, 255, 255]
+    assert egaliser_luminance(np.array([[[0, 0, 2]], [[100, 100, 101]]], np.uint8))[0, 0].tolist() == [0, 0, 2]
     print("selftest: worked examples hold")
 
 
@@ -745,6 +814,16 @@ def cases():
             lambda p, op=op, shape=shape, size=size, n=n: morphologie(p, op, shape, size, n), SMALL + TINY)
     for g in ("1", "2.2", "0.45", "0.1", "10", "3.7"):
         add("gamma", ["--value", g], lambda p, g=g: correction_gamma(p, float(g)), BIG + TINY)
+    for name, k in BLURS.items():
+        for amount, thr in (("1", 0), ("2.5", 8), ("0.3", 0), ("5", 1)):
+            tenths = math.floor(float(amount) * 10 + 0.5)
+            add("unsharp", ["--blur", name, "--amount", amount, "--threshold", str(thr)],
+                lambda p, k=k, tenths=tenths, thr=thr: nettete(p, k.astype(np.int64), tenths, thr), BIG + TINY)
+    for r in (1, 2, 5, 20):
+        add("unsharp", ["--blur", "gaussian", "--radius", str(r), "--amount", "1.5", "--threshold", "2"],
+            lambda p, r=r: nettete(p, gauss_weights(r), 15, 2), SMALL + TINY)
+    add("equalize", ["--mode", "luminance"], egaliser_luminance, BIG + TINY)
+    add("equalize", ["--mode", "channels"], egaliser_canaux, BIG + TINY)
     return t
 
 
@@ -770,6 +849,10 @@ SHORT = {
     "morphology --operation open --shape cross --size 5",
     "morphology --operation close --shape square --size 5 --iterations 9",
     "gamma --value 2.2",
+    "unsharp --blur gaussian_blur_canny --amount 1 --threshold 0",
+    "unsharp --blur normal_blur --amount 2.5 --threshold 8",
+    "unsharp --blur gaussian --radius 2 --amount 1.5 --threshold 2",
+    "equalize --mode luminance", "equalize --mode channels",
 }
 SHORT_PICTURES = ["chelsea80", "noise64", "col1x40", "row40x1", "tiny2x2", "alpha160", "steps"]
 
