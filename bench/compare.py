@@ -170,7 +170,7 @@ ROWS = [
     ("morphology", "erode 3x3"),
     ("morphology --operation open --size 5", "morphologyEx OPEN 5x5"),
     ("unsharp", "GaussianBlur 5x5 + addWeighted"),
-    ("unsharp --blur gaussian --radius 2", "GaussianBlur 5x5 + addWeighted"),
+    ("unsharp --radius 2", "GaussianBlur 5x5 + addWeighted"),
     ("equalize", "equalizeHist on grey + colour scaling"),
     ("equalize --mode channels", "equalizeHist per channel"),
     ("gamma --value 2.2", "LUT (gamma)"),

@@ -820,7 +820,7 @@ def cases():
             add("unsharp", ["--blur", name, "--amount", amount, "--threshold", str(thr)],
                 lambda p, k=k, tenths=tenths, thr=thr: nettete(p, k.astype(np.int64), tenths, thr), BIG + TINY)
     for r in (1, 2, 5, 20):
-        add("unsharp", ["--blur", "gaussian", "--radius", str(r), "--amount", "1.5", "--threshold", "2"],
+        add("unsharp", ["--radius", str(r), "--amount", "1.5", "--threshold", "2"],
             lambda p, r=r: nettete(p, gauss_weights(r), 15, 2), SMALL + TINY)
     add("equalize", ["--mode", "luminance"], egaliser_luminance, BIG + TINY)
     add("equalize", ["--mode", "channels"], egaliser_canaux, BIG + TINY)
@@ -851,7 +851,7 @@ SHORT = {
     "gamma --value 2.2",
     "unsharp --blur gaussian_blur_canny --amount 1 --threshold 0",
     "unsharp --blur normal_blur --amount 2.5 --threshold 8",
-    "unsharp --blur gaussian --radius 2 --amount 1.5 --threshold 2",
+    "unsharp --radius 2 --amount 1.5 --threshold 2",
     "equalize --mode luminance", "equalize --mode channels",
 }
 SHORT_PICTURES = ["chelsea80", "noise64", "col1x40", "row40x1", "tiny2x2", "alpha160", "steps"]
