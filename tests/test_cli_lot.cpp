@@ -136,22 +136,51 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------------------
 // Encoder options.
 
-// PNG: the level changes the size, never the pixels; the default is level 3.
+// PNG: the level changes the size, never the pixels; the default is level 1.
 TEST_F(CliFiles, PngCompressionLevelChangesTheSizeNotThePixels) {
-    for (const char* level : {"0", "3", "9"}) {
+    for (const char* level : {"0", "1", "3", "9"}) {
         const CliResult r = run(std::string("blur in.png out-") + level + ".png --compression " + level);
         ASSERT_EQ(r.status, 0) << level << ": " << r.err;
     }
     ASSERT_EQ(run("blur in.png out-default.png").status, 0);
     PixbufPtr stored = load("out-0.png");
-    for (const char* name : {"out-3.png", "out-9.png", "out-default.png"}) {
+    for (const char* name : {"out-1.png", "out-3.png", "out-9.png", "out-default.png"}) {
         PixbufPtr p = load(name);
         ASSERT_TRUE(stored && p) << name;
         EXPECT_TRUE(same_pixels(stored.get(), p.get(), name));
     }
     EXPECT_GT(file_bytes(at("out-0.png")).size(), file_bytes(at("out-3.png")).size());
     EXPECT_GE(file_bytes(at("out-3.png")).size(), file_bytes(at("out-9.png")).size());
-    EXPECT_TRUE(same_bytes(file_bytes(at("out-3.png")), file_bytes(at("out-default.png")), "default level"));
+    EXPECT_TRUE(same_bytes(file_bytes(at("out-1.png")), file_bytes(at("out-default.png")), "default level"));
+}
+
+// A result of three equal channels everywhere is a grey PNG (a third of the
+// bytes), the same RGB once read; others stay RGB. Standard output alike.
+TEST_F(CliFiles, GreyResultsAreWrittenAsGreyPng) {
+    struct Run {
+        const char* args;
+        int colour_type;  // IHDR: 0 grey, 2 RGB
+    };
+    for (const Run& c : {Run{"grey in.png out.png", 0}, Run{"bw in.png out.png", 0},
+                         Run{"grey , blur in.png out.png", 0}, Run{"blur in.png out.png", 2},
+                         Run{"grey in.png - --format png", 0}}) {
+        std::string args = c.args;
+        const bool pipe = args.find(" - ") != std::string::npos;
+        const CliResult r = run(args);
+        ASSERT_EQ(r.status, 0) << c.args << ": " << r.err;
+        const std::string bytes = pipe ? r.out : file_bytes(at("out.png"));
+        if (pipe) {
+            ASSERT_TRUE(g_file_set_contents(at("piped.png").c_str(), bytes.data(), bytes.size(), nullptr));
+        }
+        ASSERT_GT(bytes.size(), 25u) << c.args;
+        EXPECT_EQ(static_cast<unsigned char>(bytes[25]), c.colour_type) << c.args;
+        std::string bmp = args.substr(0, args.find(pipe ? " - " : " out.png")) + " out.bmp";
+        ASSERT_EQ(run(bmp).status, 0) << bmp;
+        PixbufPtr expected = load("out.bmp"), got = load(pipe ? "piped.png" : "out.png");
+        ASSERT_TRUE(expected && got) << c.args;
+        EXPECT_FALSE(gdk_pixbuf_get_has_alpha(got.get())) << c.args;
+        EXPECT_TRUE(same_pixels(expected.get(), got.get(), c.args));
+    }
 }
 
 // ---------------------------------------------------------------------------

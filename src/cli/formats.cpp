@@ -2,10 +2,12 @@
 
 #include <glib.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "cli/commun.h"
+#include "image/ecriture_png.h"
 #include "image/pixbuf_io.h"
 
 namespace {
@@ -57,6 +59,22 @@ bool est_png(const Format& format) { return std::string(format.type) == "png"; }
 bool encoder(GdkPixbuf* image, const Format& format, const Encodage& encodage, gchar** donnees, gsize* taille,
              std::string* message) {
     OptionsEncodeur o(format, encodage);
+    OptionsPng png;
+    if (est_png(format) && options_png_de(o.c.data(), o.v.data(), &png)) {
+        std::string octets;
+        const bool ok = png_encoder(
+            image, png,
+            [&octets](const char* p, gsize n, std::string*) {
+                octets.append(p, n);
+                return true;
+            },
+            message);
+        if (!ok) return false;
+        *taille = octets.size();
+        *donnees = static_cast<gchar*>(g_malloc(octets.size() + 1));
+        std::memcpy(*donnees, octets.data(), octets.size());
+        return true;
+    }
     GError* e = nullptr;
     if (gdk_pixbuf_save_to_bufferv(image, donnees, taille, format.type, o.c.data(), o.v.data(), &e)) return true;
     *message = e ? e->message : "the encoder failed";

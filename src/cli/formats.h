@@ -31,7 +31,7 @@ struct Encodage {
     // JPEG quality 1..100. 90 keeps a photograph's detail at a half or a
     // quarter of the size of 100, which the window keeps for its saves.
     int qualite = QUALITE_JPEG_DEFAUT;
-    int compression = 3; // PNG zlib level 0..9; 3 costs a third of level 6 for a few % more bytes
+    int compression = 1; // PNG level 0..9 (image/ecriture_png.h); 1, runs only, is the fastest
 };
 
 // Encodes 'image' in memory; false with the encoder's message.

@@ -47,7 +47,7 @@ const char* const DESCRIPTION =
     "or --format, gives the format (.tif and .tiff both name TIFF). JPEG is written at quality 90 unless "
     "--quality says otherwise, with its colours subsampled 4:2:0 (the only way gdk-pixbuf's encoder writes "
     "them; the window saves at quality 100), PNG "
-    "at compression level 3 unless --compression does. The filters compute exactly what the window's "
+    "at compression level 1 unless --compression says otherwise (grey results as grey PNG). The filters compute exactly what the window's "
     "commands compute; --reference runs their straightforward reference versions, which give the same "
     "bytes.";
 

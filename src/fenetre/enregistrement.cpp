@@ -58,8 +58,8 @@ const char* enregistrement_format(const char* nom) {
 
 bool enregistrement_ecrire(GdkPixbuf* image, const char* nom, EchecEcriture* echec) {
     if (std::strcmp(enregistrement_format(nom), "png") != 0) return image_enregistrer_jpeg(image, nom, echec);
-    // zlib level 3, as atelier-cli writes PNG by default.
-    char cle[] = "compression", valeur[] = "3";
+    // Level 1, as atelier-cli writes PNG by default.
+    char cle[] = "compression", valeur[] = "1";
     char* cles[] = {cle, nullptr};
     char* valeurs[] = {valeur, nullptr};
     return image_enregistrer(image, nom, "png", cles, valeurs, echec);

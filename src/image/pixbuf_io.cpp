@@ -3,7 +3,10 @@
 #include <gio/gio.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
+
+#include "image/ecriture_png.h"
 
 namespace {
 
@@ -49,7 +52,24 @@ bool image_enregistrer(GdkPixbuf* pixbuf, const char* nom, const char* type, cha
         return false;
     }
     // The encoder writes straight into the temporary file, so the encoded
-    // picture is never held whole in memory beside the pixels.
+    // picture is never held whole in memory beside the pixels. PNG goes
+    // through the program's own writer (image/ecriture_png.h) unless an
+    // option asks for what only GdkPixbuf's does.
+    OptionsPng png;
+    if (std::strcmp(type ? type : "", "png") == 0 && options_png_de(cles, valeurs, &png))
+        return fichier_remplacer_par(
+            nom,
+            [&](int fd, std::string* raison) {
+                return png_encoder(
+                    pixbuf, png,
+                    [fd](const char* octets, gsize n, std::string* r) {
+                        if (tout_ecrire(fd, octets, n)) return true;
+                        *r = g_strerror(errno);
+                        return false;
+                    },
+                    raison);
+            },
+            echec);
     const bool ok = fichier_remplacer_par(
         nom,
         [&](int fd, std::string* raison) {
