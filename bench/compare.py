@@ -5,10 +5,14 @@ Usage (from the source tree, after a Release build in build/):
     /usr/bin/python3 bench/compare.py PICTURE [--build build] [--rounds 3]
                                       [--threads 1,N] [--only WORD] [--markdown FILE]
 
-For every filter, at 1 thread and at all cores (N = the processors this
-process may use), prints our time, the OpenCV operation's time at the same
-thread count (OMP_NUM_THREADS for ours, cv2.setNumThreads for OpenCV) and
-the ratio ours / OpenCV (below 1: ours is faster). Ours is timed by
+For every filter, at 1 thread, 2 threads and all cores (N = the processors
+this process may use), prints our time, the OpenCV operation's time at the
+same thread count (OMP_NUM_THREADS for ours, cv2.setNumThreads for OpenCV)
+and the ratio ours / OpenCV (below 1: ours is faster); then the same filters
+timed through the command line, `atelier-cli FILTER PICTURE out.bmp --repeat
+5 --time` (its median, the way CONTRIBUTING.md says to time a filter: the
+allocation of the result and everything around the call included), against
+the same OpenCV figures. Ours is timed by
 build/atelier_bench (Google Benchmark, real time, picture decoded once); the
 OpenCV operations run in this script, on the picture decoded here. Ours write
 into a destination made once; so do the point operations beside them (a
@@ -23,8 +27,11 @@ pictures; blur and Canny on the 1000x1000 middle of the picture at 1 thread
 against all of them (how far a small picture scales); the peak memory
 (maximum resident set) of a whole atelier-cli run of each filter against the
 picture's size and, under a display (xvfb-run), what one run of it adds to
-the window's memory beyond its three pictures; and a whole blur-to-PNG run
-of atelier-cli against OpenCV's read, blur and write at the same zlib level.
+the window's memory beyond its three pictures; and whole runs, read + blur +
+write PNG at each program's default, as whole processes pinned to 1, 2 and
+all cores (atelier-cli against a Python process running cv2.imread,
+filter2D and cv2.imwrite; cv2's own time inside that process is given too),
+taken in turn within each round.
 
 --markdown FILE writes the tables as Markdown (bench/RESULTS.md is made so).
 Needs Debian's python3-opencv and python3-numpy.
@@ -188,7 +195,21 @@ MEMORY_ONLY = ["grey , blur --kernel normal_blur , canny"]
 # On a 1-megapixel crop, 1 thread against all of them.
 SCALING = ["blur --kernel normal_blur", "blur --kernel gaussian_blur_canny", "canny"]
 
-PNG_LEVEL = 3
+# The whole runs: our blur and OpenCV's nearest, each written as PNG at its
+# program's default.
+BLUR5 = "[[2, 4, 5, 4, 2], [4, 9, 12, 9, 4], [5, 12, 15, 12, 5], [4, 9, 12, 9, 4], [2, 4, 5, 4, 2]]"
+CV2_RUN = f"""
+import sys, time
+t0 = time.perf_counter()
+import cv2, numpy as np
+cv2.setNumThreads(int(sys.argv[3]))
+t1 = time.perf_counter()
+img = cv2.imread(sys.argv[1], cv2.IMREAD_COLOR)
+r = cv2.filter2D(img, -1, np.array({BLUR5}, np.float32) / 159, borderType=cv2.BORDER_CONSTANT)
+if not cv2.imwrite(sys.argv[2], r):
+    sys.exit("imwrite failed")
+print(time.perf_counter() - t1)
+"""
 
 
 def median_ms(f, runs=7):
@@ -245,23 +266,39 @@ def window_mb(build, picture, case):
     return tuple(float(v) for v in m.groups()) if m else nan
 
 
-def cli_png_s(build, picture, workdir, level):
-    out = os.path.join(workdir, "blur.png")
-    t = time.perf_counter()
-    subprocess.run([os.path.join(build, "atelier-cli"), "blur", "--kernel", "gaussian_blur_canny", "--compression",
-                    str(level), picture, out], check=True, capture_output=True)
-    return time.perf_counter() - t
+def cli_time_ms(build, picture, case, threads, workdir):
+    """The median of `atelier-cli CASE PICTURE out.bmp --repeat 5 --time`, in milliseconds."""
+    env = dict(os.environ, OMP_NUM_THREADS=str(threads))
+    r = subprocess.run([os.path.join(build, "atelier-cli")] + case.split() +
+                       [picture, os.path.join(workdir, "cli.bmp"), "--repeat", "5", "--time"],
+                       env=env, capture_output=True, text=True, check=True)
+    m = re.search(r": median ([0-9.]+) ms", r.stderr)
+    if not m:
+        raise RuntimeError(f"atelier-cli {case} --time printed no median: {r.stderr}")
+    return float(m.group(1))
 
 
-def opencv_png_s(picture, workdir, level):
-    out = os.path.join(workdir, "blur-cv.png")
-    blur5 = np.array([[2, 4, 5, 4, 2], [4, 9, 12, 9, 4], [5, 12, 15, 12, 5], [4, 9, 12, 9, 4], [2, 4, 5, 4, 2]],
-                     np.float32) / 159
+def pinned(cores):
+    """A preexec_fn keeping the child on the first 'cores' processors this process may use."""
+    cpus = sorted(os.sched_getaffinity(0))[:cores]
+    return lambda: os.sched_setaffinity(0, cpus)
+
+
+def whole_run_s(cmd, cores, env=None):
+    """Wall seconds of one whole process on 'cores' processors, and its standard output."""
     t = time.perf_counter()
-    img = cv2.imread(picture, cv2.IMREAD_COLOR)
-    r = cv2.filter2D(img, -1, blur5, borderType=cv2.BORDER_CONSTANT)
-    cv2.imwrite(out, r, [cv2.IMWRITE_PNG_COMPRESSION, level])
-    return time.perf_counter() - t
+    r = subprocess.run(cmd, check=True, capture_output=True, text=True, env=env, preexec_fn=pinned(cores))
+    return time.perf_counter() - t, r.stdout
+
+
+def whole_runs(build, picture, workdir, cores):
+    """(atelier-cli s, cv2 process s, cv2 inside its process s, our bytes, cv2's bytes) for one round."""
+    ours_out, cv_out = os.path.join(workdir, "blur.png"), os.path.join(workdir, "blur-cv.png")
+    env = dict(os.environ, OMP_NUM_THREADS=str(cores))
+    o, _ = whole_run_s([os.path.join(build, "atelier-cli"), "blur", "--kernel", "gaussian_blur_canny", picture,
+                        ours_out], cores, env)
+    c, out = whole_run_s([sys.executable, "-c", CV2_RUN, picture, cv_out, str(cores)], cores)
+    return o, c, float(out.strip()), os.path.getsize(ours_out), os.path.getsize(cv_out)
 
 
 def fmt(v, unit=""):
@@ -285,7 +322,7 @@ def main():
         sys.exit(f"cannot read {a.picture}")
     h, w = img.shape[:2]
     cores = len(os.sched_getaffinity(0))
-    threads = [int(t) for t in a.threads.split(",")] if a.threads else sorted({1, cores})
+    threads = [int(t) for t in a.threads.split(",")] if a.threads else sorted({1, min(2, cores), cores})
     rows = [r for r in ROWS if not a.only or a.only in r[0]]
     in_place = [c for c in IN_PLACE if not a.only or a.only in c]
     ops = peers(img)
@@ -312,12 +349,16 @@ def main():
     deux = {(c, t): [] for c in in_place for t in threads}
     scaling = [c for c in SCALING if not a.only or a.only in c]
     small = {(c, t): [] for c in scaling for t in threads}
+    cli = {(r[0], t): [] for r in rows for t in threads}
+    whole = {t: [] for t in threads}
+    workdir_cli = tempfile.TemporaryDirectory()
     for k in range(a.rounds):
         for t in threads:
             for row in rows:
                 case, peer = row
                 if len(ours[(case, t)]) <= k:  # a filter with two rows is timed once a round
                     ours[(case, t)].append(ours_ms(a.build, a.picture, "fast/", case, t))
+                    cli[(case, t)].append(cli_time_ms(a.build, a.picture, case, t, workdir_cli.name))
                 cv2.setNumThreads(t)
                 theirs[(row, t)].append(median_ms(ops[peer]))
             for case in in_place:
@@ -325,7 +366,9 @@ def main():
                 place[(case, t)].append(ours_ms(a.build, a.picture, "fast-in-place/", case, t))
             for case in scaling:
                 small[(case, t)].append(ours_ms(a.build, a.picture, "fast-1mp/", case, t))
+            whole[t].append(whole_runs(a.build, a.picture, workdir_cli.name, t))
         print(f"round {k + 1} of {a.rounds} done", file=sys.stderr, flush=True)
+    workdir_cli.cleanup()
 
     md = ["| filter | OpenCV operation | " + " | ".join(
         f"ours {t} thr, ms | OpenCV {t} thr, ms | ratio {t} thr" for t in threads) + " |",
@@ -339,6 +382,25 @@ def main():
             cells += [fmt(o), fmt(c), f"{o / c:.2f}"]
         md.append(f"| {case} | {peer} | " + " | ".join(cells) + " |")
     print("\n".join(md))
+
+    md_cli = ["| filter | OpenCV operation | " + " | ".join(
+        f"alone {t} thr, ms | atelier-cli {t} thr, ms | OpenCV {t} thr, ms | ratio {t} thr" for t in threads) + " |",
+              "|---|---|" + "---:|---:|---:|---:|" * len(threads)]
+    for case, peer in rows:
+        cells = []
+        for t in threads:
+            o = statistics.median(ours[(case, t)])
+            l = statistics.median(cli[(case, t)])
+            c = statistics.median(theirs[((case, peer), t)])
+            cells += [fmt(o), fmt(l), fmt(c), f"{l / c:.2f}"]
+        md_cli.append(f"| {case} | {peer} | " + " | ".join(cells) + " |")
+    blur = "blur --kernel normal_blur"
+    if len(threads) > 1 and (blur, threads[0]) in cli:
+        b = [statistics.median(cli[(blur, t)]) for t in threads]
+        md_cli += ["", f"`{blur}` through atelier-cli: " + ", ".join(
+            f"{t} threads {b[0] / v:.1f}x faster than {threads[0]}" for t, v in zip(threads[1:], b[1:])) + "."]
+    print()
+    print("\n".join(md_cli))
 
     md2 = ["| filter | " + " | ".join(f"two pictures {t} thr, ms | same picture {t} thr, ms | ratio {t} thr"
                                       for t in threads) + " |",
@@ -372,24 +434,24 @@ def main():
             m = peak_rss_mb(a.build, a.picture, case, workdir)
             pic, kept, undo = window_mb(a.build, a.picture, case)
             md3.append(f"| {case} | {fmt(m)} | {m / picture_mb:.2f} | {fmt(pic)} | {fmt(kept)} | {fmt(undo)} |")
-        ours_png = [cli_png_s(a.build, a.picture, workdir, PNG_LEVEL) for _ in range(a.rounds)]
-        cv2.setNumThreads(cores)
-        cv_png = [opencv_png_s(a.picture, workdir, PNG_LEVEL) for _ in range(a.rounds)]
     print()
     print("\n".join(md3))
-    o, c = statistics.median(ours_png), statistics.median(cv_png)
-    png = (f"Whole run, read + blur (gaussian_blur_canny) + write PNG at zlib level {PNG_LEVEL}, all cores: "
-           f"atelier-cli {o:.2f} s (process start included), OpenCV {c:.2f} s (in this script), ratio {o / c:.2f}")
+    png = ["| cores | atelier-cli, s | cv2 process, s | ratio | cv2 inside its process, s | atelier-cli's file, MB | "
+           "cv2's file, MB |", "|---:|---:|---:|---:|---:|---:|---:|"]
+    for t in threads:
+        o, c, inside = (statistics.median(r[i] for r in whole[t]) for i in range(3))
+        png.append(f"| {t} | {o:.3f} | {c:.3f} | {o / c:.2f} | {inside:.3f} | {whole[t][-1][3] / 1e6:.1f} | "
+                   f"{whole[t][-1][4] / 1e6:.1f} |")
     print()
-    print(png)
+    print("\n".join(png))
     if a.markdown:
-        write_markdown(a.markdown, head, md, md2, md3, md4, png)
+        write_markdown(a.markdown, head, md, md_cli, md2, md3, md4, png)
 
 
 BEGIN, END = "<!-- bench/compare.py: begin -->", "<!-- bench/compare.py: end -->"
 
 
-def write_markdown(path, head, md, md2, md3, md4, png):
+def write_markdown(path, head, md, md_cli, md2, md3, md4, png):
     """Writes this script's tables between its markers in path, keeping the rest of the file."""
     block = [BEGIN, "## Filters against OpenCV", "",
              "Generated by `/usr/bin/python3 bench/compare.py PICTURE --markdown bench/RESULTS.md` "
@@ -400,6 +462,12 @@ def write_markdown(path, head, md, md2, md3, md4, png):
              "Milliseconds per call, the picture already decoded; ratio = ours / OpenCV at the same thread "
              "count (below 1: ours is faster). The OpenCV operations are near neighbours, not the same "
              "computations: ours reproduce the reference versions bit for bit.", ""] + md + [
+             "", "### Through the command line", "",
+             "The same filters through `atelier-cli FILTER PICTURE out.bmp --repeat 5 --time`, the median of its "
+             "five runs (the picture decoded once; the result's allocation and everything around the filter's "
+             "call included; each run after the first writes into the pictures of the run before it, as a "
+             "batch's pictures do), beside the filter alone (the table above) and the same OpenCV figures; "
+             "ratio = atelier-cli / OpenCV.", ""] + md_cli + [
              "", "### Same picture as source and destination", ""] + md2 + [
              "", "### A small picture on every core", "",
              "The 1000x1000 middle of the picture, milliseconds per call (median of the rounds).", ""] + md4 + [
@@ -411,7 +479,14 @@ def write_markdown(path, head, md, md2, md3, md4, png):
              "run of the filter from picture 0 into picture 1 adds to its resident set at its peak, what stays "
              "after it, and the bytes of the undo history's copy of the output, which it keeps in a temporary file "
              "rather than in memory.", ""] + md3 + [
-             "", "### Blur to PNG", "", png + ".", END]
+             "", "### Whole runs: read, blur, write PNG", "",
+             "Whole processes, wall seconds, median of the rounds, each pinned to the first 1, 2 or all "
+             "processors (`sched_setaffinity`; OMP_NUM_THREADS and cv2.setNumThreads the same): "
+             "`atelier-cli blur --kernel gaussian_blur_canny PICTURE out.png` at its default PNG level against "
+             "a Python process running cv2.imread, filter2D of the same 5x5 kernel and cv2.imwrite at its "
+             "default (the interpreter's start and OpenCV's import included; the column after the ratio is "
+             "OpenCV's time inside that process, from the read to the written file). Taken in turn, ours then "
+             "OpenCV's, in every round.", ""] + png + [END]
     text = open(path).read() if os.path.exists(path) else "# Benchmark results\n\n"
     if BEGIN in text and END in text:
         before, after = text.split(BEGIN, 1)[0], text.split(END, 1)[1]
