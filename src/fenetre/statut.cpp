@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "fenetre/presentation.h"
+#include "filtres/registre.h"
 #include "fenetre/vue.h"
 
 struct Statut {
@@ -80,11 +81,11 @@ gchar* valeur_a_virgule(GtkScale* echelle, gdouble valeur, gpointer) {
 }  // namespace
 
 Statut* statut_creer(Presentation* p) {
-    // One decimal separator in the whole window: the sliders too.
-    for (GtkHScale* h : {p->hscale_contraste, p->hscale_luminosite, p->hscale_noir_blanc, p->hscale_pastel,
-                         p->hscale_canny_high, p->hscale_canny_low, p->hscale_smart_sensitivity,
-                         p->hscale_pastel_cartoon})
-        if (h != nullptr) g_signal_connect(h, "format-value", G_CALLBACK(valeur_a_virgule), nullptr);
+    // One decimal separator in the whole window: every described slider too.
+    for (const ReglageFenetre& r : registre_reglages_fenetre()) {
+        GObject* h = r.curseur ? presentation_objet(p, r.widget) : nullptr;
+        if (GTK_IS_SCALE(h)) g_signal_connect(h, "format-value", G_CALLBACK(valeur_a_virgule), nullptr);
+    }
     auto* s = new Statut();
     s->p = p;
     GtkWidget* contenu = gtk_bin_get_child(GTK_BIN(p->mainwindow));
