@@ -5,7 +5,9 @@
 // The program shows the windows as the application does, ticks the preview
 // and, for SECONDS (default 5), drags a slider of FILTER (canny, the
 // default: its high threshold; smart-blur: its sensitivity; blur-free
-// brightness: "brightness") one step every 100 ms while key presses go
+// brightness: "brightness"; median: its size radios in turn; morphology:
+// the iterations of an opening by the 5x5 square, 1 to 4) one step every
+// 100 ms while key presses go
 // through the X server every 10 ms. ZOOM is "fit" (the default, the whole
 // picture in each pane) or a zoom such as 1 (the pane shows a part, which
 // the preview computes first when whole runs are slow). It reports how long
@@ -19,6 +21,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,6 +47,7 @@ struct Mesure {
     int montres_partiels = 0;
     GtkRange* curseur = nullptr;
     double bas = 0, haut = 0, pas_valeur = 1;
+    std::function<void(int)> regler;  // step k of a filter without a slider
     gint64 dernier_pas = 0;  // time of the last slider step not yet answered
     std::vector<double> reponses_ms;
 };
@@ -66,8 +70,12 @@ gboolean envoyer_touche(gpointer) {
 
 gboolean glisser(gpointer) {
     if (g_get_monotonic_time() > M.fin) return G_SOURCE_REMOVE;
-    const int etendue = static_cast<int>((M.haut - M.bas) / M.pas_valeur);
-    gtk_range_set_value(M.curseur, M.bas + M.pas_valeur * (M.pas++ % std::max(etendue, 1)));
+    if (M.regler) {
+        M.regler(M.pas++);
+    } else {
+        const int etendue = static_cast<int>((M.haut - M.bas) / M.pas_valeur);
+        gtk_range_set_value(M.curseur, M.bas + M.pas_valeur * (M.pas++ % std::max(etendue, 1)));
+    }
     M.dernier_pas = g_get_monotonic_time();
     return G_SOURCE_CONTINUE;
 }
@@ -116,8 +124,20 @@ int main(int argc, char* argv[]) {
         M.curseur = GTK_RANGE(p->hscale_smart_sensitivity), M.bas = 5, M.haut = 60;
     } else if (filtre == "brightness") {
         M.curseur = GTK_RANGE(p->hscale_luminosite), M.bas = -100, M.haut = 100, M.pas_valeur = 5;
+    } else if (filtre == "median") {
+        M.regler = [p](int k) {
+            const char* tailles[] = {"radiobutton_median_3", "radiobutton_median_5", "radiobutton_median_7"};
+            gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(presentation_objet(p, tailles[k % 3])), TRUE);
+        };
+    } else if (filtre == "morphology") {
+        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(presentation_objet(p, "radiobutton_morpho_ouverture")), TRUE);
+        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(presentation_objet(p, "radiobutton_morpho_5")), TRUE);
+        M.regler = [p](int k) {
+            gtk_spin_button_set_value(GTK_SPIN_BUTTON(presentation_objet(p, "spinbutton_morpho_iterations")), 1 + k % 4);
+        };
     } else {
-        std::fprintf(stderr, "FILTER is canny, smart-blur or brightness, not '%s'\n", filtre.c_str());
+        std::fprintf(stderr, "FILTER is canny, smart-blur, brightness, median or morphology, not '%s'\n",
+                     filtre.c_str());
         return 2;
     }
     if (zoom != "fit") {
