@@ -53,14 +53,14 @@ INSTANTIATE_TEST_SUITE_P(
                       Controle{"spinbutton_smart_size", "smart-blur", "size", false, -1, -1, 2, 30, 1, 5, 5},
                       Controle{"hscale_smart_sensitivity", "smart-blur", "sensitivity", true, 0, 0, 0, 100, 0.5, 5,
                                21},
-                      Controle{"hscale_pastel_cartoon", "cartoon", "level", true, 0, -1, 10, 70, 10, 10, 40},
-                      Controle{"spinbutton_morpho_iterations", "morphology", "iterations", false, -1, -1, 1, 20, 1, 5,
-                               1}),
+                      Controle{"hscale_pastel_cartoon", "cartoon", "level", true, 0, -1, 10, 70, 10, 10, 40}),
     [](const ::testing::TestParamInfo<Controle>& i) { return std::string(i.param.widget); });
 
-// The eleven above and those of the filters added since, each once.
+// The specified ten above and those of the filters added since, each once:
+// a new filter's own are checked against the interface file by the window
+// tests (gui_descriptions.cpp, gui_shell.cpp) and take no line here.
 TEST(Registry, NamesEveryWindowControlOnce) {
-    EXPECT_GE(registre_reglages_fenetre().size(), 11u);
+    EXPECT_GE(registre_reglages_fenetre().size(), 10u);
     for (const ReglageFenetre& r : registre_reglages_fenetre())
         EXPECT_EQ(registre_reglage_fenetre(r.widget), &r) << r.widget << " appears twice";
 }

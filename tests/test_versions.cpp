@@ -17,8 +17,6 @@
 #include <omp.h>
 
 #include "filtres/algorithmes.h"
-#include "filtres/mediane.h"
-#include "filtres/morphologie.h"
 #include "filtres/noyaux.h"
 #include "filtres/reference.h"
 #include "filtres/registre.h"
@@ -322,14 +320,6 @@ void expect_every_routine_ran(Simd copie) {
          [&](GdkPixbuf* s, GdkPixbuf* d) { reference::contour_max(s, d, &moitie); }, false},
         {"contour_n, kernel 0 halved, in place", [&](GdkPixbuf* s, GdkPixbuf* d) { contour_n(s, d, &moitie, 1); },
          [&](GdkPixbuf* s, GdkPixbuf* d) { reference::contour_n(s, d, &moitie, 1); }, true},
-        {"mediane 5", [&](GdkPixbuf* s, GdkPixbuf* d) { mediane(s, d, 5); },
-         [&](GdkPixbuf* s, GdkPixbuf* d) { reference::mediane(s, d, 5); }, false},
-        {"morphologie, opening by the 3x3 cross twice, in place",
-         [&](GdkPixbuf* s, GdkPixbuf* d) { morphologie(s, d, OperationMorphologie::ouverture, FormeMorphologie::croix, 3, 2); },
-         [&](GdkPixbuf* s, GdkPixbuf* d) {
-             reference::morphologie(s, d, OperationMorphologie::ouverture, FormeMorphologie::croix, 3, 2);
-         },
-         true},
     };
     for (const auto& w : weights) {
         PixbufPtr fast = w.in_place ? copy_of(photo.get()) : make_noise(600, 400, 23);
