@@ -5,9 +5,14 @@
 #include <gdk/gdkkeysyms.h>
 #include <glib/gstdio.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 
+#include "fenetre/commande.h"
+#include "fenetre/defauts.h"
 #include "fenetre/disposition.h"
+#include "fenetre/recents.h"
 #include "fenetre/echelle.h"
 #include "fenetre/histogrammes.h"
 #include "fenetre/pyramide.h"
@@ -371,4 +376,85 @@ TEST_F(Compare, EdgeMapKeepsItsLinesWhenFitted) {
     vue_reduction(p_->vue, ChoixReduction::Moyenne);
     EXPECT_EQ(vue_reduction_de(p_->vue, 0), Reduction::Moyenne);
     EXPECT_EQ(vue_reduction_de(p_->vue, 1), Reduction::Moyenne);
+}
+
+// An output's title names the filter and its settings; "Aperçu" while a
+// preview shows; undo says what it took back.
+TEST_F(Compare, PaneTitlesNameTheFilterItsSettingsAndThePreview) {
+    show(test_photo_path("chelsea.png"));
+    ASSERT_FALSE(HasFatalFailure());
+    auto titre = [&](int i) {
+        GtkWidget* l = gtk_frame_get_label_widget(GTK_FRAME(frame(i)));
+        return std::string(gtk_label_get_text(GTK_LABEL(l)));
+    };
+    EXPECT_EQ(titre(0), "Image 0");
+    EXPECT_EQ(titre(1), "Image 1 — niveaux de gris");
+    set_active(p_->radiobutton_sortie1, true);
+    click("button_command_canny");
+    const std::string t = titre(1);
+    EXPECT_EQ(t.rfind("Image 1 — Canny — ", 0), 0u) << t;
+    EXPECT_NE(t.find("high 15"), std::string::npos) << t;
+    EXPECT_NE(t.find("low 10"), std::string::npos) << t;
+    PixbufPtr rouge = make_uniform(451, 300, {250, 10, 20});
+    presentation_montrer_apercu(1, rouge.get());
+    EXPECT_EQ(titre(1), "Image 1 — Aperçu");
+    presentation_montrer_apercu(1, nullptr);
+    EXPECT_EQ(titre(1), t);
+    commande_annuler();
+    EXPECT_EQ(titre(1), "Image 1 — Canny annulé");
+}
+
+// "Valeurs par défaut" puts a page's controls back as the window started.
+TEST_F(Compare, DefaultsButtonResetsItsPage) {
+    show(test_photo_path("chelsea.png"));
+    ASSERT_FALSE(HasFatalFailure());
+    const double contraste = gtk_range_get_value(GTK_RANGE(p_->hscale_contraste));
+    const double haut = gtk_range_get_value(GTK_RANGE(p_->hscale_canny_high));
+    gtk_range_set_value(GTK_RANGE(p_->hscale_contraste), 3.5);
+    gtk_range_set_value(GTK_RANGE(p_->hscale_canny_high), 200);
+    set_active(p_->radiobutton_canny_kirsch, true);
+    set_active(p_->radiobutton_quantiz_3, true);
+    set_active(p_->checkbutton_filtre[12], true);
+    GtkNotebook* carnet = GTK_NOTEBOOK(object("notebook_commandes"));
+    ASSERT_NE(carnet, nullptr);
+    // The Canny page alone first.
+    int page_canny = -1, page_tons = -1, page_contours = -1;
+    for (int i = 0; i < gtk_notebook_get_n_pages(carnet); ++i) {
+        GtkWidget* page = gtk_notebook_get_nth_page(carnet, i);
+        if (gtk_widget_is_ancestor(GTK_WIDGET(p_->hscale_canny_high), page)) page_canny = i;
+        if (gtk_widget_is_ancestor(GTK_WIDGET(p_->hscale_contraste), page)) page_tons = i;
+        if (gtk_widget_is_ancestor(GTK_WIDGET(p_->checkbutton_filtre[12]), page)) page_contours = i;
+    }
+    ASSERT_GE(page_canny, 0);
+    ASSERT_TRUE(defauts_retablir(p_, page_canny));
+    EXPECT_DOUBLE_EQ(gtk_range_get_value(GTK_RANGE(p_->hscale_canny_high)), haut);
+    EXPECT_TRUE(is_active(p_->radiobutton_canny_croix));
+    EXPECT_DOUBLE_EQ(gtk_range_get_value(GTK_RANGE(p_->hscale_contraste)), 3.5) << "another page is left alone";
+    ASSERT_TRUE(defauts_retablir(p_, page_tons));
+    EXPECT_DOUBLE_EQ(gtk_range_get_value(GTK_RANGE(p_->hscale_contraste)), contraste);
+    EXPECT_FALSE(is_active(p_->radiobutton_quantiz_3));
+    ASSERT_TRUE(defauts_retablir(p_, page_contours));
+    EXPECT_FALSE(is_active(p_->checkbutton_filtre[12]));
+    EXPECT_FALSE(defauts_retablir(p_, 99));
+}
+
+// The open dialog's thumbnail: a picture file gives one and its size; a
+// folder or a FIFO gives none and is never opened.
+TEST(OpenThumbnail, OnlyRegularPictureFiles) {
+    int w = 0, h = 0;
+    PixbufPtr v(recents_vignette(test_photo_path("chelsea.png").c_str(), 180, &w, &h));
+    ASSERT_TRUE(v);
+    EXPECT_EQ(w, 451);
+    EXPECT_EQ(h, 300);
+    EXPECT_EQ(gdk_pixbuf_get_width(v.get()), 180);
+    EXPECT_EQ(gdk_pixbuf_get_height(v.get()), 120);
+    gchar* dir = g_dir_make_tmp("atelier-gui-XXXXXX", nullptr);
+    EXPECT_EQ(recents_vignette(dir, 180, &w, &h), nullptr);
+    EXPECT_EQ(w, 0);
+    const std::string fifo = std::string(dir) + "/tube.png";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(recents_vignette(fifo.c_str(), 180, &w, &h), nullptr) << "a FIFO would block the dialog";
+    g_unlink(fifo.c_str());
+    g_rmdir(dir);
+    g_free(dir);
 }

@@ -39,9 +39,17 @@ bool rejouer(int (*pas)(Historique*, GdkPixbuf* const[2]), bool annuler) {
     return true;
 }
 
+std::string& reglages_suivants() {
+    static std::string r;
+    return r;
+}
+
 }  // namespace
 
-Commande::Commande(const char* nom, GdkPixbuf* sortie) : nom_(nom) {
+void commande_reglages_suivants(const std::string& reglages) { reglages_suivants() = reglages; }
+
+Commande::Commande(const char* nom, GdkPixbuf* sortie) : nom_(nom), reglages_(std::move(reglages_suivants())) {
+    reglages_suivants().clear();
     Presentation* p = G_presentation;
     if (p == nullptr) return;
     if (p->historique != nullptr) {
@@ -61,7 +69,7 @@ Commande::~Commande() {
     occupation_.reset();
     // The output holds the committed result: a preview of it steps aside.
     apercu_images_changees(G_apercu);
-    if (!echouee_) vue_contenu_change(p->vue, numero_, nom_);
+    if (!echouee_) vue_contenu_change(p->vue, numero_, reglages_.empty() ? nom_ : nom_ + " — " + reglages_);
     if (echouee_)
         statut_message(p->statut, nom_ + " : échec, image inchangée");
     else

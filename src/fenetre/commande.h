@@ -24,12 +24,17 @@ public:
 
 private:
     std::string nom_;
+    std::string reglages_;  // for the pane's title
     bool garde_ = true;  // the output was kept for undo
     int pas_possibles_ = 4;
     int numero_ = 0;  // the output written, 1 or 2  // undo steps the history can hold at this size
     bool echouee_ = false;
     std::unique_ptr<Occupation> occupation_;
 };
+
+// The settings the next command runs with, for its pane's title
+// ("high 15, low 10"); the next Commande takes and clears them.
+void commande_reglages_suivants(const std::string& reglages);
 
 // Undo and redo of the last filter on the outputs of G_presentation, with
 // the output's widget redrawn and the status bar told. False when there was

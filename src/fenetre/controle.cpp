@@ -7,7 +7,9 @@
 #include "fenetre/enregistrement.h"
 #include "fenetre/historique.h"
 #include "fenetre/lecture.h"
+#include "fenetre/legende.h"
 #include "fenetre/menus.h"
+#include "fenetre/recents.h"
 #include "fenetre/statut.h"
 #include "filtres/registre.h"
 #include "image/pixbuf_io.h"
@@ -157,6 +159,7 @@ GtkWidget* controle_dialogue_ouvrir(Controle* c) {
     GtkWidget* d = gtk_file_chooser_dialog_new("Ourvir image...", nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, "gtk-cancel",
                                                GTK_RESPONSE_CANCEL, "gtk-open", GTK_RESPONSE_ACCEPT, nullptr);
     ajouter_filtres(d);
+    recents_apercu_dialogue(d);
     gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(d), c->dossier_ouvrir.c_str());
     return d;
 }
@@ -196,6 +199,7 @@ bool controle_ouvrir_fichier(Controle* c, const char* fichier, const char* dossi
     presentation_installer_images(c->presentation, std::move(images));
     statut_message(c->presentation->statut, std::string("Image 0 : ") + fichier);
     c->fichier_ouvrir = fichier;
+    recents_ajouter(fichier);
     if (dossier != nullptr) c->dossier_ouvrir = dossier;
     presentation_set_title(c->presentation, c->fichier_ouvrir.c_str());
     // What decoded is shown, under its name; the user is told the rest is
@@ -264,6 +268,11 @@ void appliquer_cartoon(int first, int last) {
         g_warning("%s", erreur.c_str());
         return;
     }
+    // The family of the button pressed, in place of the one the window shows.
+    std::vector<std::pair<std::string, Valeur>> vus;
+    for (const auto& [nom, val] : valeurs)
+        if (nom != "family" || &val == &valeurs.back().second) vus.emplace_back(nom, val);
+    commande_reglages_suivants(legende_valeurs(*cartoon, vus));
     controle_appliquer(cartoon->titre, cartoon->preparer(r, Version::Rapide));
 }
 
@@ -274,6 +283,7 @@ bool controle_executer(const FiltreRegistre& filtre) {
         if (label != nullptr && filtre.message != nullptr) gtk_label_set_text(GTK_LABEL(label), filtre.message);
         return false;
     }
+    commande_reglages_suivants(legende_reglages(G_presentation, filtre));
     controle_appliquer(filtre.titre, appel);
     return true;
 }

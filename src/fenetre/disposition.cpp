@@ -4,8 +4,10 @@
 
 #include <string>
 
+#include "fenetre/defauts.h"
 #include "fenetre/histogrammes.h"
 #include "fenetre/menus.h"
+#include "fenetre/recents.h"
 #include "fenetre/presentation.h"
 #include "fenetre/statut.h"
 
@@ -237,6 +239,8 @@ void disposition_installer(Presentation* p) {
     g_signal_connect(p->mainwindow, "key-press-event", G_CALLBACK(disposition_touche), p);
     g_signal_connect(p->mainwindow, "key-release-event", G_CALLBACK(disposition_touche), p);
     histogrammes_installer(p);
+    defauts_installer(p);
+    recents_installer(p);
     synchroniser(e);
 }
 

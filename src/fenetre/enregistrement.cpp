@@ -43,7 +43,12 @@ GtkEntry* entree_du_nom(GtkWidget* w) {
 
 void filtre_change(GObject* objet, GParamSpec*, gpointer) {
     GtkFileChooser* fc = GTK_FILE_CHOOSER(objet);
-    const char* format = format_du_filtre(gtk_file_chooser_get_filter(fc));
+    // The chooser tells of its filter again as it reads folders (while a
+    // path is typed, too): only a filter the user changed renames.
+    GtkFileFilter* filtre = gtk_file_chooser_get_filter(fc);
+    if (g_object_get_data(objet, "atelier-filtre") == filtre) return;
+    g_object_set_data(objet, "atelier-filtre", filtre);
+    const char* format = format_du_filtre(filtre);
     if (format == nullptr) return;
     const std::string nom = enregistrement_nom_tape(GTK_WIDGET(objet));
     const std::string nouveau = enregistrement_nom_pour(nom, format);
@@ -76,6 +81,7 @@ std::string enregistrement_nom_pour(const std::string& nom, const char* format) 
 }
 
 void enregistrement_suivre_filtre(GtkWidget* dialogue) {
+    g_object_set_data(G_OBJECT(dialogue), "atelier-filtre", gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(dialogue)));
     g_signal_connect(dialogue, "notify::filter", G_CALLBACK(filtre_change), nullptr);
 }
 
