@@ -45,11 +45,16 @@ GtkNotebook* carnet_de(GtkWidget* w, GtkNotebook* exclu) {
     return trouve;
 }
 
-// Where a page's button goes: the box the page's controls stand in.
-GtkBox* boite_de(GtkWidget* page) {
-    GtkWidget* w = page;
-    while (GTK_IS_BIN(w) && !GTK_IS_BOX(w)) w = gtk_bin_get_child(GTK_BIN(w));
-    return GTK_IS_BOX(w) ? GTK_BOX(w) : nullptr;
+// The command window's row of buttons (the one of Fermer).
+GtkWidget* trouver_boite_boutons(GtkWidget* w) {
+    if (GTK_IS_BUTTON_BOX(w)) return w;
+    if (!GTK_IS_CONTAINER(w) || GTK_IS_NOTEBOOK(w)) return nullptr;
+    GtkWidget* trouve = nullptr;
+    GList* enfants = gtk_container_get_children(GTK_CONTAINER(w));
+    for (GList* e = enfants; e != nullptr && trouve == nullptr; e = e->next)
+        trouve = trouver_boite_boutons(GTK_WIDGET(e->data));
+    g_list_free(enfants);
+    return trouve;
 }
 
 Pages* pages_de(Presentation* p) {
@@ -71,21 +76,22 @@ void defauts_installer(Presentation* p) {
         std::vector<Depart> departs;
         relever(page, departs);
         pg->pages.push_back(std::move(departs));
-        GtkBox* boite = boite_de(page);
-        if (boite == nullptr) continue;
-        GtkWidget* ligne = gtk_hbox_new(FALSE, 0);
-        GtkWidget* bouton = gtk_button_new_with_mnemonic("_Valeurs par défaut");
-        gtk_widget_set_tooltip_text(bouton, "Les réglages de cette page comme au démarrage");
-        g_object_set_data(G_OBJECT(bouton), "atelier-page", GINT_TO_POINTER(i));
-        g_signal_connect(bouton, "clicked", G_CALLBACK(+[](GtkButton* b, gpointer d) {
-                             defauts_retablir(static_cast<Presentation*>(d),
-                                              GPOINTER_TO_INT(g_object_get_data(G_OBJECT(b), "atelier-page")));
-                         }),
-                         p);
-        gtk_box_pack_end(GTK_BOX(ligne), bouton, FALSE, FALSE, 4);
-        gtk_box_pack_end(boite, ligne, FALSE, FALSE, 4);
-        gtk_widget_show_all(ligne);
     }
+    // One button beside Fermer, for the page on show: the pages keep their
+    // height (each shows its buttons whole on a small screen).
+    GtkWidget* boite = trouver_boite_boutons(GTK_WIDGET(p->commandwindow));
+    if (boite == nullptr) return;
+    GtkWidget* bouton = gtk_button_new_with_mnemonic("_Valeurs par défaut");
+    gtk_widget_set_tooltip_text(bouton, "Les réglages de la page affichée comme au démarrage");
+    g_signal_connect(bouton, "clicked", G_CALLBACK(+[](GtkButton*, gpointer d) {
+                         auto* pr = static_cast<Presentation*>(d);
+                         if (Pages* x = pages_de(pr)) defauts_retablir(pr, gtk_notebook_get_current_page(x->carnet));
+                     }),
+                     p);
+    gtk_box_pack_start(GTK_BOX(boite), bouton, FALSE, FALSE, 0);
+    if (GTK_IS_BUTTON_BOX(boite)) gtk_button_box_set_child_secondary(GTK_BUTTON_BOX(boite), bouton, TRUE);
+    gtk_widget_show(bouton);
+    g_object_set_data(G_OBJECT(p->commandwindow), "atelier-bouton-defauts", bouton);
 }
 
 bool defauts_retablir(Presentation* p, int page) {

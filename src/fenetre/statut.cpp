@@ -90,24 +90,33 @@ Statut* statut_creer(Presentation* p) {
     s->p = p;
     GtkWidget* contenu = gtk_bin_get_child(GTK_BIN(p->mainwindow));
     if (!GTK_IS_BOX(contenu)) return s;
-    // Two lines: the picture's size, the zoom and the pixel read-out above;
-    // the comparison (while one is shown) and the message line below.
+    // Two lines: the pixel read-out alone above (the whole width for the
+    // three pictures' values, cut rather than widening the window); the
+    // picture's size, the zoom, the comparison (while one is shown) and the
+    // message line below.
     s->boite = gtk_vbox_new(FALSE, 0);
     g_object_add_weak_pointer(G_OBJECT(s->boite), reinterpret_cast<gpointer*>(&s->boite));
     GtkWidget* haut = gtk_hbox_new(FALSE, 0);
     GtkWidget* bas = gtk_hbox_new(FALSE, 0);
     gtk_box_pack_start(GTK_BOX(s->boite), haut, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(s->boite), bas, FALSE, FALSE, 0);
-    s->taille = etiquette(haut, 12);
-    s->zoom = etiquette(haut, 17);
-    s->pixel = etiquette(haut, 52);
+    s->pixel = GTK_LABEL(gtk_label_new(""));
+    gtk_misc_set_alignment(GTK_MISC(s->pixel), 0.0f, 0.5f);
+    gtk_misc_set_padding(GTK_MISC(s->pixel), 4, 0);
+    gtk_label_set_ellipsize(s->pixel, PANGO_ELLIPSIZE_END);
+    gtk_label_set_width_chars(s->pixel, 20);
+    gtk_box_pack_start(GTK_BOX(haut), GTK_WIDGET(s->pixel), TRUE, TRUE, 0);
     gtk_widget_set_tooltip_text(GTK_WIDGET(s->pixel),
                                 "Le pixel sous le pointeur dans les trois images : R V B de l'image 0, 1 et 2");
+    s->taille = etiquette(bas, 12);
+    s->zoom = etiquette(bas, 17);
     s->comparaison = GTK_LABEL(gtk_label_new(""));
     gtk_misc_set_alignment(GTK_MISC(s->comparaison), 0.0f, 0.5f);
     gtk_misc_set_padding(GTK_MISC(s->comparaison), 4, 0);
+    gtk_label_set_ellipsize(s->comparaison, PANGO_ELLIPSIZE_END);
+    gtk_label_set_width_chars(s->comparaison, 16);
     g_object_add_weak_pointer(G_OBJECT(s->comparaison), reinterpret_cast<gpointer*>(&s->comparaison));
-    gtk_box_pack_start(GTK_BOX(bas), GTK_WIDGET(s->comparaison), FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(bas), GTK_WIDGET(s->comparaison), TRUE, TRUE, 0);
     GtkWidget* barre = gtk_statusbar_new();
     s->barre = GTK_STATUSBAR(barre);
     s->contexte = gtk_statusbar_get_context_id(s->barre, "atelier");
