@@ -64,14 +64,6 @@ struct DivisionFlottante {
     }
 };
 
-struct DivisionMagique {
-    std::uint32_t magique;
-    int decalage;
-    ATELIER_CORPS std::int32_t operator()(std::int32_t x) const {
-        return static_cast<std::int32_t>(
-            static_cast<std::uint16_t>((static_cast<std::uint32_t>(x) * magique) >> 16) >> decalage);
-    }
-};
 
 // One channel's result from its source value s and its blurred value b
 // (nettete.h): floor((a d + 5) / 10) as ((a d + 12805) * 52429) >> 19,
@@ -100,6 +92,38 @@ template <class T, class Div>
 void combiner_sse2(const guchar* s, const T* S, guchar* out, int n, const Div& div, std::int32_t demi,
                    std::int32_t a, std::int32_t seuil) {
     combiner(s, S, out, n, div, demi, a, seuil);
+}
+
+// The same for the 16-bit sums, every step in 16-bit lanes: the blurred
+// value as the high half of S x magique, |a d| <= 12750 and a d + 12805 <
+// 2^16, the division by 10 as the high half of u x 52429, shifted by 3.
+ATELIER_CORPS void combiner16(const guchar* __restrict s, const std::uint16_t* __restrict S, guchar* __restrict out,
+                              int n, std::uint16_t magique, int decalage, std::uint16_t demi, std::int16_t a,
+                              std::int16_t seuil) {
+    for (int k = 0; k < n; ++k) {
+        const std::uint16_t x = static_cast<std::uint16_t>(S[k] + demi);
+        const std::uint16_t b =
+            static_cast<std::uint16_t>(static_cast<std::uint16_t>((static_cast<std::uint32_t>(x) * magique) >> 16) >>
+                                       decalage);
+        const std::int16_t sv = s[k];
+        const std::int16_t d = static_cast<std::int16_t>(sv - static_cast<std::int16_t>(b));
+        const std::int16_t ad = static_cast<std::int16_t>(d < 0 ? -d : d);
+        const std::uint16_t u = static_cast<std::uint16_t>(static_cast<std::int16_t>(a * d) + 12805);
+        const std::uint16_t q = static_cast<std::uint16_t>(
+            static_cast<std::uint16_t>((static_cast<std::uint32_t>(u) * 52429u) >> 16) >> 3);
+        std::int16_t v = static_cast<std::int16_t>(sv + static_cast<std::int16_t>(q) - 1280);
+        v = v < 0 ? 0 : (v > 255 ? 255 : v);
+        out[k] = static_cast<guchar>(ad < seuil ? sv : v);
+    }
+}
+ATELIER_CIBLE_AVX2 void combiner16_avx2(const guchar* s, const std::uint16_t* S, guchar* out, int n,
+                                        std::uint16_t magique, int decalage, std::uint16_t demi, std::int16_t a,
+                                        std::int16_t seuil) {
+    combiner16(s, S, out, n, magique, decalage, demi, a, seuil);
+}
+void combiner16_sse2(const guchar* s, const std::uint16_t* S, guchar* out, int n, std::uint16_t magique,
+                     int decalage, std::uint16_t demi, std::int16_t a, std::int16_t seuil) {
+    combiner16(s, S, out, n, magique, decalage, demi, a, seuil);
 }
 
 // The Gaussian's vertical pass over n bytes of rows packed three bytes a
@@ -206,11 +230,13 @@ struct Masque {
             for (int x = 0; x < std::min(2, w); ++x) sommes_bord(x, y, t.s16.data());
             for (int x = std::max(2, w - 2); x < w; ++x) sommes_bord(x, y, t.s16.data());
             ici = rgb(y, t.rgb.data());
-            const DivisionMagique div{div16.magique, div16.decalage};
+            const auto m = static_cast<std::uint16_t>(div16.magique);
+            const auto h16 = static_cast<std::uint16_t>(demi);
+            const auto a16 = static_cast<std::int16_t>(a), seuil16 = static_cast<std::int16_t>(seuil);
             if (avx2)
-                combiner_avx2(ici, t.s16.data(), out, 3 * wd, div, demi, a, seuil);
+                combiner16_avx2(ici, t.s16.data(), out, 3 * wd, m, div16.decalage, h16, a16, seuil16);
             else
-                combiner_sse2(ici, t.s16.data(), out, 3 * wd, div, demi, a, seuil);
+                combiner16_sse2(ici, t.s16.data(), out, 3 * wd, m, div16.decalage, h16, a16, seuil16);
         } else {
             const guchar* r[2 * NETTETE_RAYON_MAX + 1];
             const std::size_t pas = 3 * static_cast<std::size_t>(w);
