@@ -53,7 +53,7 @@ void gris_ligne_sse2(const guchar* p, int n, guchar* g) {
 }
 
 void gris(const PixView& s, int y, int n, guchar* g) {
-    const bool avx2 = simd_actif() == Simd::avx2;
+    const bool avx2 = simd_choisir(Routine::egalisation_gris) == Simd::avx2;
     if (s.bpp == 3)
         avx2 ? gris_ligne_avx2<3>(s.at(0, y), n, g) : gris_ligne_sse2<3>(s.at(0, y), n, g);
     else

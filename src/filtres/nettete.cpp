@@ -219,7 +219,7 @@ struct Masque {
 
     void ligne(int y, Travail& t) const {
         const int R = n.rayon;
-        const bool avx2 = simd_actif() == Simd::avx2;
+        const bool avx2 = simd_choisir(Routine::nettete_ligne) == Simd::avx2;
         const guchar* ici = nullptr;
         const std::int32_t demi = static_cast<std::int32_t>(n.somme / 2);
         guchar* out = d.bpp == 3 && wd == w ? d.at(0, y) : t.sortie.data();

@@ -31,6 +31,7 @@ constexpr const char* NOMS[NOMBRE_DE_ROUTINES] = {
     "contour_ligne",       "contour_tuiles", "contour_n_ligne",       "contour_n_biais",
     "contour_max_candidats", "contour_max_sommes", "contour_max_bandes",
     "gradient_octets",     "smart_blur_fenetres",   "smart_blur_verts", "passes_rangees",
+    "egalisation_gris",    "nettete_ligne",
 };
 constexpr bool tous_nommes() {
     for (const char* n : NOMS)

@@ -50,6 +50,8 @@ enum class Routine {
     smart_blur_fenetres,     // smart_blur.cpp: flouter_par_fenetres
     smart_blur_verts,        // smart_blur.cpp: the ring of inverted greens
     passes_rangees,          // passes_rangees.cpp: the median's and morphology's passes
+    egalisation_gris,        // egalisation.cpp: gris
+    nettete_ligne,           // nettete.cpp: the unsharp mask's row (Gaussian and blend)
     nombre
 };
 constexpr int NOMBRE_DE_ROUTINES = static_cast<int>(Routine::nombre);
