@@ -4,10 +4,12 @@
 // takes at each place of a command line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "cli/manuel.h"
 #include "cli/options.h"
 #include "cli_util.h"
 #include "filtres/noyaux.h"
@@ -22,6 +24,21 @@ std::string roff(std::string s) {
     std::string r;
     for (char c : s) r += c == '-' ? std::string("\\-") : std::string(1, c);
     return r;
+}
+
+// docs/filters.md is what the descriptions say now: after a change to a
+// description, build/make_cli_docs --filters docs/filters.md writes it again.
+TEST(FiltersDocument, IsTheDescriptionsOfNow) {
+    const std::string chemin = std::string(ATELIER_SOURCE_DIR) + "/docs/filters.md";
+    const std::string engage = file_bytes(chemin);
+    const std::string attendu = documentation_filtres();
+    if (engage == attendu) return;
+    std::size_t i = 0;
+    while (i < engage.size() && i < attendu.size() && engage[i] == attendu[i]) ++i;
+    const std::size_t ligne = std::count(attendu.begin(), attendu.begin() + static_cast<long>(i), '\n') + 1;
+    ADD_FAILURE() << chemin << " is stale from line " << ligne << ": run build/make_cli_docs --filters docs/filters.md"
+                  << "\n  committed: " << engage.substr(i - std::min<std::size_t>(i, 20), 80)
+                  << "\n  generated: " << attendu.substr(i - std::min<std::size_t>(i, 20), 80);
 }
 
 TEST(ManualPage, NamesEveryFilterOptionAndKernel) {

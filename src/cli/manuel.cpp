@@ -1,5 +1,7 @@
 #include "cli/manuel.h"
 
+#include <glib.h>
+
 #include <set>
 #include <vector>
 
@@ -138,7 +140,96 @@ const char* const FICHIERS_FENETRE =
     "images/ovra.jpg are taken from PREFIX/share/atelier when installed, from the source tree's data/ "
     "otherwise. Canny writes its stage pictures into tmp/ of the working directory when that folder exists.";
 
+// ---------------------------------------------------------------------------
+// Markdown
+
+// A table cell: no bar, no line break.
+std::string cellule(std::string texte) {
+    std::string r;
+    for (char c : texte) r += c == '|' ? std::string("\\|") : c == '\n' ? std::string(" ") : std::string(1, c);
+    return r;
+}
+
+std::string code(const std::string& texte) { return "`" + texte + "`"; }
+
+std::string nombre(double v) {
+    char texte[G_ASCII_DTOSTR_BUF_SIZE];
+    return g_ascii_formatd(texte, sizeof texte, "%g", v);
+}
+
+// "`a`, `b`, `c`" or, for a long regular row, "`a` .. `z` (n)".
+std::string widgets(const std::vector<std::string>& ids) {
+    if (ids.size() > 8) return code(ids.front()) + " .. " + code(ids.back()) + " (" + std::to_string(ids.size()) + ")";
+    std::string t;
+    for (const std::string& id : ids) t += (t.empty() ? "" : ", ") + code(id);
+    return t;
+}
+
+// What the command window offers for an option: its widgets, their range and
+// its start there.
+std::string fenetre(const OptionFiltre& o) {
+    const ControleFenetre& c = o.fenetre;
+    std::string t;
+    switch (c.genre) {
+        case GenreControle::Aucun:
+            return "";
+        case GenreControle::Curseur:
+        case GenreControle::Spin:
+            t = std::string(c.genre == GenreControle::Curseur ? "slider " : "spin button ") + code(c.widgets.at(0)) +
+                ", " + nombre(c.min) + ".." + nombre(c.max) + " by " + nombre(c.pas);
+            break;
+        case GenreControle::Radios:
+            t = "radio buttons " + widgets(c.widgets) + (c.repli ? ", the last one never asked: taken when none of the others is active" : "") +
+                (!c.repli && c.requis ? ", one needed" : "");
+            break;
+        case GenreControle::Cases:
+            t = "check buttons " + widgets(c.widgets) + (c.requis ? ", one needed" : "");
+            break;
+        case GenreControle::Case:
+            t = "check button " + code(c.widgets.at(0)) +
+                (c.seul_avec ? std::string(", read with a single --") + c.seul_avec : std::string());
+            break;
+    }
+    if (o.depart_fenetre != nullptr)
+        t += std::string("; starts at ") + (o.depart_fenetre[0] ? code(o.depart_fenetre) : std::string("none"));
+    return t;
+}
+
 }  // namespace
+
+std::string documentation_filtres() {
+    std::string d = "# Filters\n\n"
+                    "Written by `build/make_cli_docs --filters docs/filters.md` from the filters' descriptions "
+                    "(`src/filtres/*_description.cpp`); a test fails while this file differs from them. "
+                    "`atelier-cli --list` and `man atelier-cli` say the same.\n\n"
+                    "| Filter | Command window | What it does |\n|---|---|---|\n";
+    for (const FiltreRegistre& f : registre_filtres())
+        d += "| " + code(f.nom) + " | " +
+             (f.page >= 0 ? std::string(f.titre) + " (page " + std::to_string(f.page) + ")" : std::string("none")) +
+             " | " + cellule(f.resume) + " |\n";
+    for (const FiltreRegistre& f : registre_filtres()) {
+        d += std::string("\n## ") + f.nom + ": " + f.titre + "\n\n" + f.resume + ".";
+        if (f.voir_aussi) d += std::string(" Library: ") + f.voir_aussi + ".";
+        if (f.bouton != nullptr && f.page >= 0)
+            d += " In the window: page " + std::to_string(f.page) + " of the command window, button " + code(f.bouton) + ".";
+        d += "\n";
+        if (f.options.empty()) {
+            d += "\nNo options.\n";
+            continue;
+        }
+        d += "\n| Option | Values | Default | Command window |\n|---|---|---|---|\n";
+        for (const OptionFiltre& o : f.options) {
+            std::string option = std::string("--") + o.nom;
+            if (o.genre != GenreOption::Drapeau) option += std::string(" ") + o.valeur;
+            std::string valeurs = o.aide;
+            if (o.genre != GenreOption::Drapeau) valeurs += "; " + registre_domaine(o);
+            if (o.note) valeurs += std::string(" (") + o.note + ")";
+            d += "| " + code(option) + " | " + cellule(valeurs) + " | " + (o.defaut ? code(o.defaut) : std::string()) +
+                 " | " + cellule(fenetre(o)) + " |\n";
+        }
+    }
+    return d;
+}
 
 std::string page_manuel() {
     std::string m;

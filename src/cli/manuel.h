@@ -13,6 +13,12 @@ std::string page_manuel();
 // where the filters are, its environment.
 std::string page_manuel_fenetre();
 
+// docs/filters.md: every filter with its title, page and summary, and each
+// option with its values, default and what the command window offers, from
+// the filters' descriptions (Markdown). tools/make_cli_docs --filters FILE
+// writes it; a test compares it with the committed file.
+std::string documentation_filtres();
+
 // The bash completion script: filter names at the start and after each
 // chain separator, each filter's options and the common ones, the values
 // of choices, kernel names (also inside comma-separated lists), formats,
