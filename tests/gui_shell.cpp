@@ -117,7 +117,7 @@ TEST_P(ShellControl, TakesItsRangeAndStartFromTheRegistry) {
     ASSERT_FALSE(HasFatalFailure());
     GObject* o = object(r.widget);
     ASSERT_NE(o, nullptr) << r.widget;
-    const double depart = registre_depart_fenetre(r);
+    const double depart = r.depart;
     if (r.curseur) {
         ASSERT_TRUE(GTK_IS_HSCALE(o)) << r.widget;
         GtkAdjustment* a = gtk_range_get_adjustment(GTK_RANGE(o));
@@ -143,7 +143,7 @@ TEST_P(ShellControl, TakesItsRangeAndStartFromTheRegistry) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shell, ShellControl, ::testing::ValuesIn(registre_reglages_fenetre()),
+INSTANTIATE_TEST_SUITE_P(Shell, ShellControl, ::testing::ValuesIn(reglages_fenetre()),
                          [](const ::testing::TestParamInfo<ReglageFenetre>& i) { return std::string(i.param.widget); });
 
 // Right after start-up each command reads the settings the registry starts

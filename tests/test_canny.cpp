@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "filtres/algorithmes.h"
-#include "filtres/canny_etapes.h"
+#include "filtres/canny_commun.h"
 #include "filtres/reference.h"
 #include "test_util.h"
 

@@ -15,7 +15,7 @@
 
 #include "cli_util.h"
 #include "fichiers_util.h"
-#include "filtres/etapes_canny.h"
+#include "filtres/canny_images_etapes.h"
 #include "image/chargement.h"
 #include "test_util.h"
 

@@ -27,7 +27,7 @@ class WindowControl : public ::testing::TestWithParam<Controle> {};
 
 TEST_P(WindowControl, HasItsRangeIncrementsAndStartingValue) {
     const Controle& c = GetParam();
-    const ReglageFenetre* r = registre_reglage_fenetre(c.widget);
+    const ReglageFenetre* r = reglage_fenetre(c.widget);
     ASSERT_NE(r, nullptr) << c.widget << " is not in the registry";
     EXPECT_STREQ(r->filtre, c.filtre);
     EXPECT_STREQ(r->option, c.option);
@@ -38,7 +38,7 @@ TEST_P(WindowControl, HasItsRangeIncrementsAndStartingValue) {
     EXPECT_DOUBLE_EQ(r->max, c.max);
     EXPECT_DOUBLE_EQ(r->pas, c.pas);
     EXPECT_DOUBLE_EQ(r->page, c.page);
-    EXPECT_DOUBLE_EQ(registre_depart_fenetre(*r), c.depart);
+    EXPECT_DOUBLE_EQ(r->depart, c.depart);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -60,9 +60,9 @@ INSTANTIATE_TEST_SUITE_P(
 // a new filter's own are checked against the interface file by the window
 // tests (gui_descriptions.cpp, gui_shell.cpp) and take no line here.
 TEST(Registry, NamesEveryWindowControlOnce) {
-    EXPECT_GE(registre_reglages_fenetre().size(), 10u);
-    for (const ReglageFenetre& r : registre_reglages_fenetre())
-        EXPECT_EQ(registre_reglage_fenetre(r.widget), &r) << r.widget << " appears twice";
+    EXPECT_GE(reglages_fenetre().size(), 10u);
+    for (const ReglageFenetre& r : reglages_fenetre())
+        EXPECT_EQ(reglage_fenetre(r.widget), &r) << r.widget << " appears twice";
 }
 
 // Every value the window can set is one the option accepts, so the window's
@@ -81,15 +81,16 @@ TEST_P(WindowRange, LiesInsideTheOptionsRange) {
     ASSERT_TRUE(entier || o->genre == GenreOption::Reel) << r.widget;
     EXPECT_GE(r.min, entier ? static_cast<double>(o->min) : o->min_reel) << r.widget;
     EXPECT_LE(r.max, entier ? static_cast<double>(o->max) : o->max_reel) << r.widget;
-    const double depart = registre_depart_fenetre(r);
+    const double depart = r.depart;
     EXPECT_GE(depart, r.min) << r.widget;
     EXPECT_LE(depart, r.max) << r.widget;
-    const ReglageFenetre* meme = registre_reglage_option(r.filtre, r.option);
-    ASSERT_NE(meme, nullptr) << r.widget;
-    EXPECT_STREQ(meme->widget, r.widget) << "two widgets set " << r.filtre << " --" << r.option;
+    int widgets = 0;
+    for (const ReglageFenetre& autre : reglages_fenetre())
+        widgets += std::string(autre.filtre) == r.filtre && std::string(autre.option) == r.option;
+    EXPECT_EQ(widgets, 1) << "widgets that set " << r.filtre << " --" << r.option;
 }
 
-INSTANTIATE_TEST_SUITE_P(Registry, WindowRange, ::testing::ValuesIn(registre_reglages_fenetre()),
+INSTANTIATE_TEST_SUITE_P(Registry, WindowRange, ::testing::ValuesIn(reglages_fenetre()),
                          [](const ::testing::TestParamInfo<ReglageFenetre>& i) { return std::string(i.param.widget); });
 
 // Options whose window start differs from the command line's default: the

@@ -26,7 +26,46 @@
 
 // Parameters of table cases, as a failure message shows them.
 inline void PrintTo(Version v, std::ostream* os) { *os << (v == Version::Rapide ? "fast" : "reference"); }
+
+// The command window's sliders and spin buttons, as the filters'
+// descriptions give them: each sets one option of one filter.
+struct ReglageFenetre {
+    const char* widget;  // identifier in the interface file
+    const char* filtre;  // registry filter name
+    const char* option;  // option of that filter
+    bool curseur;        // a slider (GtkHScale); otherwise a spin button
+    int chiffres;        // decimals shown beside a slider; -1: not set
+    int arrondi;         // decimals a slider rounds the user's values to; -1: not set
+    double min, max, pas, page;
+    double depart;       // the value it starts at
+};
 inline void PrintTo(const ReglageFenetre& r, std::ostream* os) { *os << r.widget << " (" << r.filtre << " --" << r.option << ")"; }
+
+inline const std::vector<ReglageFenetre>& reglages_fenetre() {
+    static const std::vector<ReglageFenetre> tous = [] {
+        std::vector<ReglageFenetre> r;
+        for (const FiltreRegistre& f : registre_filtres())
+            for (const OptionFiltre& o : f.options) {
+                const ControleFenetre& c = o.fenetre;
+                if (c.genre != GenreControle::Curseur && c.genre != GenreControle::Spin) continue;
+                Valeur v;
+                const double depart = !registre_valeur_depart_fenetre(o, &v) ? -1e300
+                                      : o.genre == GenreOption::Reel         ? v.reel
+                                                                             : static_cast<double>(v.entiers.at(0));
+                r.push_back({c.widgets.at(0).c_str(), f.nom, o.nom, c.genre == GenreControle::Curseur, c.chiffres,
+                             c.arrondi, c.min, c.max, c.pas, c.page, depart});
+            }
+        return r;
+    }();
+    return tous;
+}
+
+// The one of that widget, or null.
+inline const ReglageFenetre* reglage_fenetre(const std::string& widget) {
+    for (const ReglageFenetre& r : reglages_fenetre())
+        if (widget == r.widget) return &r;
+    return nullptr;
+}
 
 using Rgb = std::array<guchar, 3>;
 

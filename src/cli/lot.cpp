@@ -21,7 +21,7 @@
 #include "cli/chaine.h"
 #include "cli/commun.h"
 #include "cli/flux.h"
-#include "filtres/etapes_canny.h"
+#include "filtres/canny_images_etapes.h"
 #include "image/chargement.h"
 #include "image/ecriture.h"
 

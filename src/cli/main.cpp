@@ -27,7 +27,7 @@
 #include "cli/formats.h"
 #include "cli/lot.h"
 #include "cli/options.h"
-#include "filtres/etapes_canny.h"
+#include "filtres/canny_images_etapes.h"
 #include "filtres/traces.h"
 #include "image/chargement.h"
 #include "image/ecriture.h"

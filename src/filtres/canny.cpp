@@ -27,7 +27,7 @@
 //   written: a pixel claimed when it is full is flagged and expanded by a
 //   later sweep, so tracing never runs out of memory halfway.
 // - Everything runs in one parallel region; the debug pictures are only
-//   made when the calling thread wants them (filtres/etapes_canny.h).
+//   made when the calling thread wants them (filtres/canny_images_etapes.h).
 // Kernels with weights outside these integer ranges take the reference.
 #include <omp.h>
 
@@ -48,8 +48,8 @@
 #include "filtres/algorithmes.h"
 #include "filtres/simd.h"
 #include "filtres/canal.h"
-#include "filtres/canny_etapes.h"
-#include "filtres/etapes_canny.h"
+#include "filtres/canny_commun.h"
+#include "filtres/canny_images_etapes.h"
 #include "filtres/lissage_entier.h"
 #include "filtres/manque_memoire.h"
 #include "filtres/reference.h"
@@ -537,7 +537,7 @@ void peindre_ligne(const Plan& p, const Etats& etat, const PixView& d, int y) {
 }
 
 // Writes stage picture i while the caller goes on; its file is chosen on
-// the caller's thread (filtres/etapes_canny.h). A picture that cannot be
+// the caller's thread (filtres/canny_images_etapes.h). A picture that cannot be
 // written is skipped, as the folder may well not exist.
 class EcritureDeFond {
 public:

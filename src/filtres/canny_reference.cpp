@@ -7,8 +7,8 @@
 
 #include "filtres/canal.h"
 #include "filtres/manque_memoire.h"
-#include "filtres/canny_etapes.h"
-#include "filtres/etapes_canny.h"
+#include "filtres/canny_commun.h"
+#include "filtres/canny_images_etapes.h"
 #include "image/gdkpixbuf_accessors.h"
 #include "image/pixbuf_io.h"
 #include "image/pixbuf_owner.h"

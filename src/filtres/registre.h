@@ -59,23 +59,3 @@ std::string registre_description_option(const FiltreRegistre& filtre, const Opti
 const char* registre_texte_depart_fenetre(const OptionFiltre& option);
 // The same, checked (false when there is neither or it does not read).
 bool registre_valeur_depart_fenetre(const OptionFiltre& option, Valeur* valeur);
-
-// ---------------------------------------------------------------------------
-// The command window's sliders and spin buttons, gathered from the
-// descriptions: each sets one option of one filter.
-struct ReglageFenetre {
-    const char* widget;  // identifier in the interface file
-    const char* filtre;  // registry filter name
-    const char* option;  // option of that filter
-    bool curseur;        // a slider (GtkHScale); otherwise a spin button
-    int chiffres;        // decimals shown beside a slider; -1: not set
-    int arrondi;         // decimals a slider rounds the user's values to; -1: not set
-    double min, max, pas, page;
-};
-const std::vector<ReglageFenetre>& registre_reglages_fenetre();
-// The one of that widget identifier, or nullptr.
-const ReglageFenetre* registre_reglage_fenetre(const std::string& widget);
-// The window's reading of that option of that filter, or nullptr.
-const ReglageFenetre* registre_reglage_option(const std::string& filtre, const std::string& option);
-// The value a widget starts with: the option's window start.
-double registre_depart_fenetre(const ReglageFenetre& reglage);

@@ -38,7 +38,7 @@
 #include "filtres/algorithmes.h"
 #include "filtres/simd.h"
 #include "filtres/algorithmes2.h"
-#include "filtres/fenetre_bornee.h"
+#include "filtres/voisinage_borne.h"
 #include "filtres/manque_memoire.h"
 #include "image/pixbuf_owner.h"
 #include "filtres/reference.h"
@@ -927,7 +927,7 @@ void blur_image(GdkPixbuf* src, GdkPixbuf* edge, GdkPixbuf* dst, int size, doubl
     const PixView s(src), e(edge), d(dst);
     if (!s.valid()) return;
     if (std::min(s.width, d.width) <= 0 || std::min(s.height, d.height) <= 0) return;
-    const int cote = fenetre_bornee(size, s.width, s.height, e.width, e.height);
+    const int cote = voisinage_borne(size, s.width, s.height, e.width, e.height);
     // Without memory the destination stays as it was.
     avec_lignes(cote, e.width, std::min(s.width, d.width), [&](auto& lignes) {
         flouter_par_fenetres(s, Bords{e, 0}, d, Vert(e, 0), cote, sensitivity, lignes);
@@ -954,7 +954,7 @@ void filter_smart_edged_blur(GdkPixbuf* src, GdkPixbuf* dst, int size, double se
         // Another picture of the source's size holds the edge picture
         // itself, the inverted green of the rows the windows read in a ring
         // beside it: a few hundred rows of one byte a pixel.
-        const int cote = fenetre_bornee(size, s.width, s.height, s.width, s.height);
+        const int cote = voisinage_borne(size, s.width, s.height, s.width, s.height);
         const int threads = omp_get_max_threads();  // as many as the working rows are made for
         Anneau anneau(d, fenetre_de(cote, s.width, s.height));
         anneau.h = s.height;
@@ -991,7 +991,7 @@ void filter_smart_edged_blur(GdkPixbuf* src, GdkPixbuf* dst, int size, double se
         const PixView e(bords.get());
         const int w = std::min(s.width, d.width);
         if (w > 0 && std::min(s.height, d.height) > 0) {
-            const int cote = fenetre_bornee(size, s.width, s.height, e.width, e.height);
+            const int cote = voisinage_borne(size, s.width, s.height, e.width, e.height);
             const bool fait = avec_lignes(cote, e.width, w, [&](auto& lignes) {
                 contours_de(bords.get());
                 flouter_par_fenetres(s, Bords{e, 0xFF}, d, Vert(e, 0xFF), cote, sensitivity, lignes);

@@ -6,7 +6,7 @@
 
 #include "filtres/manque_memoire.h"
 #include "filtres/algorithmes2.h"
-#include "filtres/fenetre_bornee.h"
+#include "filtres/voisinage_borne.h"
 #include "image/gdkpixbuf_accessors.h"
 #include "image/pixbuf_owner.h"
 #include "filtres/reference.h"
@@ -67,7 +67,7 @@ void blur_image(GdkPixbuf* src, GdkPixbuf* edge, GdkPixbuf* dst, int size, doubl
     const int w = gdk_pixbuf_get_width(src), h = gdk_pixbuf_get_height(src);
     const int we = gdkpixbuf_est_image(edge) ? gdk_pixbuf_get_width(edge) : 0;
     const int he = gdkpixbuf_est_image(edge) ? gdk_pixbuf_get_height(edge) : 0;
-    size = fenetre_bornee(size, w, h, we, he);
+    size = voisinage_borne(size, w, h, we, he);
     const int demi = static_cast<int>(size * 0.5);
     // Pixels whose windows clip to the same rectangle of the edge picture
     // (next to each other once the window is wider than the picture) read

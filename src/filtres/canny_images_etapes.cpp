@@ -1,8 +1,8 @@
-#include "filtres/etapes_canny.h"
+#include "filtres/canny_images_etapes.h"
 
 #include <glib.h>
 
-#include "filtres/canny_etapes.h"
+#include "filtres/canny_commun.h"
 #include "filtres/traces.h"
 #include "image/pixbuf_io.h"
 

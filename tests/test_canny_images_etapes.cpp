@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cli_util.h"
-#include "filtres/etapes_canny.h"
+#include "filtres/canny_images_etapes.h"
 #include "filtres/registre.h"
 #include "test_util.h"
 
