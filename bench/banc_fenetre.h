@@ -8,9 +8,11 @@
 
 #include "fenetre/apercu.h"
 #include "fenetre/controle.h"
+#include "fenetre/installation.h"
+#include "fenetre/menus.h"
 #include "fenetre/presentation.h"
 
-// Builds the interface, makes G_presentation, G_controle and G_apercu on
+// Builds the interface, makes G_presentation, G_controle and fenetre_etat().apercu on
 // 'photo' and shows the main window, mapped; false after saying why.
 inline bool demarrer_fenetre_banc(const char* photo) {
     GtkBuilder* builder = gtk_builder_new();
@@ -27,8 +29,9 @@ inline bool demarrer_fenetre_banc(const char* photo) {
         g_error_free(erreur);
         return false;
     }
+    fenetre_installer(G_presentation, builder);
     G_controle = controle_create(G_presentation);
-    G_apercu = apercu_create(builder, G_presentation);
+    fenetre_etat().apercu = apercu_create(builder, G_presentation);
     gtk_widget_show_all(GTK_WIDGET(G_presentation->mainwindow));
     while (!gtk_widget_get_mapped(GTK_WIDGET(G_presentation->image2))) gtk_main_iteration();
     return true;

@@ -89,7 +89,7 @@ gboolean au_repos(gpointer) {
 }
 
 gboolean arreter(gpointer) {
-    if (g_get_monotonic_time() < M.fin || apercu_en_attente(G_apercu)) return G_SOURCE_CONTINUE;
+    if (g_get_monotonic_time() < M.fin || apercu_en_attente(fenetre_etat().apercu)) return G_SOURCE_CONTINUE;
     gtk_main_quit();
     return G_SOURCE_REMOVE;
 }
@@ -144,7 +144,7 @@ int main(int argc, char* argv[]) {
         vue_zoom_fixer(p->vue, std::atof(zoom.c_str()));
         while (gtk_events_pending()) gtk_main_iteration();
     }
-    apercu_set_observateur(G_apercu, [](GdkPixbuf*, bool complet, const GdkRectangle&) {
+    apercu_set_observateur(fenetre_etat().apercu, [](GdkPixbuf*, bool complet, const GdkRectangle&) {
         if (M.dernier_pas != 0) {
             M.reponses_ms.push_back((g_get_monotonic_time() - M.dernier_pas) / 1000.0);
             M.dernier_pas = 0;
@@ -154,11 +154,11 @@ int main(int argc, char* argv[]) {
             return;
         }
         ++M.montres_complets;
-        M.durees_ms.push_back(apercu_compteurs(G_apercu).derniere_duree_us / 1000.0);
+        M.durees_ms.push_back(apercu_compteurs(fenetre_etat().apercu).derniere_duree_us / 1000.0);
     });
     M.cible = gtk_widget_get_window(GTK_WIDGET(G_presentation->mainwindow));
     g_signal_connect(G_presentation->mainwindow, "key-press-event", G_CALLBACK(sur_touche), nullptr);
-    gtk_toggle_button_set_active(apercu_case(G_apercu), TRUE);
+    gtk_toggle_button_set_active(apercu_case(fenetre_etat().apercu), TRUE);
     M.fin = g_get_monotonic_time() + static_cast<gint64>(secondes * 1e6);
     g_timeout_add(10, envoyer_touche, nullptr);
     g_timeout_add(100, glisser, nullptr);
@@ -166,7 +166,7 @@ int main(int argc, char* argv[]) {
     g_timeout_add(50, arreter, nullptr);
     gtk_main();
 
-    const ApercuCompteurs n = apercu_compteurs(G_apercu);
+    const ApercuCompteurs n = apercu_compteurs(fenetre_etat().apercu);
     const int w = gdk_pixbuf_get_width(G_presentation->pixbuf0.get());
     const int h = gdk_pixbuf_get_height(G_presentation->pixbuf0.get());
     const char* omp = g_getenv("OMP_NUM_THREADS");
@@ -184,6 +184,6 @@ int main(int argc, char* argv[]) {
                 M.attentes_ms.size(), quantile(M.attentes_ms, 0.5), quantile(M.attentes_ms, 0.99),
                 quantile(M.attentes_ms, 1.0));
     std::printf("main loop idle callbacks %d, longest gap %.2f ms\n", M.idles, M.plus_long_trou / 1000.0);
-    apercu_delete(G_apercu);
+    apercu_delete(fenetre_etat().apercu);
     return 0;
 }

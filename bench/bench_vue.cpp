@@ -32,6 +32,8 @@
 
 #include "fenetre/controle.h"
 #include "fenetre/disposition.h"
+#include "fenetre/installation.h"
+#include "fenetre/menus.h"
 #include "fenetre/echelle.h"
 #include "fenetre/presentation.h"
 #include "fenetre/vue.h"
@@ -91,6 +93,7 @@ Fenetre& fenetre() {
             return f;
         }
         G_presentation = f.p;
+        fenetre_installer(f.p, f.builder);
         G_controle = controle_create(f.p);
         gtk_widget_show_all(GTK_WIDGET(f.p->mainwindow));
         while (!gtk_widget_get_mapped(GTK_WIDGET(f.p->image2)) || gtk_events_pending()) gtk_main_iteration();

@@ -104,7 +104,7 @@ protected:
         start(photo);
         ASSERT_FALSE(HasFatalFailure());
         a_ = apercu_create(builder_, p_);
-        G_apercu = a_;
+        fenetre_etat().apercu = a_;
         gtk_window_resize(p_->mainwindow, 1000, 600);
         gtk_widget_show_all(GTK_WIDGET(p_->mainwindow));
         gtk_widget_show(GTK_WIDGET(p_->commandwindow));
@@ -121,7 +121,7 @@ protected:
     }
     void TearDown() override {
         apercu_delete(a_);
-        G_apercu = nullptr;
+        fenetre_etat().apercu = nullptr;
         Atelier::TearDown();
     }
     GtkAdjustment* hadj(int i) { return gtk_scrolled_window_get_hadjustment(vue_defilement(p_->vue, i)); }
@@ -303,7 +303,7 @@ void touche_echap(GtkWindow* fenetre) {
 }
 
 const CasRetour RETOURS[] = {
-    {"untick", [](Apercu_*, Presentation*, GtkBuilder*) { cocher(apercu_case(G_apercu), false); }},
+    {"untick", [](Apercu_*, Presentation*, GtkBuilder*) { cocher(apercu_case(fenetre_etat().apercu), false); }},
     {"escape_in_command_window", [](Apercu_*, Presentation* p, GtkBuilder*) { touche_echap(p->commandwindow); }},
     {"escape_in_main_window", [](Apercu_*, Presentation* p, GtkBuilder*) { touche_echap(p->mainwindow); }},
     {"other_page",

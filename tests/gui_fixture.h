@@ -13,6 +13,7 @@
 #include "fenetre/controle.h"
 #include "fenetre/donnees.h"
 #include "fenetre/fermeture.h"
+#include "fenetre/installation.h"
 #include "fenetre/menus.h"
 #include "fenetre/presentation.h"
 #include "filtres/registre.h"
@@ -84,6 +85,7 @@ protected:
         p_ = presentation_create(builder_, picture.c_str(), &e);
         ASSERT_NE(p_, nullptr) << picture << ": " << (e ? e->message : "");
         G_presentation = p_;
+        fenetre_installer(p_, builder_);
         c_ = controle_create(p_);
         G_controle = c_;
         controle_set_rapport(capture_report);

@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "fenetre/controle.h"
+#include "fenetre/etat.h"
 #include "fenetre/lecture.h"
 #include "fenetre/statut.h"
 #include "filtres/registre.h"
 #include "filtres/traces.h"
 #include "image/pixbuf_owner.h"
 
-Apercu* G_apercu = nullptr;
 
 namespace {
 
@@ -504,6 +504,7 @@ void relier_controle(Apercu* a, gpointer objet, const char* c) {
 Apercu* apercu_create(GtkBuilder* builder, Presentation* p) {
     auto* a = new Apercu;
     a->p = p;
+    fenetre_etat().apercu_images_changees = apercu_images_changees;
     a->moteur = std::make_shared<Moteur>();
     a->moteur->proprietaire = a;
     a->moteur->file = g_async_queue_new_full(detruire_tache);

@@ -38,11 +38,9 @@
 
 struct Apercu;
 
-// The one preview of the program, set by main.
-extern Apercu* G_apercu;
-
 // Builds the check box into the command window of 'builder' and connects the
-// filters' controls; starts the worker thread.
+// filters' controls; starts the worker thread. The program's one preview is
+// fenetre_etat().apercu (fenetre/etat.h).
 Apercu* apercu_create(GtkBuilder* builder, Presentation* p);
 // Stops the worker (waiting for a filter it is running), gives the panes
 // back their pictures and releases everything; before or after the windows

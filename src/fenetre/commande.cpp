@@ -1,8 +1,7 @@
 #include "fenetre/commande.h"
 
-#include "fenetre/apercu.h"
+#include "fenetre/etat.h"
 #include "fenetre/historique.h"
-#include "fenetre/menus.h"
 #include "fenetre/presentation.h"
 #include "fenetre/statut.h"
 #include "fenetre/vue.h"
@@ -26,16 +25,16 @@ bool rejouer(int (*pas)(Historique*, GdkPixbuf* const[2]), bool annuler) {
     const int n = pas(p->historique, sorties);
     if (n == 0) {
         statut_message(p->statut, annuler ? "Rien à annuler" : "Rien à rétablir");
-        menus_actualiser(p);
+        fenetre_menus_changes(p);
         return false;
     }
-    apercu_images_changees(G_apercu);
     gtk_widget_queue_draw(GTK_WIDGET(n == 1 ? p->image1 : p->image2));
     vue_contenu_change(p->vue, n, annuler ? (nom.empty() ? "annulé" : nom + " annulé") : nom);
     statut_message(p->statut, std::string(annuler ? "Annulé" : "Rétabli") + " : " +
                                   (nom.empty() ? "" : nom + ", ") + "image " + std::to_string(n));
     statut_actualiser(p->statut);
-    menus_actualiser(p);
+    // The preview starts again from the pictures; the menus follow the history.
+    fenetre_images_changees(p);
     return true;
 }
 
@@ -67,8 +66,6 @@ Commande::~Commande() {
     if (p->historique != nullptr) historique_apres_filtre(p->historique, !echouee_);
     const double ms = occupation_->ms();
     occupation_.reset();
-    // The output holds the committed result: a preview of it steps aside.
-    apercu_images_changees(G_apercu);
     if (!echouee_) vue_contenu_change(p->vue, numero_, reglages_.empty() ? nom_ : nom_ + " — " + reglages_);
     if (echouee_)
         statut_message(p->statut, nom_ + " : échec, image inchangée");
@@ -82,7 +79,8 @@ Commande::~Commande() {
                                                  " étapes seulement peuvent être annulées)"
                                            : ""));
     statut_actualiser(p->statut);
-    menus_actualiser(p);
+    // The output holds the committed result: a preview of it steps aside.
+    fenetre_images_changees(p);
 }
 
 bool commande_annuler() { return rejouer(historique_annuler, true); }

@@ -7,8 +7,8 @@
 #include "fenetre/enregistrement.h"
 #include "fenetre/historique.h"
 #include "fenetre/lecture.h"
+#include "fenetre/etat.h"
 #include "fenetre/legende.h"
-#include "fenetre/menus.h"
 #include "fenetre/recents.h"
 #include "fenetre/statut.h"
 #include "filtres/registre.h"
@@ -27,7 +27,20 @@ void rapport_par_dialogue(const std::string& message) {
     gtk_widget_destroy(d);
 }
 
-RapportErreur g_rapport = rapport_par_dialogue;
+bool question_par_dialogue(const std::string& question, const std::string& detail, const std::string& action) {
+    GtkWindow* parent = G_presentation ? G_presentation->mainwindow : nullptr;
+    GtkWidget* d = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s",
+                                          question.c_str());
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(d), "%s", detail.c_str());
+    gtk_dialog_add_buttons(GTK_DIALOG(d), "_Annuler", GTK_RESPONSE_CANCEL, action.c_str(), GTK_RESPONSE_ACCEPT,
+                           nullptr);
+    gtk_dialog_set_default_response(GTK_DIALOG(d), GTK_RESPONSE_CANCEL);
+    gtk_window_set_title(GTK_WINDOW(d), "Atelier");
+    const bool oui = gtk_dialog_run(GTK_DIALOG(d)) == GTK_RESPONSE_ACCEPT;
+    gtk_widget_destroy(d);
+    return oui;
+}
+
 
 bool actif(GtkRadioButton* b) { return gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(b)); }
 bool actif(GtkCheckButton* b) { return gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(b)); }
@@ -148,12 +161,27 @@ void refresh_sortie() {
     gtk_widget_queue_draw(GTK_WIDGET(actif(p->radiobutton_sortie1) ? p->image1 : p->image2));
 }
 
-void controle_set_rapport(RapportErreur rapport) { g_rapport = rapport ? rapport : rapport_par_dialogue; }
+void controle_set_rapport(RapportErreur rapport) { fenetre_etat().rapport = rapport; }
 
 void controle_rapporter(const std::string& message) {
     std::fprintf(stderr, "%s\n", message.c_str());
-    g_rapport(message);
+    const RapportErreur rapport = fenetre_etat().rapport;
+    (rapport ? rapport : rapport_par_dialogue)(message);
 }
+
+bool controle_confirmer_ouverture(Presentation* p) {
+    if (p == nullptr || p->historique == nullptr) return true;
+    const bool un = historique_non_enregistree(p->historique, 1), deux = historique_non_enregistree(p->historique, 2);
+    if (!un && !deux) return true;
+    std::string detail = un && deux ? "Les images 1 et 2 contiennent des résultats non enregistrés."
+                                    : std::string("L'image ") + (un ? "1" : "2") +
+                                          " contient un résultat non enregistré.";
+    detail += " L'image ouverte et son niveau de gris les remplacent.";
+    const QuestionPerte question = fenetre_etat().question ? fenetre_etat().question : question_par_dialogue;
+    return question(QUESTION_REMPLACER, detail, "_Remplacer");
+}
+
+
 
 GtkWidget* controle_dialogue_ouvrir(Controle* c) {
     GtkWidget* d = gtk_file_chooser_dialog_new("Ourvir image...", nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, "gtk-cancel",
@@ -224,7 +252,7 @@ void controle_ouvrir(Controle* c) {
     executer_dialogue(controle_dialogue_ouvrir(c),
                       [c](const char* fichier, const char* dossier) {
                           // Unsaved results in pictures 1 and 2 go only if the user agrees.
-                          if (menus_confirmer_perte(c->presentation, Perte::Ouvrir))
+                          if (controle_confirmer_ouverture(c->presentation))
                               controle_ouvrir_fichier(c, fichier, dossier);
                       });
 }
@@ -247,7 +275,8 @@ void controle_enregistrer_sous(Controle* c, int n) {
 
 void activer_filtres(int first, int last) { basculer_plage(first, last); }
 
-void montrer_filtres(int first, int last) { basculer_plage(first, last); }
+// Kept under its own name; the same routine.
+void montrer_filtres(int first, int last) { activer_filtres(first, last); }
 
 void appliquer_cartoon(int first, int last) {
     const FiltreRegistre* cartoon = registre_trouver("cartoon");

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "fenetre/etat.h"
 #include "fenetre/presentation.h"
 #include "filtres/registre.h"
 
@@ -32,9 +33,9 @@ GdkPixbuf* get_entree();
 GdkPixbuf* get_sortie();
 void refresh_sortie();
 
-// How failures are shown to the user. By default a modal message dialog over
-// the main window; tests put their own function here.
-using RapportErreur = void (*)(const std::string& message);
+// How failures are shown to the user (fenetre/etat.h). By default a modal
+// message dialog over the main window; tests put their own function here
+// (null: the dialog again).
 void controle_set_rapport(RapportErreur rapport);
 void controle_rapporter(const std::string& message);
 
@@ -57,6 +58,14 @@ bool controle_executer(const FiltreRegistre& filtre);
 // connected first (gtk_builder_connect_signals).
 void controle_relier_boutons(Presentation* p);
 
+// Specified wording of the question before unsaved results are lost.
+constexpr const char* QUESTION_REMPLACER = "Remplacer les images 1 et 2 ?";
+
+// True when pictures 1 and 2 hold no unsaved result, or the user agrees to
+// lose them by opening a picture (the question of fenetre_etat().question,
+// a dialog by default).
+bool controle_confirmer_ouverture(Presentation* p);
+
 // File commands behind the menus: each runs its dialog.
 void controle_ouvrir(Controle* c);
 void controle_enregistrer(Controle* c, int n);
@@ -72,7 +81,8 @@ bool controle_ouvrir_fichier(Controle* c, const char* fichier, const char* dossi
 bool controle_enregistrer_sous_fichier(Controle* c, int n, const char* fichier, const char* dossier);
 
 // Ticks every kernel button of identifiers first..last, or unticks them all
-// when all are ticked already. montrer_filtres does the same.
+// when all are ticked already (the tick-all button). montrer_filtres is the
+// same routine under a second name, which nothing calls.
 void activer_filtres(int first, int last);
 void montrer_filtres(int first, int last);
 

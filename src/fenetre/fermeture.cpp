@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include "fenetre/controle.h"
+#include "fenetre/etat.h"
 #include "fenetre/historique.h"
 #include "fenetre/presentation.h"
 
@@ -25,11 +26,10 @@ ReponseFermeture question_par_dialogue(const std::string& question, const std::s
     return ReponseFermeture::Annuler;
 }
 
-QuestionFermeture g_question = question_par_dialogue;
 
 }  // namespace
 
-void fermeture_set_question(QuestionFermeture q) { g_question = q ? q : question_par_dialogue; }
+void fermeture_set_question(QuestionFermeture q) { fenetre_etat().question_fermeture = q; }
 
 std::string fermeture_titre(bool un, bool deux) {
     if (un && deux) return "Enregistrer les images 1 et 2 avant de quitter ?";
@@ -46,7 +46,9 @@ bool fermeture_confirmer(Presentation* p) {
     if (p == nullptr || p->historique == nullptr) return true;
     const bool un = historique_non_enregistree(p->historique, 1), deux = historique_non_enregistree(p->historique, 2);
     if (!un && !deux) return true;
-    switch (g_question(fermeture_titre(un, deux), fermeture_detail(un, deux))) {
+    const QuestionFermeture question =
+        fenetre_etat().question_fermeture ? fenetre_etat().question_fermeture : question_par_dialogue;
+    switch (question(fermeture_titre(un, deux), fermeture_detail(un, deux))) {
         case ReponseFermeture::SansEnregistrer:
             return true;
         case ReponseFermeture::Annuler:

@@ -5,13 +5,14 @@
 
 #include <string>
 
+#include "fenetre/etat.h"
+
 struct Presentation;
 
-enum class ReponseFermeture { Enregistrer, SansEnregistrer, Annuler };
 
 // By default a modal dialog over the main window ("Enregistrer…", "Fermer
-// sans enregistrer", "Annuler"); tests put their own function here.
-using QuestionFermeture = ReponseFermeture (*)(const std::string& question, const std::string& detail);
+// sans enregistrer", "Annuler"); tests put their own function here (null:
+// the dialog again). Kept in fenetre_etat() (fenetre/etat.h).
 void fermeture_set_question(QuestionFermeture question);
 
 // Heading and detail for the unsaved pictures (1, 2 or both).

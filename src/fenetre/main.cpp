@@ -11,6 +11,9 @@
 #include "fenetre/apercu.h"
 #include "fenetre/controle.h"
 #include "fenetre/donnees.h"
+#include "fenetre/etat.h"
+#include "fenetre/installation.h"
+#include "fenetre/menus.h"
 #include "fenetre/presentation.h"
 
 namespace {
@@ -61,8 +64,9 @@ int main(int argc, char* argv[]) {
         g_object_unref(builder);
         return 1;
     }
+    fenetre_installer(G_presentation, builder);
     G_controle = controle_create(G_presentation);
-    G_apercu = apercu_create(builder, G_presentation);
+    fenetre_etat().apercu = apercu_create(builder, G_presentation);
 
     gtk_widget_show_all(GTK_WIDGET(G_presentation->mainwindow));
     // The filters are in the command window: it opens beside the main one,
@@ -78,8 +82,8 @@ int main(int argc, char* argv[]) {
             },
             nullptr);
     gtk_main();
-    apercu_delete(G_apercu);
-    G_apercu = nullptr;
+    apercu_delete(fenetre_etat().apercu);
+    fenetre_etat().apercu = nullptr;
 
     g_object_unref(builder);
     return 0;

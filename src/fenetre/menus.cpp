@@ -4,6 +4,7 @@
 
 #include "fenetre/commande.h"
 #include "fenetre/controle.h"
+#include "fenetre/etat.h"
 #include "fenetre/fermeture.h"
 #include "fenetre/historique.h"
 #include "fenetre/presentation.h"
@@ -11,21 +12,6 @@
 
 namespace {
 
-bool question_par_dialogue(const std::string& question, const std::string& detail, const std::string& action) {
-    GtkWindow* parent = G_presentation ? G_presentation->mainwindow : nullptr;
-    GtkWidget* d = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s",
-                                          question.c_str());
-    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(d), "%s", detail.c_str());
-    gtk_dialog_add_buttons(GTK_DIALOG(d), "_Annuler", GTK_RESPONSE_CANCEL, action.c_str(), GTK_RESPONSE_ACCEPT,
-                           nullptr);
-    gtk_dialog_set_default_response(GTK_DIALOG(d), GTK_RESPONSE_CANCEL);
-    gtk_window_set_title(GTK_WINDOW(d), "Atelier");
-    const bool oui = gtk_dialog_run(GTK_DIALOG(d)) == GTK_RESPONSE_ACCEPT;
-    gtk_widget_destroy(d);
-    return oui;
-}
-
-QuestionPerte g_question = question_par_dialogue;
 
 constexpr const char* CLE_MENU = "atelier-menu-";
 
@@ -91,7 +77,7 @@ void depot(GtkWidget*, GdkDragContext* ctx, gint, gint, GtkSelectionData* donnee
 
 }  // namespace
 
-void menus_set_question(QuestionPerte question) { g_question = question ? question : question_par_dialogue; }
+void menus_set_question(QuestionPerte question) { fenetre_etat().question = question; }
 
 GtkWidget* menus_element(Presentation* p, const char* nom) {
     if (p == nullptr || p->mainwindow == nullptr) return nullptr;
@@ -99,6 +85,7 @@ GtkWidget* menus_element(Presentation* p, const char* nom) {
 }
 
 void menus_installer(Presentation* p, GtkBuilder* builder) {
+    fenetre_etat().menus_actualiser = menus_actualiser;
     GObject* barre = gtk_builder_get_object(builder, "menubar");
     GObject* fichier = gtk_builder_get_object(builder, "menu_fichier");
     if (!GTK_IS_MENU_SHELL(barre) || !GTK_IS_MENU_SHELL(fichier)) return;
@@ -207,17 +194,7 @@ void menus_actualiser(Presentation* p) {
 }
 
 bool menus_confirmer_perte(Presentation* p, Perte par) {
-    if (p == nullptr || p->historique == nullptr) return true;
-    const bool un = historique_non_enregistree(p->historique, 1), deux = historique_non_enregistree(p->historique, 2);
-    if (!un && !deux) return true;
-    std::string detail = un && deux ? "Les images 1 et 2 contiennent des résultats non enregistrés."
-                                    : std::string("L'image ") + (un ? "1" : "2") +
-                                          " contient un résultat non enregistré.";
-    if (par == Perte::Ouvrir) {
-        detail += " L'image ouverte et son niveau de gris les remplacent.";
-        return g_question(QUESTION_REMPLACER, detail, "_Remplacer");
-    }
-    return fermeture_confirmer(p);
+    return par == Perte::Ouvrir ? controle_confirmer_ouverture(p) : fermeture_confirmer(p);
 }
 
 void menus_quitter(Presentation* p) {

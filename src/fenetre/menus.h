@@ -8,7 +8,8 @@
 
 #include <string>
 
-struct Presentation;
+#include "fenetre/controle.h"
+#include "fenetre/etat.h"
 
 // Adds the menus and shortcuts to the main window of 'p' (its menu bar is
 // "menubar", the File menu "menu_fichier" in the builder) and makes the
@@ -26,17 +27,13 @@ std::string menus_texte_historique(const Presentation* p);
 // not installed.
 GtkWidget* menus_element(Presentation* p, const char* nom);
 
-// The question before unsaved results are lost. By default a modal dialog
-// over the main window; tests put their own function here. Returns true to
-// go on.
-using QuestionPerte = bool (*)(const std::string& question, const std::string& detail, const std::string& action);
+// The question before unsaved results are lost by opening a picture
+// (controle_confirmer_ouverture): by default a modal dialog over the main
+// window; tests put their own function here (null: the dialog again).
 void menus_set_question(QuestionPerte question);
 
-// Specified wording of the question.
-constexpr const char* QUESTION_REMPLACER = "Remplacer les images 1 et 2 ?";
-
 // True when pictures 1 and 2 hold no unsaved result, or the user agrees to
-// lose them, by opening a picture or by quitting.
+// lose them, by opening a picture or by quitting (fenetre/fermeture.h).
 enum class Perte { Ouvrir, Quitter };
 bool menus_confirmer_perte(Presentation* p, Perte par);
 

@@ -4,9 +4,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "fenetre/disposition.h"
 #include "fenetre/historique.h"
-#include "fenetre/menus.h"
+#include "fenetre/etat.h"
 #include "fenetre/placement.h"
 #include "fenetre/statut.h"
 #include "fenetre/vue.h"
@@ -376,7 +375,7 @@ void presentation_installer_images(Presentation* p, TroisImages&& images) {
     if (p->historique != nullptr) historique_vider(p->historique);
     if (p->vue != nullptr) vue_images_changees(p->vue);
     statut_actualiser(p->statut);
-    menus_actualiser(p);
+    fenetre_menus_changes(p);
 }
 
 Presentation* presentation_create(GtkBuilder* builder, const char* path, GError** error) {
@@ -416,8 +415,6 @@ Presentation* presentation_create(GtkBuilder* builder, const char* path, GError*
     p->vue = vue_creer(p);
     p->statut = statut_creer(p);
     vue_set_notification(p->vue, [p] { statut_actualiser(p->statut); });
-    menus_installer(p, builder);
-    disposition_installer(p);
     placement_fenetres(p);
     return p;
 }

@@ -82,10 +82,11 @@ gchar* valeur_a_virgule(GtkScale* echelle, gdouble valeur, gpointer) {
 
 Statut* statut_creer(Presentation* p) {
     // One decimal separator in the whole window: every described slider too.
-    for (const ReglageFenetre& r : registre_reglages_fenetre()) {
-        GObject* h = r.curseur ? presentation_objet(p, r.widget) : nullptr;
-        if (GTK_IS_SCALE(h)) g_signal_connect(h, "format-value", G_CALLBACK(valeur_a_virgule), nullptr);
-    }
+    for (const FiltreRegistre& f : registre_filtres())
+        for (const OptionFiltre& o : f.options) {
+            GObject* h = o.fenetre.genre == GenreControle::Curseur ? presentation_objet(p, o.fenetre.widgets.at(0)) : nullptr;
+            if (GTK_IS_SCALE(h)) g_signal_connect(h, "format-value", G_CALLBACK(valeur_a_virgule), nullptr);
+        }
     auto* s = new Statut();
     s->p = p;
     GtkWidget* contenu = gtk_bin_get_child(GTK_BIN(p->mainwindow));

@@ -1,0 +1,9 @@
+#include "fenetre/installation.h"
+
+#include "fenetre/disposition.h"
+#include "fenetre/menus.h"
+
+void fenetre_installer(Presentation* p, GtkBuilder* builder) {
+    menus_installer(p, builder);
+    disposition_installer(p);
+}
