@@ -240,7 +240,8 @@ struct Masque {
         } else {
             const guchar* r[2 * NETTETE_RAYON_MAX + 1];
             const std::size_t pas = 3 * static_cast<std::size_t>(w);
-            for (int j = 0; j <= 2 * R; ++j) r[j] = rgb(std::clamp(y + j - R, 0, h - 1), t.rgb.data() + j * pas);
+            for (int j = 0; j <= 2 * R; ++j)
+                r[j] = rgb(std::clamp(y + j - R, 0, h - 1), s.bpp == 3 ? nullptr : t.rgb.data() + j * pas);
             ici = r[R];
             if (avx2) {
                 gauss_avx2(n.gauss.data(), R, r, 3 * w, t.v32.data(), t.s32.data());
