@@ -75,8 +75,9 @@ void recents_installer(Presentation* p) {
 
 void recents_ajouter(const char* fichier) {
     if (fichier == nullptr) return;
-    gchar* absolu = g_path_is_absolute(fichier) ? g_strdup(fichier)
-                                                : g_build_filename(g_get_current_dir(), fichier, nullptr);
+    gchar* ici = g_get_current_dir();
+    gchar* absolu = g_path_is_absolute(fichier) ? g_strdup(fichier) : g_build_filename(ici, fichier, nullptr);
+    g_free(ici);
     gchar* uri = g_filename_to_uri(absolu, nullptr, nullptr);
     if (uri != nullptr) gtk_recent_manager_add_item(gtk_recent_manager_get_default(), uri);
     g_free(uri);
