@@ -7,6 +7,8 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <sys/stat.h>
+
+#include <csignal>
 #include <unistd.h>
 
 #include <functional>
@@ -184,5 +186,78 @@ TEST_F(Hostile_Inputs, StagePicturesAreUniqueAndTheirFailuresCount) {
     EXPECT_EQ(single.status, 1) << single.err;
     EXPECT_NE(single.err.find("the output is written, but a stage picture is not"), std::string::npos) << single.err;
 }
+
+// Interrupted while it writes, a run leaves no temporary file behind and
+// ends by the signal; the existing output stays as it was.
+struct Interruption {
+    const char* name;
+    int signal;
+    bool batch;
+};
+
+void PrintTo(const Interruption& i, std::ostream* os) { *os << i.name; }
+
+class Interrupted : public ::testing::TestWithParam<Interruption> {};
+
+// The hidden temporary files of a folder.
+std::vector<std::string> hidden_in(const std::string& folder) {
+    std::vector<std::string> hidden;
+    for (const std::string& n : entries_of(folder))
+        if (n[0] == '.') hidden.push_back(n);
+    return hidden;
+}
+
+TEST_P(Interrupted, LeavesNoTemporaryFile) {
+    if (std::string(ATELIER_CLI_PATH).empty()) GTEST_SKIP() << "atelier-cli is not built";
+    const Interruption& in = GetParam();
+    TempFolder folder;
+    // Noise at zlib level 9: a write that lasts, long enough to be caught.
+    PixbufPtr noise = make_noise(1600, 1200, 7);
+    ASSERT_TRUE(gdk_pixbuf_save(noise.get(), (folder / "n1.bmp").c_str(), "bmp", nullptr, nullptr));
+    ASSERT_EQ(g_mkdir((folder / "out").c_str(), 0755), 0);
+    ASSERT_TRUE(write_bytes(folder / "out/n1.png", "previous"));
+    std::vector<std::string> words{ATELIER_CLI_PATH, "grey", "--compression", "9", "--overwrite"};
+    if (in.batch) {
+        ASSERT_TRUE(g_file_set_contents((folder / "n2.bmp").c_str(), file_bytes(folder / "n1.bmp").data(),
+                                        static_cast<gssize>(file_bytes(folder / "n1.bmp").size()), nullptr));
+        for (const char* w : {"--format", "png", "--output-dir", "out", "n1.bmp", "n2.bmp"}) words.push_back(w);
+    } else {
+        for (const char* w : {"n1.bmp", "out/n1.png"}) words.push_back(w);
+    }
+    std::vector<const gchar*> argv;
+    for (const std::string& w : words) argv.push_back(w.c_str());
+    argv.push_back(nullptr);
+    GSubprocessLauncher* l = g_subprocess_launcher_new(
+        static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_SILENCE | G_SUBPROCESS_FLAGS_STDERR_SILENCE));
+    g_subprocess_launcher_set_cwd(l, folder.path().c_str());
+    GSubprocess* p = g_subprocess_launcher_spawnv(l, argv.data(), nullptr);
+    g_object_unref(l);
+    ASSERT_NE(p, nullptr);
+    // Waits for a temporary file to exist, then interrupts.
+    bool caught = false;
+    for (int i = 0; i < 20000 && !caught; ++i) {
+        caught = !hidden_in(folder / "out").empty();
+        if (!caught) g_usleep(500);
+    }
+    g_subprocess_send_signal(p, in.signal);
+    g_subprocess_wait(p, nullptr, nullptr);
+    EXPECT_TRUE(caught) << in.name << ": no write in flight was seen";
+    EXPECT_TRUE(g_subprocess_get_if_signaled(p)) << in.name << ": the run did not end by the signal";
+    if (g_subprocess_get_if_signaled(p)) {
+        EXPECT_EQ(g_subprocess_get_term_sig(p), in.signal) << in.name;
+    }
+    g_object_unref(p);
+    EXPECT_EQ(hidden_in(folder / "out"), std::vector<std::string>{}) << in.name;
+    EXPECT_EQ(file_bytes(folder / "out/n1.png"), "previous") << in.name << ": the output was replaced";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, Interrupted,
+                         ::testing::Values(Interruption{"single_sigint", SIGINT, false},
+                                           Interruption{"single_sigterm", SIGTERM, false},
+                                           Interruption{"single_sighup", SIGHUP, false},
+                                           Interruption{"batch_sigint", SIGINT, true},
+                                           Interruption{"batch_sigterm", SIGTERM, true},
+                                           Interruption{"batch_sighup", SIGHUP, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

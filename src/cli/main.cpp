@@ -198,6 +198,9 @@ int main(int argc, char** argv) {
     // A reader that goes away (atelier-cli ... - | head -c 10) makes the
     // write fail with a message instead of killing the process.
     std::signal(SIGPIPE, SIG_IGN);
+    // Interrupted (Ctrl+C, kill, a closed terminal), the writes in flight
+    // leave no temporary file behind.
+    ecriture_nettoyer_sur_signaux();
     if (argc < 2) {
         std::fputs(aide_generale().c_str(), stderr);
         return SORTIE_USAGE;

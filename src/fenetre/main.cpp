@@ -15,6 +15,7 @@
 #include "fenetre/installation.h"
 #include "fenetre/menus.h"
 #include "fenetre/presentation.h"
+#include "image/ecriture.h"
 
 namespace {
 
@@ -34,6 +35,8 @@ int main(int argc, char* argv[]) {
     // A write beyond the file-size limit then fails with an error that the
     // window reports, instead of killing it with the user's unsaved results.
     std::signal(SIGXFSZ, SIG_IGN);
+    // Interrupted, a save in flight leaves no temporary file behind.
+    ecriture_nettoyer_sur_signaux();
 
     // Exactly one argument names the start-up picture, taken from where the
     // user stands; otherwise the default picture of the program's data.

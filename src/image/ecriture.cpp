@@ -6,7 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -39,6 +43,128 @@ void synchroniser_dossier(const std::string& dossier) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// The temporary files in flight, for the signal handler: a fixed table that
+// the handler walks without allocating or locking. A slot is free (0), being
+// filled or emptied by its writer (1), holding a name (2), or taken by the
+// handler (3), which then unlinks that name; its writer never touches it
+// again. A slot's buffer is reused and freed only by the writer that holds
+// it in state 1, which the handler never reads.
+
+namespace {
+
+struct Emplacement {
+    std::atomic<int> etat{0};
+    char* chemin = nullptr;
+    std::size_t capacite = 0;
+};
+constexpr int EMPLACEMENTS = 4096;
+Emplacement en_cours[EMPLACEMENTS];
+
+// Blocks the cleaned-up signals on this thread for its lifetime: between
+// creating a temporary file and entering it in the table, a signal would
+// leave it behind.
+class SignauxBloques {
+public:
+    SignauxBloques() {
+        sigset_t s;
+        sigemptyset(&s);
+        for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&s, sig);
+        pthread_sigmask(SIG_BLOCK, &s, &avant_);
+    }
+    ~SignauxBloques() { pthread_sigmask(SIG_SETMASK, &avant_, nullptr); }
+
+private:
+    sigset_t avant_;
+};
+
+// Creates the temporary file from 'modele' (its XXXXXX replaced) and enters
+// its name in the table in one step, the signals blocked on this thread and
+// the slot marked as being filled meanwhile, so that a handler running on
+// another thread waits for the name. The descriptor, or -1 with errno set;
+// *place is the slot, or -1 when the table is full (the file is then
+// removed only on the usual paths).
+int creer_inscrit(std::string* modele, int* place) {
+    SignauxBloques bloques;
+    *place = -1;
+    for (int i = 0; i < EMPLACEMENTS && *place < 0; ++i) {
+        int libre = 0;
+        if (!en_cours[i].etat.compare_exchange_strong(libre, 1)) continue;
+        Emplacement& e = en_cours[i];
+        if (e.capacite < modele->size() + 1) {
+            std::free(e.chemin);
+            e.chemin = static_cast<char*>(std::malloc(modele->size() + 1));
+            e.capacite = e.chemin ? modele->size() + 1 : 0;
+        }
+        if (e.chemin == nullptr) {
+            e.etat.store(0);
+            break;
+        }
+        *place = i;
+    }
+    if (*place < 0) return g_mkstemp_full(modele->data(), O_WRONLY | O_CLOEXEC, 0666);
+    Emplacement& e = en_cours[*place];
+    std::memcpy(e.chemin, modele->c_str(), modele->size() + 1);
+    const int fd = g_mkstemp_full(e.chemin, O_WRONLY | O_CLOEXEC, 0666);
+    const int erreur = errno;
+    if (fd >= 0) modele->assign(e.chemin);
+    e.etat.store(fd >= 0 ? 2 : 0);
+    if (fd < 0) *place = -1;
+    errno = erreur;
+    return fd;
+}
+
+void desinscrire(int i) {
+    if (i < 0) return;
+    int plein = 2;
+    // A slot the handler took stays its own: the process is ending.
+    en_cours[i].etat.compare_exchange_strong(plein, 0);
+}
+
+extern "C" void nettoyer_et_relancer(int sig) {
+    const int errno_avant = errno;
+    for (Emplacement& e : en_cours) {
+        // A slot being filled on another thread holds a name in a moment
+        // (the time of one mkstemp); waited for, within bounds.
+        for (long attente = 0; e.etat.load() == 1 && attente < 100'000'000; ++attente) {
+        }
+        int plein = 2;
+        if (e.etat.compare_exchange_strong(plein, 3)) unlink(e.chemin);
+    }
+    // The default action, so that the exit status is the signal's.
+    signal(sig, SIG_DFL);
+    raise(sig);
+    errno = errno_avant;
+}
+
+// A temporary file's name in the table for as long as it lives.
+class Inscription {
+public:
+    explicit Inscription(int i) : i_(i) {}
+    ~Inscription() { desinscrire(i_); }
+    Inscription(const Inscription&) = delete;
+    Inscription& operator=(const Inscription&) = delete;
+
+private:
+    int i_;
+};
+
+}  // namespace
+
+void ecriture_nettoyer_sur_signaux() {
+    static_assert(std::atomic<int>::is_always_lock_free, "the handler reads the table without locks");
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction avant;
+        if (sigaction(sig, nullptr, &avant) == 0 && avant.sa_handler == SIG_IGN) continue;  // nohup keeps it ignored
+        struct sigaction a {};
+        a.sa_handler = nettoyer_et_relancer;
+        sigemptyset(&a.sa_mask);
+        for (int autre : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&a.sa_mask, autre);
+        a.sa_flags = SA_RESTART;
+        sigaction(sig, &a, nullptr);
+    }
+}
 
 bool fichier_cible(const std::string& nom, std::string* cible, std::string* raison) {
     std::string courant = nom;
@@ -175,13 +301,16 @@ bool fichier_remplacer_par(const char* nom_c, const EcrireContenu& ecrire, Echec
     g_free(b);
 
     // The temporary file: created new, beside the target so that the
-    // rename stays within one file system.
+    // rename stays within one file system, and entered in the table of
+    // files a signal removes before it can be interrupted.
     // A new file gets 0666 less the user's umask, applied by the kernel.
-    const int fd = g_mkstemp_full(temporaire.data(), O_WRONLY | O_CLOEXEC, 0666);
+    int place = -1;
+    const int fd = creer_inscrit(&temporaire, &place);
     if (fd < 0) {
         refus_dossier(echec, nom, c.dossier, errno);
         return false;
     }
+    Inscription inscription(place);
     // A replaced file keeps its permission bits.
     std::string raison;
     bool ok = !c.existe || fchmod(fd, c.mode) == 0 || errno == EPERM;

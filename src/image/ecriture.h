@@ -56,3 +56,9 @@ bool tout_ecrire(int fd, const char* p, gsize n);
 // link from its own folder), at most 40 of them. The name itself when it is
 // no link or does not exist. Fails only on a loop or too long a chain.
 bool fichier_cible(const std::string& nom, std::string* cible, std::string* raison);
+
+// Installs handlers of SIGINT, SIGTERM and SIGHUP (a signal the program
+// inherited as ignored stays ignored) that remove the temporary files of
+// the writes in flight, on any thread, then end the process by the same
+// signal, so that its exit status is the signal's. Once, at start-up.
+void ecriture_nettoyer_sur_signaux();
