@@ -19,6 +19,7 @@
 #include "fichiers_util.h"
 #include "filtres/canny_images_etapes.h"
 #include "image/chargement.h"
+#include "image/encodage.h"
 #include "test_util.h"
 
 namespace {
@@ -259,5 +260,83 @@ INSTANTIATE_TEST_SUITE_P(Cli, Interrupted,
                                            Interruption{"batch_sigterm", SIGTERM, true},
                                            Interruption{"batch_sighup", SIGHUP, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+PixbufPtr pixbuf_from_bytes(const std::string& bytes) {
+    GdkPixbufLoader* l = gdk_pixbuf_loader_new();
+    gdk_pixbuf_loader_write(l, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), nullptr);
+    gdk_pixbuf_loader_close(l, nullptr);
+    GdkPixbuf* p = gdk_pixbuf_loader_get_pixbuf(l);
+    PixbufPtr r(p ? GDK_PIXBUF(g_object_ref(p)) : nullptr);
+    g_object_unref(l);
+    return r;
+}
+
+// Files hold the picture's bytes and nothing else: the same picture written
+// to a file and to standard output, with the allocator filling fresh memory
+// with different bytes, gives the same file in every format; BMP and TIFF
+// read back as the picture. An odd width gives BMP rows padding.
+class Formats : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(Formats, HoldOnlyThePicturesBytes) {
+    if (std::string(ATELIER_CLI_PATH).empty()) GTEST_SKIP() << "atelier-cli is not built";
+    const std::string format = GetParam();
+    TempFolder folder;
+    PixbufPtr noise = make_noise(37, 23, 3);
+    ASSERT_TRUE(gdk_pixbuf_save(noise.get(), (folder / "in.png").c_str(), "png", nullptr, nullptr));
+    const std::string cli = ATELIER_CLI_PATH;
+    const CliResult to_file = run_program(
+        folder.path(), "/bin/sh", {"-c", "MALLOC_PERTURB_=85 exec " + cli + " pastel in.png out." + format});
+    ASSERT_EQ(to_file.status, 0) << to_file.err;
+    const CliResult to_pipe = run_program(
+        folder.path(), "/bin/sh", {"-c", "MALLOC_PERTURB_=170 exec " + cli + " pastel --format " + format + " in.png -"});
+    ASSERT_EQ(to_pipe.status, 0) << to_pipe.err;
+    EXPECT_TRUE(same_bytes(file_bytes(folder / ("out." + format)), to_pipe.out, format + ": file against pipe"));
+    ASSERT_EQ(run_program(folder.path(), cli, {"pastel", "in.png", "ref.png"}).status, 0);
+    PixbufPtr expected(gdk_pixbuf_new_from_file((folder / "ref.png").c_str(), nullptr));
+    PixbufPtr back(gdk_pixbuf_new_from_file((folder / ("out." + format)).c_str(), nullptr));
+    ASSERT_TRUE(expected && back) << format;
+    if (format != "jpg") {
+        EXPECT_TRUE(same_pixels(expected.get(), back.get(), format + " read back"));
+    }
+}
+
+// gdk-pixbuf's TIFF leaves a byte before its directory unwritten when the
+// compressed data ends on an odd offset: zeroed, and nothing else changed.
+TEST(TiffGaps, AreZeroedAndNothingElse) {
+    int gaps = 0;
+    for (int width = 5; width < 12; ++width) {
+        PixbufPtr noise = make_noise(width, 3, 11);
+        gchar* data = nullptr;
+        gsize size = 0;
+        ASSERT_TRUE(gdk_pixbuf_save_to_buffer(noise.get(), &data, &size, "tiff", nullptr, nullptr));
+        std::string tiff(data, size);
+        g_free(data);
+        const std::uint32_t directory = std::uint8_t(tiff[4]) | std::uint8_t(tiff[5]) << 8 |
+                                        std::uint8_t(tiff[6]) << 16 | std::uint32_t(std::uint8_t(tiff[7])) << 24;
+        std::string dirty = tiff;
+        // The byte before the directory, when the strip (from offset 8, its
+        // length in the directory's entry 279) does not reach it.
+        std::uint32_t strip = 0;
+        const std::size_t entries = std::uint8_t(tiff[directory]) | std::uint8_t(tiff[directory + 1]) << 8;
+        for (std::size_t e = 0; e < entries; ++e) {
+            const std::size_t i = directory + 2 + 12 * e;
+            if ((std::uint8_t(tiff[i]) | std::uint8_t(tiff[i + 1]) << 8) == 279)
+                strip = std::uint8_t(tiff[i + 8]) | std::uint8_t(tiff[i + 9]) << 8 | std::uint8_t(tiff[i + 10]) << 16;
+        }
+        const bool gap = 8 + strip < directory;
+        if (gap) dirty[directory - 1] = '\xAA', ++gaps;
+        ASSERT_TRUE(tiff_effacer_trous(reinterpret_cast<guchar*>(dirty.data()), dirty.size()));
+        std::string cleaned = dirty;
+        ASSERT_TRUE(tiff_effacer_trous(reinterpret_cast<guchar*>(tiff.data()), tiff.size()));
+        EXPECT_TRUE(same_bytes(tiff, cleaned, "width " + std::to_string(width) + (gap ? " with a gap" : "")));
+        PixbufPtr back = pixbuf_from_bytes(cleaned);
+        ASSERT_TRUE(back) << width;
+        EXPECT_TRUE(same_pixels(noise.get(), back.get(), "TIFF of width " + std::to_string(width)));
+    }
+    EXPECT_GT(gaps, 0) << "no width gave the encoder's gap: the test shows nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, Formats, ::testing::Values("bmp", "tiff", "png", "jpg"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace

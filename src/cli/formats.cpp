@@ -8,6 +8,7 @@
 
 #include "cli/commun.h"
 #include "image/ecriture_png.h"
+#include "image/encodage.h"
 #include "image/pixbuf_io.h"
 
 namespace {
@@ -76,7 +77,7 @@ bool encoder(GdkPixbuf* image, const Format& format, const Encodage& encodage, g
         return true;
     }
     GError* e = nullptr;
-    if (gdk_pixbuf_save_to_bufferv(image, donnees, taille, format.type, o.c.data(), o.v.data(), &e)) return true;
+    if (image_encoder_tampon(image, donnees, taille, format.type, o.c.data(), o.v.data(), &e)) return true;
     *message = e ? e->message : "the encoder failed";
     g_clear_error(&e);
     return false;

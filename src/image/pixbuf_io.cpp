@@ -7,6 +7,7 @@
 #include <string>
 
 #include "image/ecriture_png.h"
+#include "image/encodage.h"
 
 namespace {
 
@@ -75,8 +76,7 @@ bool image_enregistrer(GdkPixbuf* pixbuf, const char* nom, const char* type, cha
         [&](int fd, std::string* raison) {
             VersDescripteur sortie{fd};
             GError* e = nullptr;
-            bool fait = gdk_pixbuf_save_to_callbackv(pixbuf, &VersDescripteur::recevoir, &sortie, type, cles,
-                                                     valeurs, &e) &&
+            bool fait = image_encoder(pixbuf, &VersDescripteur::recevoir, &sortie, type, cles, valeurs, &e) &&
                         sortie.vider(&e);
             if (!fait) *raison = e ? e->message : "the encoder failed";
             g_clear_error(&e);
