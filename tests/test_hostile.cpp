@@ -8,7 +8,10 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <sys/stat.h>
 
+#include <sys/resource.h>
+
 #include <csignal>
+#include <fstream>
 #include <unistd.h>
 
 #include <functional>
@@ -17,6 +20,7 @@
 
 #include "cli_util.h"
 #include "fichiers_util.h"
+#include "cli/lot.h"
 #include "filtres/canny_images_etapes.h"
 #include "image/chargement.h"
 #include "image/encodage.h"
@@ -160,6 +164,53 @@ TEST_F(Hostile_Inputs, AreNeverWrittenOver) {
     EXPECT_NE(linked.err.find("1 of 3 pictures written"), std::string::npos) << linked.err;
     EXPECT_TRUE(same_bytes(b_jpg, file_bytes(at("in/b.jpg")), "in/b.jpg, hard-linked as an output"));
     EXPECT_TRUE(same_bytes(a_jpg, file_bytes(at("in/a.jpg")), "in/a.jpg, linked to as an output"));
+}
+
+// Pictures that do not fit the batch's memory together wait and run one
+// after the other instead of failing: all written, status 0.
+TEST_F(Hostile_Inputs, PicturesBeyondTheMemoryBoundWaitTheirTurn) {
+    ASSERT_TRUE(write_bytes(at("in/c.png"), file_bytes(at("in/a.png"))));
+    const CliResult r = run("blur , grey --output-dir out in --memory 1M --jobs 3");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(entries_of(at("out")), (std::vector<std::string>{"a.png", "b.jpg", "c.png"})) << r.err;
+    for (const char* bad : {"--memory 0", "--memory 12x", "--memory 1000", "--memory -5G", "--memory 99999999999T"}) {
+        const CliResult refused = run(std::string("grey --output-dir out2 in ") + bad);
+        EXPECT_EQ(refused.status, 2) << bad << ": " << refused.err;
+        EXPECT_NE(refused.err.find("--memory: "), std::string::npos) << bad << ": " << refused.err;
+    }
+}
+
+// The estimate per picture, and the default bound under an address-space
+// limit: three quarters of the room left.
+TEST(BatchMemory, EstimateAndBound) {
+    Commande c;
+    c.etapes.resize(1);
+    Travail t;
+    t.pixels = 1000000;
+    t.octets = 300000;
+    EXPECT_EQ(memoire_estimee(t, c), 300000u + 1000000u * 8 + (16u << 20));
+    c.etapes.resize(2);
+    c.reference = true;
+    EXPECT_EQ(memoire_estimee(t, c), 300000u + 1000000u * 42 + (16u << 20));
+    c.memoire = guint64(3) << 30;
+    EXPECT_EQ(memoire_du_lot(c), guint64(3) << 30);
+    c.memoire = 0;
+    EXPECT_GE(memoire_du_lot(c), guint64(1) << 20);
+    SKIP_WITHOUT_ADDRESS_SPACE_CAP();
+    rlimit before;
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &before), 0);
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    guint64 used = 0;
+    while (std::getline(status, line))
+        if (line.rfind("VmSize:", 0) == 0) used = g_ascii_strtoull(line.c_str() + 7, nullptr, 10) * 1024;
+    rlimit capped = before;
+    capped.rlim_cur = used + (guint64(400) << 20);
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &capped), 0);
+    const guint64 bound = memoire_du_lot(c);
+    setrlimit(RLIMIT_AS, &before);
+    EXPECT_LE(bound, guint64(300) << 20);
+    EXPECT_GE(bound, guint64(250) << 20);
 }
 
 // Stage pictures: a.jpg and a.png keep theirs apart; one that cannot be

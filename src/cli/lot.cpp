@@ -5,12 +5,15 @@
 #include <glib/gstdio.h>
 #include <sys/stat.h>
 #include <omp.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <deque>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -124,6 +127,38 @@ void choisir_sortie(const Commande& c, Travail* t) {
 
 std::string prefixe_etapes(const Travail& t) { return nom_de_base(t.entree) + "."; }
 
+guint64 memoire_estimee(const Travail& t, const Commande& c) {
+    const guint64 par_pixel = 4 + 3 + (c.etapes.size() > 1 ? 3 : 0) + (c.reference ? 32 : 1);
+    return t.octets + t.pixels * par_pixel + (guint64(16) << 20);
+}
+
+namespace {
+
+// A number of kB from a "Name:   N kB" line of a /proc file, or 0.
+guint64 ko_de(const char* fichier, const std::string& nom) {
+    std::ifstream f(fichier);
+    std::string ligne;
+    while (std::getline(f, ligne))
+        if (ligne.rfind(nom + ":", 0) == 0) return g_ascii_strtoull(ligne.c_str() + nom.size() + 1, nullptr, 10);
+    return 0;
+}
+
+}  // namespace
+
+guint64 memoire_du_lot(const Commande& c) {
+    if (c.memoire) return c.memoire;
+    guint64 libre = ko_de("/proc/meminfo", "MemAvailable") * 1024;
+    if (libre == 0) libre = guint64(4) << 30;  // no /proc: a modest guess
+    guint64 limite = libre / 4 * 3;
+    rlimit r;
+    if (getrlimit(RLIMIT_AS, &r) == 0 && r.rlim_cur != RLIM_INFINITY) {
+        const guint64 pris = ko_de("/proc/self/status", "VmSize") * 1024;
+        const guint64 reste = guint64(r.rlim_cur) > pris ? guint64(r.rlim_cur) - pris : 0;
+        limite = std::min(limite, reste / 4 * 3);
+    }
+    return std::max<guint64>(limite, guint64(1) << 20);
+}
+
 bool planifier_lot(const Commande& c, std::vector<Travail>* travaux, std::string* message) {
     const std::set<std::string> lisibles = extensions_lisibles();
     std::vector<Travail> t;
@@ -202,6 +237,8 @@ bool planifier_lot(const Commande& c, std::vector<Travail>* travaux, std::string
         int largeur = 0, hauteur = 0;
         Chargement refus;
         if (!w.refus.empty() || w.garde) continue;
+        GStatBuf fichier;
+        if (g_stat(w.entree.c_str(), &fichier) == 0) w.octets = static_cast<guint64>(fichier.st_size);
         if (image_lire_taille(w.entree.c_str(), &largeur, &hauteur, &refus))
             w.pixels = static_cast<guint64>(largeur) * static_cast<guint64>(hauteur);
         else if (refus.refus != RefusChargement::Aucun)
@@ -225,6 +262,7 @@ namespace {
 struct Resultat {
     std::size_t indice = 0;
     bool reussi = false;
+    bool memoire = false;      // failed for want of memory: may run again alone
     bool garde = false;        // the output appeared meanwhile and is kept
     std::string message;       // the failure, naming the file
     std::string avertissement; // an incomplete input, used anyway
@@ -254,6 +292,7 @@ Resultat traiter(const Lot& lot, std::size_t i) {
     if (!lu.image) {
         r.message = "cannot read " + entre_guillemets(t.entree) + ": " + lu.explication();
         r.message += conseil_chargement(lu);
+        r.memoire = lu.refus == RefusChargement::Memoire;
         return r;
     }
     if (lu.incomplete)
@@ -265,6 +304,7 @@ Resultat traiter(const Lot& lot, std::size_t i) {
     PixbufPtr resultat = appliquer_chaine(lot.appels, std::move(lu.image), &message, lot.reserve.get());
     if (!resultat) {
         r.message = message + " for " + entre_guillemets(t.entree);
+        r.memoire = true;  // a picture or a filter's work memory could not be had
         return r;
     }
     // Checked again: another program may have made it meanwhile.
@@ -303,6 +343,7 @@ void travailler(gpointer donnee, gpointer utilisateur) {
     } catch (const std::bad_alloc&) {
         r->indice = i;
         r->reussi = false;
+        r->memoire = true;
         r->message = "not enough memory for " + entre_guillemets((*lot->travaux)[i].entree) + " (nothing written)";
     } catch (const std::exception& e) {
         r->indice = i;
@@ -504,9 +545,45 @@ void lancer(const Commande& c, std::vector<Travail>* travaux, const std::vector<
     progres->depart();
     if (!a_lancer.empty()) {
         const Partage p = partager_coeurs(lot.coeurs, c.travaux, static_cast<int>(a_lancer.size()));
-        lot.reserve = std::make_unique<ReserveImages>(p.fichiers);
+        const guint64 limite = memoire_du_lot(c);
+        std::vector<guint64> couts(travaux->size(), 0);
+        guint64 cout_max = 1;
+        for (std::size_t i : a_lancer) cout_max = std::max(cout_max, couts[i] = memoire_estimee((*travaux)[i], c));
+        // The pictures kept for reuse are memory too: no more of them than
+        // pictures of the largest size fit under the limit at once.
+        const guint64 tiennent = std::max<guint64>(1, limite / cout_max);
+        lot.reserve = std::make_unique<ReserveImages>(static_cast<std::size_t>(std::min<guint64>(tiennent, p.fichiers)));
         GThreadPool* pool = g_thread_pool_new(travailler, &lot, p.fichiers, FALSE, nullptr);
-        for (std::size_t i : a_lancer) g_thread_pool_push(pool, GSIZE_TO_POINTER(i + 1), nullptr);
+        // Pictures start while their estimated memory fits beside those in
+        // flight; one that does not fit yet waits for others to end (one
+        // runs alone whatever its size). A picture that ran out of memory
+        // beside others runs again alone, once.
+        std::deque<std::size_t> attente(a_lancer.begin(), a_lancer.end()), seuls;
+        std::set<std::size_t> repris;
+        guint64 en_vol = 0;
+        int actifs = 0;
+        bool seul_en_cours = false;
+        auto lancer_un = [&](std::size_t i) {
+            en_vol += couts[i];
+            ++actifs;
+            g_thread_pool_push(pool, GSIZE_TO_POINTER(i + 1), nullptr);
+        };
+        auto remplir = [&] {
+            if (seul_en_cours) return;
+            if (!seuls.empty()) {
+                if (actifs > 0) return;
+                seul_en_cours = true;
+                lancer_un(seuls.front());
+                seuls.pop_front();
+                return;
+            }
+            while (!attente.empty() && actifs < p.fichiers &&
+                   (actifs == 0 || en_vol + couts[attente.front()] <= limite)) {
+                lancer_un(attente.front());
+                attente.pop_front();
+            }
+        };
+        remplir();
         for (std::size_t recus = 0; recus < a_lancer.size();) {
             std::unique_ptr<Resultat> r(
                 static_cast<Resultat*>(g_async_queue_timeout_pop(lot.resultats, 500 * G_TIME_SPAN_MILLISECOND)));
@@ -514,8 +591,18 @@ void lancer(const Commande& c, std::vector<Travail>* travaux, const std::vector<
                 progres->dessiner(en_cours_texte(lot));  // the time and what runs move on
                 continue;
             }
-            ++recus;
-            progres->fini((*travaux)[r->indice], *r, en_cours_texte(lot));
+            en_vol -= couts[r->indice];
+            --actifs;
+            const bool accompagne = actifs > 0 || !seul_en_cours;
+            seul_en_cours = false;
+            if (!r->reussi && r->memoire && accompagne && repris.insert(r->indice).second) {
+                lot.restants.fetch_add(1);
+                seuls.push_back(r->indice);  // not reported: it runs again
+            } else {
+                ++recus;
+                progres->fini((*travaux)[r->indice], *r, en_cours_texte(lot));
+            }
+            remplir();
         }
         g_thread_pool_free(pool, FALSE, TRUE);
     }

@@ -24,7 +24,20 @@ struct Travail {
     std::string refus;   // set when the picture is refused before it runs
     guint64 pixels = 0;  // from the header, 0 when unknown: the largest start first
     bool garde = false;  // its output exists and is kept (no --overwrite): not run, not failed
+    guint64 octets = 0;  // the input file's size
 };
+
+// The memory a picture takes while it runs, estimated from its header and
+// its file: the file's bytes (held while it decodes), and per pixel the
+// source (4 bytes with alpha), the result (3), the intermediate result of a
+// chain (3), the filters' work (1, or 32 for the reference versions, whose
+// arrays are of doubles), and 16 MiB for the codecs.
+guint64 memoire_estimee(const Travail& travail, const Commande& commande);
+
+// The memory the pictures in flight may take together: --memory, else
+// three quarters of the memory available (MemAvailable), and of the room
+// left under an address-space limit (ulimit -v) when there is one.
+guint64 memoire_du_lot(const Commande& commande);
 
 // The batch's pictures in the order given (a folder's sorted by name), each
 // with its output or its refusal. False with a usage error (for instance "-"

@@ -1,3 +1,4 @@
+#include <cerrno>
 #include "cli/options.h"
 
 #include <glib.h>
@@ -35,6 +36,9 @@ const OptionCommune COMMUNES[] = {
     {"output-dir", "DIR", "a batch: writes DIR/NAME.EXT for every INPUT (a folder stands for its pictures)"},
     {"overwrite", nullptr, "in a batch, replace outputs that exist already (they are kept otherwise)"},
     {"jobs", "N", "in a batch, pictures filtered at once, 1..1024 (default: balanced over the cores)"},
+    {"memory", "SIZE", "in a batch, the memory the pictures in flight may take together, as bytes or with K, M, G "
+                       "or T (binary); a picture that does not fit waits (default: three quarters of the available "
+                       "memory)"},
     {"stages", "DIR", "canny: write its three stage pictures into DIR as PNG (DIR is created)"},
     {"repeat", "N", "run the chain N times (1..1000000) on the decoded picture; the last result is written"},
     {"time", nullptr, "print the picture size and the median and minimum milliseconds of the runs on standard "
@@ -46,6 +50,30 @@ const OptionCommune COMMUNES[] = {
     {"verbose", nullptr, "print the filters' own traces (kernel sums, progress) on standard error"},
     {"quiet", nullptr, "print errors only: no warnings, no progress bar, no summary unless a picture failed"},
 };
+
+// "512M", "2G", "1048576": bytes, the suffixes binary (K = 1024); at least
+// 1 MiB.
+bool lire_taille_memoire(const std::string& texte, guint64* octets) {
+    if (texte.empty() || !g_ascii_isdigit(texte[0])) return false;
+    gchar* fin = nullptr;
+    errno = 0;
+    const guint64 n = g_ascii_strtoull(texte.c_str(), &fin, 10);
+    if (errno != 0) return false;
+    std::string suffixe = fin;
+    for (char& ch : suffixe) ch = g_ascii_toupper(ch);
+    if (suffixe == "B" || suffixe == "IB") suffixe.clear();
+    if (suffixe.size() >= 2 && suffixe.substr(1) == "IB") suffixe.resize(1);
+    if (suffixe.size() == 2 && suffixe[1] == 'B') suffixe.resize(1);
+    int decalage = 0;
+    if (suffixe == "K") decalage = 10;
+    else if (suffixe == "M") decalage = 20;
+    else if (suffixe == "G") decalage = 30;
+    else if (suffixe == "T") decalage = 40;
+    else if (!suffixe.empty()) return false;
+    if (decalage && n > (G_MAXUINT64 >> decalage)) return false;
+    *octets = n << decalage;
+    return *octets >= (guint64(1) << 20);
+}
 
 const OptionCommune* commune(const std::string& nom) {
     for (const OptionCommune& c : COMMUNES)
@@ -214,6 +242,12 @@ bool regler_communes(const std::vector<std::pair<std::string, std::string>>& com
             c->lecture.max_pixels = static_cast<guint64>(v.entiers[0]);
         } else if (nom == "strict") {
             c->lecture.strict = true;
+        } else if (nom == "memory") {
+            if (!lire_taille_memoire(texte, &c->memoire)) {
+                *message = "--memory: " + entre_guillemets(texte) +
+                           " is not a size (bytes, or a number with K, M, G or T, at least 1M)";
+                return false;
+            }
         } else if (nom == "jobs") {
             if (!lire_entier_commun(nom, texte, 1, 1024, &c->travaux, message)) return false;
         } else if (nom == "format") {

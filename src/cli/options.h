@@ -41,6 +41,7 @@ struct Commande {
     std::optional<std::string> dossier_sortie;  // --output-dir: a batch
     bool remplacer = false;           // --overwrite
     int travaux = 0;                  // --jobs: pictures at once in a batch; 0 for the cores
+    guint64 memoire = 0;              // --memory: bytes the batch's pictures in flight may take; 0 for the default
     std::optional<std::string> etapes_canny;  // --stages DIR
     OptionsChargement lecture;        // --max-pixels, --strict
     bool bavard = false;              // --verbose: the filters' traces on standard error
