@@ -33,7 +33,7 @@ struct HostileRun {
     // Prepares the folder beyond in/a.png and in/b.png (two sound pictures).
     std::function<void(const TempFolder&)> setup;
     const char* args;
-    bool capped;  // run under an address-space cap of 600 MB
+    long cap_kb;  // run under this address-space cap (ulimit -v), with 15 threads asked for; 0 for none
     int status;
     std::vector<const char*> messages;  // each in standard error
     std::vector<std::string> written;   // out/ afterwards (batches), or the files made beside the inputs
@@ -45,7 +45,7 @@ class Hostile : public ::testing::TestWithParam<HostileRun> {
 protected:
     void SetUp() override {
         if (std::string(ATELIER_CLI_PATH).empty()) GTEST_SKIP() << "atelier-cli is not built";
-        if (GetParam().capped) SKIP_WITHOUT_ADDRESS_SPACE_CAP();
+        if (GetParam().cap_kb) SKIP_WITHOUT_ADDRESS_SPACE_CAP();
         ASSERT_EQ(g_mkdir(folder_.at("in").c_str(), 0755), 0);
         PixbufPtr photo = load_test_photo("chelsea.png");
         PixbufPtr crop(gdk_pixbuf_new_subpixbuf(photo.get(), 180, 60, 64, 48));
@@ -85,7 +85,8 @@ TEST_P(Hostile, EndsReportsAndNeverAborts) {
     const HostileRun& h = GetParam();
     h.setup(folder_);
     std::string command = std::string(ATELIER_CLI_PATH) + " " + h.args;
-    if (h.capped) command = "ulimit -v 600000 && exec " + command;
+    if (h.cap_kb)
+        command = "ulimit -v " + std::to_string(h.cap_kb) + " && OMP_NUM_THREADS=15 exec " + command;
     const CliResult r = run_program(folder_.path(), "/bin/sh", {"-c", command});
     EXPECT_EQ(r.status, h.status) << h.name << ": " << r.err;
     for (const char* m : h.messages) EXPECT_NE(r.err.find(m), std::string::npos) << h.name << ": no '" << m << "' in " << r.err;
@@ -103,39 +104,53 @@ INSTANTIATE_TEST_SUITE_P(
     Cli, Hostile,
     ::testing::Values(
         HostileRun{"fifo_in_a_batch_folder", [](const TempFolder& f) { fifo(f, "in/p.png"); },
-                   "grey --output-dir out in", false, 1,
+                   "grey --output-dir out in", 0, 1,
                    {"cannot read 'in/p.png': it is a FIFO (named pipe), not a regular file",
                     "2 of 3 pictures written to 'out'"},
                    {"a.png", "b.jpg"}},
         HostileRun{"fifo_named_in_a_batch", [](const TempFolder& f) { fifo(f, "p.png"); },
-                   "grey --output-dir out p.png in/a.png", false, 1,
+                   "grey --output-dir out p.png in/a.png", 0, 1,
                    {"cannot read 'p.png': it is a FIFO", "1 of 2 pictures written"}, {"a.png"}},
-        HostileRun{"fifo_as_the_input", [](const TempFolder& f) { fifo(f, "p.png"); }, "grey p.png o.png", false, 1,
+        HostileRun{"fifo_as_the_input", [](const TempFolder& f) { fifo(f, "p.png"); }, "grey p.png o.png", 0, 1,
                    {"cannot read 'p.png': it is a FIFO"}, {}},
         HostileRun{"sparse_30_gb_file", [](const TempFolder& f) { sparse(f, "s.png", 30 * GIGA); },
-                   "grey s.png o.png", false, 1,
+                   "grey s.png o.png", 0, 1,
                    {"cannot read 's.png': the file holds 32212254720 bytes, more than any picture of at most "
                     "100000000 pixels needs",
                     "(--max-pixels N raises it)"},
                    {}},
         HostileRun{"sparse_30_gb_file_in_a_batch", [](const TempFolder& f) { sparse(f, "in/s.png", 30 * GIGA); },
-                   "grey --output-dir out in", false, 1,
+                   "grey --output-dir out in", 0, 1,
                    {"cannot read 'in/s.png': the file holds", "2 of 3 pictures written"}, {"a.png", "b.jpg"}},
         HostileRun{"file_under_the_byte_bound_beyond_the_memory_cap",
-                   [](const TempFolder& f) { sparse(f, "s.png", 3 * GIGA / 2); }, "grey s.png o.png", true, 1,
+                   [](const TempFolder& f) { sparse(f, "s.png", 3 * GIGA / 2); }, "grey s.png o.png", 600000, 1,
                    {"cannot read 's.png': not enough memory to read it"}, {}},
         HostileRun{"memory_cap_in_a_batch", [](const TempFolder& f) { sparse(f, "in/s.png", 3 * GIGA / 2); },
-                   "grey --output-dir out in --jobs 2", true, 1,
+                   "grey --output-dir out in --jobs 2", 600000, 1,
                    {"cannot read 'in/s.png': not enough memory", "2 of 3 pictures written"}, {"a.png", "b.jpg"}},
         HostileRun{"png_whose_data_is_not_zlib",
                    [](const TempFolder& f) { ASSERT_TRUE(write_bytes(f / "z.png", png_not_zlib(40, 30))); },
-                   "grey z.png o.png", false, 0,
+                   "grey z.png o.png", 0, 0,
                    {"warning: 'z.png': the picture is incomplete: its pixel data is damaged"}, {"o.png"}},
         HostileRun{"png_whose_data_is_not_zlib_strict",
                    [](const TempFolder& f) { ASSERT_TRUE(write_bytes(f / "in/z.png", png_not_zlib(40, 30))); },
-                   "grey --strict --output-dir out in", false, 1,
+                   "grey --strict --output-dir out in", 0, 1,
                    {"cannot read 'in/z.png': the picture is incomplete: its pixel data is damaged", "(refused: --strict)"},
-                   {"a.png", "b.jpg"}}),
+                   {"a.png", "b.jpg"}},
+        // Fifteen threads' stacks and a 12-megapixel picture do not fit
+        // together: fewer threads, not libgomp's fatal error.
+        HostileRun{"threads_that_cannot_all_be_created",
+                   [](const TempFolder& f) {
+                       PixbufPtr p = make_uniform(4000, 3000, {90, 120, 150});
+                       ASSERT_TRUE(gdk_pixbuf_save(p.get(), (f / "big.png").c_str(), "png", nullptr, nullptr));
+                   },
+                   "canny big.png o.png", 150000, 0, {}, {"o.png"}},
+        HostileRun{"threads_that_cannot_all_be_created_in_a_batch",
+                   [](const TempFolder& f) {
+                       PixbufPtr p = make_uniform(4000, 3000, {90, 120, 150});
+                       ASSERT_TRUE(gdk_pixbuf_save(p.get(), (f / "in/big.png").c_str(), "png", nullptr, nullptr));
+                   },
+                   "canny --output-dir out in", 200000, 0, {"3 of 3 pictures written"}, {"a.png", "b.jpg", "big.png"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A batch never writes over one of its inputs, whether that input is

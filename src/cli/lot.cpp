@@ -25,6 +25,7 @@
 #include "cli/commun.h"
 #include "cli/flux.h"
 #include "filtres/canny_images_etapes.h"
+#include "filtres/fils.h"
 #include "image/chargement.h"
 #include "image/ecriture.h"
 
@@ -330,7 +331,10 @@ void travailler(gpointer donnee, gpointer utilisateur) {
     Lot* lot = static_cast<Lot*>(utilisateur);
     const std::size_t i = GPOINTER_TO_SIZE(donnee) - 1;
     const Partage p = partager_coeurs(lot->coeurs, lot->commande->travaux, lot->restants.load());
-    omp_set_num_threads(p.fils_par_fichier);
+    // As many threads as can be created now, before the picture takes its
+    // memory: libgomp would end the batch if it could not create them.
+    filtres_preparer_fils(p.fils_par_fichier,
+                          static_cast<std::size_t>(memoire_estimee((*lot->travaux)[i], *lot->commande)));
     {
         std::lock_guard<std::mutex> garde(lot->verrou);
         lot->en_cours.insert(i);

@@ -8,6 +8,7 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <glib.h>
+#include <omp.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +29,7 @@
 #include "cli/lot.h"
 #include "cli/options.h"
 #include "filtres/canny_images_etapes.h"
+#include "filtres/fils.h"
 #include "filtres/traces.h"
 #include "image/chargement.h"
 #include "image/ecriture.h"
@@ -152,6 +154,15 @@ int executer_un(const Commande& c) {
     if (int s = preparer_dossier_etapes(c)) return s;
     PixbufPtr source;
     if (int s = charger(c, entree, &source)) return s;
+    // The filters' threads made now, before the results take their memory,
+    // as many as the system allows beside them (libgomp would end the run
+    // otherwise).
+    {
+        Travail t;
+        t.pixels = static_cast<guint64>(gdk_pixbuf_get_width(source.get())) *
+                   static_cast<guint64>(gdk_pixbuf_get_height(source.get()));
+        filtres_preparer_fils(omp_get_max_threads(), static_cast<std::size_t>(memoire_estimee(t, c)));
+    }
     PixbufPtr resultat;
     std::vector<double> durees;
     // Canny's stage pictures only where --stages says, whatever folders the
