@@ -5,6 +5,7 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "filtres/noyaux.h"
 #include "filtres/registre.h"
 #include "cli_util.h"
+#include "fichiers_util.h"
 #include "test_util.h"
 
 namespace {
@@ -707,7 +709,25 @@ protected:
         if (!on_path("parallel")) GTEST_SKIP() << "GNU parallel is not installed (tools/install-deps.sh)";
         if (GetParam().remote && !on_path("rsync")) GTEST_SKIP() << "rsync, which parallel copies with, is missing";
         ASSERT_EQ(g_mkdir(at("home").c_str(), 0755), 0);
+        if (std::string(GetParam().machines).find("REALSSH") != std::string::npos) {
+            // A real ssh server on the loopback address, logging in to the
+            // test's home folder (tests/sshd_local.sh).
+            ASSERT_EQ(g_mkdir(at("sshd").c_str(), 0700), 0);
+            const CliResult server = run_program(
+                folder_->path(), "/bin/sh",
+                {std::string(ATELIER_SOURCE_DIR) + "/tests/sshd_local.sh", "start", at("sshd"), at("home")});
+            if (server.status == 77) GTEST_SKIP() << "no ssh server can be started here (openssh-server, tools/install-deps.sh)";
+            ASSERT_EQ(server.status, 0) << server.err;
+            ssh_ = server.out.substr(0, server.out.find('\n'));
+        }
     }
+    void TearDown() override {
+        if (!ssh_.empty())
+            run_program(folder_->path(), "/bin/sh",
+                        {std::string(ATELIER_SOURCE_DIR) + "/tests/sshd_local.sh", "stop", at("sshd")});
+        Batches::TearDown();
+    }
+    std::string ssh_;  // the command that logs in to the real server
     // The wrapper, with the test's home folder (parallel's own files, and
     // the stand-in remote's login folder).
     CliResult spread(const std::string& args) {
@@ -718,6 +738,7 @@ protected:
         for (const std::string& w : cli_words(GetParam().machines)) {
             std::string word = w;
             if (word == "SSH") word = std::string(ATELIER_SOURCE_DIR) + "/tests/ssh_local.sh";
+            if (word == "REALSSH") word = ssh_;
             words.push_back(word);
         }
         words.push_back("--cli");
@@ -785,11 +806,44 @@ TEST_P(ParallelRecipe, AllGoodGivesStatusZeroAndKeepsExistingOutputs) {
     EXPECT_TRUE(same_bytes(single("grey", "in/a.png"), file_bytes(at("par/a.png")), "a.png with --overwrite"));
 }
 
+// Names a shell would split, unquote or run, a name that reads as an
+// option, and several jobs at once on each machine: every output comes back
+// whole, nothing is run, and success is said only for what came back.
+TEST_P(ParallelRecipe, NamesThatShellsMangleComeBack) {
+    const std::vector<std::string> names = {"with space.png", "it's.png", "a$(touch HACKED).png", "-dash.png",
+                                            "q\"uote.png", "p1.png", "p2.png", "p3.png"};
+    ASSERT_EQ(g_mkdir(at("odd").c_str(), 0755), 0);
+    const std::string picture = file_bytes(at("in/a.png"));
+    for (const std::string& n : names) ASSERT_TRUE(write_bytes(at("odd/" + n), picture)) << n;
+    const CliResult r = spread("-o par grey ::: odd");
+    EXPECT_EQ(r.status, 0) << GetParam().name << ": " << r.err;
+    EXPECT_NE(r.err.find("atelier-parallel: 8 pictures written to 'par'"), std::string::npos) << r.err;
+    const std::string expected = single("grey", "in/a.png");
+    std::vector<std::string> sorted = names;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(entries_of(at("par")), sorted) << GetParam().name << ": " << r.err;
+    for (const std::string& n : names)
+        EXPECT_TRUE(same_bytes(expected, file_bytes(at("par/" + n)), std::string(GetParam().name) + ": " + n));
+    EXPECT_FALSE(g_file_test(at("HACKED").c_str(), G_FILE_TEST_EXISTS)) << "a name was run as a command";
+    EXPECT_FALSE(g_file_test(at("home/HACKED").c_str(), G_FILE_TEST_EXISTS)) << "a name was run as a command";
+    EXPECT_EQ(left_in_home(), std::vector<std::string>{}) << GetParam().name << ": the remote side kept files";
+    // An output lost on the way is a failure, never "written".
+    remove_tree(at("par"));
+    ASSERT_TRUE(write_bytes(at("odd/unreadable.png"), "not a picture"));
+    const CliResult lost = spread("-o par grey ::: odd");
+    EXPECT_EQ(lost.status, 1) << lost.err;
+    EXPECT_NE(lost.err.find("'par/unreadable.png' did not come back"), std::string::npos) << lost.err;
+    EXPECT_NE(lost.err.find("1 of 9 pictures failed"), std::string::npos) << lost.err;
+}
+
 INSTANTIATE_TEST_SUITE_P(Cli, ParallelRecipe,
                          ::testing::Values(Spread{"this_machine", "-S :", false, false},
                                            Spread{"stand_in_remote", "-S 2/localhost --ssh SSH", true, false},
                                            Spread{"mixed", "-S 1/: -S 2/localhost --ssh SSH", true, false},
-                                           Spread{"remote_without_shell", "-S 2/localhost --ssh SSH", true, true}),
+                                           Spread{"remote_without_shell", "-S 2/localhost --ssh SSH", true, true},
+                                           Spread{"real_ssh", "-S 4/127.0.0.1 --ssh REALSSH", true, false},
+                                           Spread{"real_ssh_and_here", "-S 2/: -S 3/127.0.0.1 --ssh REALSSH", true,
+                                                  false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 class ParallelRecipeUsage : public Batches, public ::testing::WithParamInterface<FailureCase> {};
