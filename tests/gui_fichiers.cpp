@@ -136,6 +136,10 @@ TEST_F(Files, OpenFailureIsReportedAndChangesNothing) {
     write_text(dir.file("empty.png"), "");
     ASSERT_EQ(mkfifo(dir.file("fifo.jpg").c_str(), 0600), 0);
     ASSERT_TRUE(write_bytes(dir.file("bomb.png"), png_bomb(60000, 60000)));
+    // A sound picture made a 30 GB sparse file: refused unread, the window
+    // alive with every picture.
+    ASSERT_TRUE(write_bytes(dir.file("huge.png"), encoded(load_test_photo("coffee.png").get(), "png")));
+    ASSERT_EQ(truncate(dir.file("huge.png").c_str(), off_t(30) << 30), 0);
     const struct {
         std::string path;
         std::string reason;  // part of the message after the name
@@ -149,6 +153,8 @@ TEST_F(Files, OpenFailureIsReportedAndChangesNothing) {
         {dir.file("bomb.png"),
          " » : l'image fait 60000 x 60000 pixels (3600000000), au-delà de la limite de 100000000 pixels "
          "(la variable d'environnement ATELIER_MAX_PIXELS=N relève la limite)"},
+        {dir.file("huge.png"),
+         " » : le fichier fait 32212254720 octets, plus qu'il n'en faut pour une image d'au plus 100000000 pixels"},
     };
     ASSERT_TRUE(controle_ouvrir_fichier(c_, test_photo_path("chelsea.png").c_str(), "/first"));
     GdkPixbuf* before[3] = {p_->pixbuf0.get(), p_->pixbuf1.get(), p_->pixbuf2.get()};
@@ -187,6 +193,15 @@ TEST_F(Files, IncompletePictureIsOpenedWithAWarningAndTheLimitFollowsTheEnvironm
     } cut[] = {{"cut-50.png", png.substr(0, png.size() / 2)},
                {"cut-50.jpg", jpeg.substr(0, jpeg.size() / 2)},
                {"cut-90.jpg", jpeg.substr(0, jpeg.size() * 9 / 10)}};
+    // Damaged data that decodes to something is said all the same.
+    const std::string damaged = dir.file("not-zlib.png");
+    ASSERT_TRUE(write_bytes(damaged, png_not_zlib(120, 90)));
+    reports().clear();
+    EXPECT_TRUE(controle_ouvrir_fichier(c_, damaged.c_str(), dir.path().c_str()));
+    ASSERT_EQ(reports().size(), 1u);
+    EXPECT_EQ(reports()[0], "Image incomplète : « " + damaged +
+                                " » : ses données d'image sont endommagées : 0 lignes sur 90 ont pu être décodées ; "
+                                "la partie lue est affichée.");
     for (const auto& c : cut) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.file(c.name);
