@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 
@@ -61,6 +62,9 @@ struct Emplacement {
 };
 constexpr int EMPLACEMENTS = 4096;
 Emplacement en_cours[EMPLACEMENTS];
+// Raised by the handler before it walks the table: no new temporary file is
+// made after that, so none is created behind its back on another thread.
+std::atomic<bool> arret{false};
 
 // Blocks the cleaned-up signals on this thread for its lifetime: between
 // creating a temporary file and entering it in the table, a signal would
@@ -105,6 +109,12 @@ int creer_inscrit(std::string* modele, int* place) {
     }
     if (*place < 0) return g_mkstemp_full(modele->data(), O_WRONLY | O_CLOEXEC, 0666);
     Emplacement& e = en_cours[*place];
+    // The handler runs on another thread: the process ends in a moment,
+    // and this write must not leave a file it would not see.
+    if (arret.load()) {
+        e.etat.store(0);
+        for (;;) pause();
+    }
     std::memcpy(e.chemin, modele->c_str(), modele->size() + 1);
     const int fd = g_mkstemp_full(e.chemin, O_WRONLY | O_CLOEXEC, 0666);
     const int erreur = errno;
@@ -124,10 +134,14 @@ void desinscrire(int i) {
 
 extern "C" void nettoyer_et_relancer(int sig) {
     const int errno_avant = errno;
+    arret.store(true);
     for (Emplacement& e : en_cours) {
         // A slot being filled on another thread holds a name in a moment
-        // (the time of one mkstemp); waited for, within bounds.
-        for (long attente = 0; e.etat.load() == 1 && attente < 100'000'000; ++attente) {
+        // (the time of one mkstemp, longer when that thread is not
+        // scheduled); waited for, up to five seconds.
+        for (int attente = 0; e.etat.load() == 1 && attente < 5000; ++attente) {
+            const timespec milli{0, 1'000'000};
+            nanosleep(&milli, nullptr);
         }
         int plein = 2;
         if (e.etat.compare_exchange_strong(plein, 3)) unlink(e.chemin);
