@@ -150,7 +150,10 @@ INSTANTIATE_TEST_SUITE_P(
                        PixbufPtr p = make_uniform(4000, 3000, {90, 120, 150});
                        ASSERT_TRUE(gdk_pixbuf_save(p.get(), (f / "in/big.png").c_str(), "png", nullptr, nullptr));
                    },
-                   "canny --output-dir out in", 200000, 0, {"3 of 3 pictures written"}, {"a.png", "b.jpg", "big.png"}}),
+                   // One worker: the idle workers' own threads would hold address
+                   // space beside it.
+                   "canny --output-dir out in --jobs 1", 200000, 0, {"3 of 3 pictures written"},
+                   {"a.png", "b.jpg", "big.png"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A batch never writes over one of its inputs, whether that input is
