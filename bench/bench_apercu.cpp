@@ -13,7 +13,8 @@
 // the preview computes first when whole runs are slow). It reports how long
 // each key press waited before its handler ran, the longest gap between two
 // idle callbacks of the main loop, the time from each slider step to the
-// first result shown for it, and the previews' times.
+// first result shown for it, the time between two results shown while the
+// slider moves, and the previews' times.
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
 
@@ -50,6 +51,7 @@ struct Mesure {
     std::function<void(int)> regler;  // step k of a filter without a slider
     gint64 dernier_pas = 0;  // time of the last slider step not yet answered
     std::vector<double> reponses_ms;
+    std::vector<gint64> vus;  // when each result was shown
 };
 
 Mesure M;
@@ -145,6 +147,7 @@ int main(int argc, char* argv[]) {
         while (gtk_events_pending()) gtk_main_iteration();
     }
     apercu_set_observateur(fenetre_etat().apercu, [](GdkPixbuf*, bool complet, const GdkRectangle&) {
+        M.vus.push_back(g_get_monotonic_time());
         if (M.dernier_pas != 0) {
             M.reponses_ms.push_back((g_get_monotonic_time() - M.dernier_pas) / 1000.0);
             M.dernier_pas = 0;
@@ -180,6 +183,14 @@ int main(int argc, char* argv[]) {
     std::printf("slider steps answered by a result before the next step: %zu, step to first result median %.0f ms, "
                 "max %.0f ms\n",
                 M.reponses_ms.size(), quantile(M.reponses_ms, 0.5), quantile(M.reponses_ms, 1.0));
+    // From the first result to the end of the drag (the last gap runs to
+    // its end when no result came after it).
+    std::vector<double> ecarts_ms;
+    for (std::size_t i = 1; i < M.vus.size() && M.vus[i - 1] < M.fin; ++i)
+        ecarts_ms.push_back((std::min(M.vus[i], M.fin) - M.vus[i - 1]) / 1000.0);
+    if (!M.vus.empty() && M.vus.back() < M.fin) ecarts_ms.push_back((M.fin - M.vus.back()) / 1000.0);
+    std::printf("between two results shown while dragging: median %.0f ms, p90 %.0f ms, max %.0f ms (%zu gaps)\n",
+                quantile(ecarts_ms, 0.5), quantile(ecarts_ms, 0.9), quantile(ecarts_ms, 1.0), ecarts_ms.size());
     std::printf("key presses through the X server: %zu handled, wait median %.2f ms, p99 %.2f ms, max %.2f ms\n",
                 M.attentes_ms.size(), quantile(M.attentes_ms, 0.5), quantile(M.attentes_ms, 0.99),
                 quantile(M.attentes_ms, 1.0));

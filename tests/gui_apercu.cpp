@@ -474,7 +474,8 @@ protected:
 };
 
 // Twenty quick changes of a slow filter's scale end with the result of the
-// last value, and only that one stays; the pictures are never written.
+// last value, and only that one stays; every run that finishes is shown, the
+// one in flight at the last change included; the pictures are never written.
 TEST_F(ApercuGrand, RafaleFinitSurLaDerniereValeur) {
     montrer(grande_photo());
     ASSERT_FALSE(HasFatalFailure());
@@ -514,6 +515,8 @@ TEST_F(ApercuGrand, RafaleFinitSurLaDerniereValeur) {
     std::printf("burst of 20: %d requests, %d runs, %d shown, %d dropped\n", n.demandes, n.calculs, n.montres,
                 n.ecartes);
     EXPECT_LE(n.calculs, n.demandes);
+    EXPECT_EQ(n.ecartes, 0) << "a finished run was not shown";
+    EXPECT_GE(n.montres, n.calculs) << "a finished run was not shown";
     GdkPixbuf* montre = apercu_montre(a_, 2);
     ASSERT_NE(montre, nullptr);
     EXPECT_TRUE(apercu_complet(a_, 2));
@@ -535,13 +538,21 @@ TEST_F(ApercuGrand, RafaleFinitSurLaDerniereValeur) {
     PixbufPtr attendu = copy_of(avant[2].get());
     f->preparer(r, Version::Rapide)(avant[0].get(), attendu.get());
     EXPECT_TRUE(same_pixels(attendu.get(), montre, "preview after the burst, sensitivity " + std::to_string(derniere)));
+    // After the last change: the run then in flight (an earlier value),
+    // then the last value's results only, the last one shown among them.
     ASSERT_FALSE(vus_apres.empty());
+    bool dernier_vu = false;
     for (const Vu& vu : vus_apres) {
         const GdkRectangle& z = vu.zone;
         PixbufPtr montre_z(gdk_pixbuf_new_subpixbuf(vu.image.get(), z.x, z.y, z.width, z.height));
         PixbufPtr attendu_z(gdk_pixbuf_new_subpixbuf(attendu.get(), z.x, z.y, z.width, z.height));
-        EXPECT_TRUE(same_pixels(attendu_z.get(), montre_z.get(), "a result shown after the last change"));
+        const bool pareil = same_pixels(attendu_z.get(), montre_z.get(), "a result shown after the last change");
+        if (dernier_vu) {
+            EXPECT_TRUE(pareil) << "an earlier value's result came after the last value's";
+        }
+        dernier_vu = dernier_vu || pareil;
     }
+    EXPECT_TRUE(dernier_vu);
     // Nothing arrives later to replace it.
     const int montres = n.montres;
     pump_events();

@@ -51,7 +51,8 @@ struct Instantanes {
 
 struct Tache {
     bool fin = false;  // stops the worker
-    guint64 generation = 0;
+    guint64 generation = 0;  // what the panes showed when asked: a newer one drops it
+    guint64 demande = 0;     // its place among the requests
     int numero = 0;
     std::string filtre;
     Appel appel;
@@ -68,6 +69,7 @@ struct Moteur;
 struct Livraison {
     std::shared_ptr<Moteur> moteur;
     guint64 generation = 0;
+    guint64 demande = 0;
     int numero = 0;
     PixbufPtr image;  // null when the preview could not be computed
     bool complet = false;
@@ -75,8 +77,15 @@ struct Livraison {
 };
 
 // What the main loop and the worker share.
+// A newer change of the settings does not stop a run: every run that
+// finishes is shown, so that a slider dragged over a filter slower than its
+// steps still shows a result after each run; the requests made meanwhile
+// wait, and only the latest of them runs. The generation changes when what
+// the panes show no longer fits (the preview ended, other pictures, another
+// output): the runs of older generations are dropped.
 struct Moteur {
     std::atomic<guint64> generation{0};
+    std::atomic<guint64> derniere_demande{0};
     std::atomic<gint64> seuil_us{SEUIL_US};
     std::atomic<int> calculs{0};
     std::atomic<int> zones{0};
@@ -104,11 +113,14 @@ gboolean livrer_sur_boucle(gpointer data) {
 void livrer(const std::shared_ptr<Moteur>& m, const Tache& t, PixbufPtr image, bool complet) {
     const Instantanes& im = *t.images;
     const GdkRectangle tout{0, 0, gdk_pixbuf_get_width(im.entree.get()), gdk_pixbuf_get_height(im.entree.get())};
-    auto* l = new Livraison{m, t.generation, t.numero, std::move(image), complet, complet ? tout : t.zone};
+    auto* l = new Livraison{m, t.generation, t.demande, t.numero, std::move(image), complet, complet ? tout : t.zone};
     g_idle_add(livrer_sur_boucle, l);
 }
 
 bool perimee(const Moteur& m, const Tache& t) { return t.generation != m.generation.load(); }
+
+// A newer request waits for the worker.
+bool depassee(const Moteur& m, const Tache& t) { return t.demande != m.derniere_demande.load(); }
 
 // A w x h copy of the part of 'image' at (x, y).
 PixbufPtr copie_partielle(GdkPixbuf* image, int x, int y, int w, int h) {
@@ -142,7 +154,8 @@ bool calculer_partie(const Tache& t, const GdkRectangle& z, GdkPixbuf* resultat)
 }
 
 // Time one band of a whole picture computed in bands should take: a newer
-// change waits at most about that long for the worker.
+// change waits at most about that long for the worker once this run's
+// visible part is shown.
 constexpr double BANDE_US = 40000;
 
 void executer(const std::shared_ptr<Moteur>& m, const Tache& t) {
@@ -157,25 +170,28 @@ void executer(const std::shared_ptr<Moteur>& m, const Tache& t) {
     const auto connu = m->us_par_pixel.find(t.filtre);
     const bool lent =
         seuil < 0 || (connu != m->us_par_pixel.end() && connu->second * pixels > static_cast<double>(seuil));
+    bool partie_montree = false;
     if (decoupable && lent && t.zone_partielle) {
         PixbufPtr partie(gdk_pixbuf_copy(im.base()));
         const bool fait = partie && calculer_partie(t, t.zone, partie.get());
         ++m->zones;
         if (perimee(*m, t)) return;
         if (fait) livrer(m, t, std::move(partie), false);
+        partie_montree = fait;
     }
     const gint64 debut = g_get_monotonic_time();
     PixbufPtr resultat(gdk_pixbuf_copy(im.base()));
     if (resultat && decoupable && lent) {
-        // In bands of rows, so that a newer change stops the run between
-        // two bands instead of waiting for the whole picture.
+        // In bands of rows, so that the run stops between two bands when
+        // the preview ends, or when a newer change waits and this run's
+        // visible part has been shown, instead of going on to the end.
         int lignes = connu != m->us_par_pixel.end() && connu->second > 0
                          ? static_cast<int>(BANDE_US / (connu->second * w))
                          : (h + 3) / 4;
         lignes = std::max(lignes, std::max(16, 2 * t.marge));
         lignes = (lignes + t.pas - 1) / t.pas * t.pas;
         for (int y = 0; y < h; y += lignes) {
-            if (perimee(*m, t)) {
+            if (perimee(*m, t) || (partie_montree && depassee(*m, t))) {
                 ++m->annules;
                 return;
             }
@@ -226,7 +242,11 @@ struct Apercu {
     std::shared_ptr<Moteur> moteur;
     const char* commande = nullptr;  // registry name of the filter previewed
     guint idle = 0;                        // a change waiting for the main loop
-    guint64 attendu = 0;                   // generation whose whole picture is awaited
+    guint64 attendu = 0;                   // request whose whole picture is awaited
+    guint64 montree = 0;                   // request of the result shown
+    guint64 demandes = 0;                  // requests made
+    int numero_demande = 0;                // the output of the last request
+    const Instantanes* images_demande = nullptr;  // and its pictures
     PixbufPtr montre[3];
     bool complet[3] = {false, false, false};
     std::shared_ptr<Instantanes> cache;
@@ -388,8 +408,15 @@ gboolean lancer(gpointer data) {
     // A preview shown on the other output goes back to its picture.
     rendre_volet(a, 3 - numero);
 
+    // A run for another output or other pictures would show what no longer
+    // fits: those in flight are dropped. A run of other settings is shown
+    // when it ends, the newer one following it.
+    if (numero != a->numero_demande || images.get() != a->images_demande) ++a->moteur->generation;
+    a->numero_demande = numero;
+    a->images_demande = images.get();
     auto t = std::make_unique<Tache>();
-    t->generation = ++a->moteur->generation;
+    t->generation = a->moteur->generation.load();
+    t->demande = ++a->demandes;
     t->numero = numero;
     t->filtre = nom;
     // The call the filter's button makes.
@@ -402,25 +429,24 @@ gboolean lancer(gpointer data) {
         t->zone = zone;
         t->zone_partielle = zone.width < gdk_pixbuf_get_width(src) || zone.height < gdk_pixbuf_get_height(src);
     }
-    a->attendu = t->generation;
+    a->attendu = t->demande;
     ++a->compteurs.demandes;
+    a->moteur->derniere_demande = t->demande;
     g_async_queue_push(a->moteur->file, t.release());
     return G_SOURCE_REMOVE;
 }
 
 // A control of filter c changed: the preview follows once the main loop has
 // handled the other pending events, so that a burst of changes makes one
-// request.
+// request. What is being computed goes on and is shown.
 void demander(Apercu* a, const char* c) {
     if (!actif(a->case_apercu)) return;
     a->commande = c;
-    // From now on whatever is computed is stale.
-    ++a->moteur->generation;
     if (a->idle == 0) a->idle = g_idle_add_full(G_PRIORITY_HIGH_IDLE, lancer, a, nullptr);
 }
 
 void recevoir(Apercu* a, Livraison& l) {
-    if (l.generation != a->moteur->generation.load()) {
+    if (l.generation != a->moteur->generation.load() || l.demande < a->montree) {
         ++a->compteurs.ecartes;
         return;
     }
@@ -433,7 +459,9 @@ void recevoir(Apercu* a, Livraison& l) {
     a->complet[l.numero] = l.complet;
     volet_montrer(l.numero, a->montre[l.numero].get());
     ++a->compteurs.montres;
-    if (l.complet) a->attendu = 0;
+    a->montree = l.demande;
+    // An older run's whole picture leaves the newer request awaited.
+    if (l.complet && l.demande >= a->attendu) a->attendu = 0;
     if (a->observateur) a->observateur(a->montre[l.numero].get(), l.complet, l.zone);
 }
 

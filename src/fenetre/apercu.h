@@ -73,9 +73,10 @@ struct ApercuCompteurs {
     int demandes = 0;     // requests handed to the worker
     int calculs = 0;      // whole-picture filter runs finished by the worker
     int zones = 0;        // visible-part runs finished by the worker
-    int annules = 0;      // whole-picture runs stopped between two bands by a newer change
+    int annules = 0;      // whole-picture runs stopped between two bands (the preview ended, or a
+                          // newer change waits and the run's visible part was shown)
     int montres = 0;      // results shown
-    int ecartes = 0;      // results dropped because a newer change came
+    int ecartes = 0;      // results dropped on arrival: the preview ended or its pictures or output changed
     gint64 derniere_duree_us = 0;  // time of the last whole-picture run
 };
 ApercuCompteurs apercu_compteurs(const Apercu* a);
