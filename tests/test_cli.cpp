@@ -258,7 +258,9 @@ TEST_F(Cli, EveryFilterGivesTheLibrarysResult) {
 }
 
 // A picture with alpha is filtered as it was decoded; the output has none.
-TEST_F(Cli, InputWithAlphaGivesAnRgbOutput) {
+// The filters' RGB result with the input's alpha where the format holds it
+// (PNG); JPEG drops it and says so.
+TEST_F(Cli, InputWithAlphaKeepsItWhereTheFormatHoldsIt) {
     const FilterCase cases[] = {
         {"blur IN OUT", [](GdkPixbuf* s, GdkPixbuf* d) { flou(s, d, &normal_blur); }},
         {"pixelate --block 4 IN OUT", [](GdkPixbuf* s, GdkPixbuf* d) { pixeliser(s, d, 4); }},
@@ -268,10 +270,21 @@ TEST_F(Cli, InputWithAlphaGivesAnRgbOutput) {
         ASSERT_EQ(r.status, 0) << c.args << ": " << r.err;
         PixbufPtr got = load("out.png");
         ASSERT_TRUE(got);
-        EXPECT_FALSE(gdk_pixbuf_get_has_alpha(got.get())) << c.args;
+        ASSERT_TRUE(gdk_pixbuf_get_has_alpha(got.get())) << c.args;
         PixbufPtr expected = direct(alpha_.get(), c.expected);
         EXPECT_TRUE(same_pixels(expected.get(), got.get(), std::string(c.args) + " on a picture with alpha"));
+        // The input's alpha, every byte of it.
+        PixView a(alpha_.get()), b(got.get());
+        for (int y = 0; y < a.height; ++y)
+            for (int x = 0; x < a.width; ++x)
+                ASSERT_EQ(a.at(x, y)[3], b.at(x, y)[3]) << c.args << ": alpha at (" << x << ", " << y << ")";
     }
+    const CliRun jpeg = run("grey alpha.png out.jpg");
+    ASSERT_EQ(jpeg.status, 0) << jpeg.err;
+    EXPECT_NE(jpeg.err.find("atelier-cli: warning: 'alpha.png': alpha dropped: JPEG holds no transparency"),
+              std::string::npos)
+        << jpeg.err;
+    EXPECT_EQ(run("grey alpha.png out.jpg --quiet").err, "");
 }
 
 // Brightness 0 changes nothing: PNG out of PNG in is the same picture.

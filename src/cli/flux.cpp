@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <memory>
 
 #include "cli/commun.h"
 #include "image/ecriture.h"
@@ -15,9 +14,6 @@ namespace {
 // The descriptor that still leads to the real standard output.
 int sortie_image = -1;
 
-struct Libere {
-    void operator()(gchar* p) const { g_free(p); }
-};
 
 }  // namespace
 
@@ -41,17 +37,15 @@ Chargement lire_entree_standard(const OptionsChargement& options) {
     return c;
 }
 
-bool ecrire_sortie_standard(GdkPixbuf* image, const Format& format, const Encodage& encodage, std::string* message) {
-    gchar* donnees = nullptr;
-    gsize taille = 0;
-    std::string raison;
-    if (!encoder(image, format, encodage, &donnees, &taille, &raison)) {
+bool ecrire_sortie_standard(GdkPixbuf* image, const Format& format, const Encodage& encodage, std::string* message,
+                            const Metadonnees* meta, std::string* avertissement) {
+    std::string donnees, raison;
+    if (!encoder(image, format, encodage, &donnees, &raison, meta, avertissement)) {
         *message = "cannot write standard output: " + raison;
         return false;
     }
-    std::unique_ptr<gchar, Libere> garde(donnees);
     const int fd = sortie_image >= 0 ? sortie_image : STDOUT_FILENO;
-    if (!tout_ecrire(fd, donnees, taille)) {
+    if (!tout_ecrire(fd, donnees.data(), donnees.size())) {
         *message = std::string("cannot write standard output: ") + g_strerror(errno);
         return false;
     }

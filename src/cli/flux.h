@@ -23,4 +23,5 @@ Chargement lire_entree_standard(const OptionsChargement& options);
 
 // Encodes 'image' and writes it to the standard output kept by
 // reserver_sortie_standard. False with "cannot write standard output: ...".
-bool ecrire_sortie_standard(GdkPixbuf* image, const Format& format, const Encodage& encodage, std::string* message);
+bool ecrire_sortie_standard(GdkPixbuf* image, const Format& format, const Encodage& encodage, std::string* message,
+                            const Metadonnees* meta = nullptr, std::string* avertissement = nullptr);

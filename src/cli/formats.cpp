@@ -57,37 +57,18 @@ const Format* format_nomme(const std::string& nom) {
 bool est_jpeg(const Format& format) { return std::string(format.type) == "jpeg"; }
 bool est_png(const Format& format) { return std::string(format.type) == "png"; }
 
-bool encoder(GdkPixbuf* image, const Format& format, const Encodage& encodage, gchar** donnees, gsize* taille,
-             std::string* message) {
+bool encoder(GdkPixbuf* image, const Format& format, const Encodage& encodage, std::string* donnees,
+             std::string* message, const Metadonnees* meta, std::string* avertissement) {
     OptionsEncodeur o(format, encodage);
-    OptionsPng png;
-    if (est_png(format) && options_png_de(o.c.data(), o.v.data(), &png)) {
-        std::string octets;
-        const bool ok = png_encoder(
-            image, png,
-            [&octets](const char* p, gsize n, std::string*) {
-                octets.append(p, n);
-                return true;
-            },
-            message);
-        if (!ok) return false;
-        *taille = octets.size();
-        *donnees = static_cast<gchar*>(g_malloc(octets.size() + 1));
-        std::memcpy(*donnees, octets.data(), octets.size());
-        return true;
-    }
-    GError* e = nullptr;
-    if (image_encoder_tampon(image, donnees, taille, format.type, o.c.data(), o.v.data(), &e)) return true;
-    *message = e ? e->message : "the encoder failed";
-    g_clear_error(&e);
-    return false;
+    return photo_encoder(image, format.type, o.c.data(), o.v.data(), meta, donnees, message, avertissement);
 }
 
 bool ecrire_fichier(GdkPixbuf* image, const std::string& chemin, const Format& format, const Encodage& encodage,
-                    std::string* message) {
+                    std::string* message, const Metadonnees* meta, std::string* avertissement) {
     OptionsEncodeur o(format, encodage);
     EchecEcriture echec;
-    if (image_enregistrer(image, chemin.c_str(), format.type, o.c.data(), o.v.data(), &echec)) return true;
+    if (photo_enregistrer(image, chemin.c_str(), format.type, o.c.data(), o.v.data(), meta, &echec, avertissement))
+        return true;
     *message = echec.message;
     return false;
 }

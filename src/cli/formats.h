@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "image/metadonnees.h"
+
 struct Format {
     const char* extension;  // with its dot, as written on an output name
     const char* type;       // GdkPixbuf's name for the encoder
@@ -35,10 +37,13 @@ struct Encodage {
 };
 
 // Encodes 'image' in memory; false with the encoder's message.
-bool encoder(GdkPixbuf* image, const Format& format, const Encodage& encodage, gchar** donnees, gsize* taille,
-             std::string* message);
+// With 'meta', its EXIF data and ICC profile go into the file where the
+// format holds them (image/metadonnees.h); *avertissement says when they
+// could not.
+bool encoder(GdkPixbuf* image, const Format& format, const Encodage& encodage, std::string* donnees,
+             std::string* message, const Metadonnees* meta = nullptr, std::string* avertissement = nullptr);
 // Writes 'image' to 'chemin' through the safe writer (image/ecriture.h):
 // a failure leaves the target as it was and nothing behind. False with a
 // message naming the file and the reason.
 bool ecrire_fichier(GdkPixbuf* image, const std::string& chemin, const Format& format, const Encodage& encodage,
-                    std::string* message);
+                    std::string* message, const Metadonnees* meta = nullptr, std::string* avertissement = nullptr);

@@ -24,6 +24,7 @@
 #include "cli/chaine.h"
 #include "cli/commun.h"
 #include "cli/flux.h"
+#include "cli/photo.h"
 #include "filtres/canny_images_etapes.h"
 #include "filtres/fils.h"
 #include "image/chargement.h"
@@ -302,9 +303,22 @@ Resultat traiter(const Lot& lot, std::size_t i) {
     std::string message;
     // Stage pictures of the picture's own name, and only with --stages.
     EtapesCannyVers etapes(c.etapes_canny ? c.etapes_canny->c_str() : nullptr, prefixe_etapes(t));
+    std::vector<std::string> avertissements;
+    const Accompagnement accompagnement =
+        accompagnement_lire(c, lu, *t.format, entre_guillemets(t.entree), &avertissements);
+    for (const std::string& a : avertissements)
+        r.avertissement += (r.avertissement.empty() ? "" : "\n") + a;
     PixbufPtr resultat = appliquer_chaine(lot.appels, std::move(lu.image), &message, lot.reserve.get());
+    // The input's alpha put back: a new picture, which the reserve of RGB
+    // buffers does not take.
+    const bool avec_alpha = !accompagnement.alpha.empty();
+    if (avec_alpha && resultat) {
+        resultat = accompagnement_appliquer(accompagnement, std::move(resultat));
+        if (!resultat) message = "not enough memory to put the alpha channel back";
+    }
     if (!resultat) {
-        r.message = message + " for " + entre_guillemets(t.entree);
+        r.message = (message.empty() ? "not enough memory to put the alpha channel back" : message) + " for " +
+                    entre_guillemets(t.entree);
         r.memoire = true;  // a picture or a filter's work memory could not be had
         return r;
     }
@@ -313,8 +327,12 @@ Resultat traiter(const Lot& lot, std::size_t i) {
         r.garde = true;
         return r;
     }
-    r.reussi = ecrire_fichier(resultat.get(), t.sortie, *t.format, c.encodage, &r.message);
-    lot.reserve->rendre(std::move(resultat));
+    std::string avertissement;
+    r.reussi = ecrire_fichier(resultat.get(), t.sortie, *t.format, c.encodage, &r.message, &accompagnement.meta,
+                              &avertissement);
+    if (!avertissement.empty())
+        r.avertissement += (r.avertissement.empty() ? "" : "\n") + entre_guillemets(t.sortie) + ": " + avertissement;
+    if (!avec_alpha) lot.reserve->rendre(std::move(resultat));
     // A stage picture asked for and not written fails the picture, its
     // output written or not.
     if (r.reussi && !etapes.echec().empty()) {
@@ -400,7 +418,11 @@ public:
         }
         if (!r.reussi) ++echecs_;
         effacer_barre();
-        if (!r.avertissement.empty()) avertir(r.avertissement);
+        for (std::size_t debut = 0; debut < r.avertissement.size();) {
+            const std::size_t fin = std::min(r.avertissement.find('\n', debut), r.avertissement.size());
+            avertir(r.avertissement.substr(debut, fin - debut));
+            debut = fin + 1;
+        }
         if (!r.reussi) std::fprintf(stderr, "%s: %s\n", PROGRAMME, r.message.c_str());
         if (!terminal_ && r.reussi && !silencieux_)
             std::fprintf(stderr, "%zu/%zu %s -> %s\n", faits_, total_, t.entree.c_str(), t.sortie.c_str());

@@ -28,6 +28,7 @@
 #include "cli/formats.h"
 #include "cli/lot.h"
 #include "cli/options.h"
+#include "cli/photo.h"
 #include "filtres/canny_images_etapes.h"
 #include "filtres/fils.h"
 #include "filtres/traces.h"
@@ -98,7 +99,8 @@ int verifier_sortie(const std::string& sortie) {
 
 // Reads INPUT through the checked loader; an incomplete picture is used with
 // a warning unless --strict.
-int charger(const Commande& c, const std::string& entree, PixbufPtr* source) {
+int charger(const Commande& c, const std::string& entree, const Format& format, PixbufPtr* source,
+            Accompagnement* accompagnement) {
     if (est_flux(entree) && isatty(STDIN_FILENO))
         return erreur(SORTIE_USAGE, "standard input (-) is a terminal: pipe a picture into it");
     Chargement lu = est_flux(entree) ? lire_entree_standard(c.lecture) : image_charger(entree.c_str(), c.lecture);
@@ -109,6 +111,9 @@ int charger(const Commande& c, const std::string& entree, PixbufPtr* source) {
         return erreur(SORTIE_FICHIER, m);
     }
     if (lu.incomplete) avertir(nom + ": " + lu.explication() + "; the part decoded is used (--strict refuses it)");
+    std::vector<std::string> avertissements;
+    *accompagnement = accompagnement_lire(c, lu, format, nom, &avertissements);
+    for (const std::string& a : avertissements) avertir(a);
     *source = std::move(lu.image);
     return 0;
 }
@@ -153,7 +158,8 @@ int executer_un(const Commande& c) {
     if (int s = verifier_sortie(sortie)) return s;
     if (int s = preparer_dossier_etapes(c)) return s;
     PixbufPtr source;
-    if (int s = charger(c, entree, &source)) return s;
+    Accompagnement accompagnement;
+    if (int s = charger(c, entree, *format, &source, &accompagnement)) return s;
     // The filters' threads made now, before the results take their memory,
     // as many as the system allows beside them (libgomp would end the run
     // otherwise).
@@ -172,10 +178,15 @@ int executer_un(const Commande& c) {
     // The source goes once the last run's first filter has read it: the rest
     // of the chain and the encoder run beside fewer pictures.
     if (int s = filtrer(c, &source, entree, &resultat, &durees)) return s;
-    std::string message;
-    const bool ecrit = est_flux(sortie) ? ecrire_sortie_standard(resultat.get(), *format, c.encodage, &message)
-                                        : ecrire_fichier(resultat.get(), sortie, *format, c.encodage, &message);
+    resultat = accompagnement_appliquer(accompagnement, std::move(resultat));
+    if (!resultat) return erreur(SORTIE_FICHIER, "not enough memory to put the alpha channel back (nothing written)");
+    std::string message, avertissement;
+    const Metadonnees* meta = &accompagnement.meta;
+    const bool ecrit = est_flux(sortie)
+                           ? ecrire_sortie_standard(resultat.get(), *format, c.encodage, &message, meta, &avertissement)
+                           : ecrire_fichier(resultat.get(), sortie, *format, c.encodage, &message, meta, &avertissement);
     if (!ecrit) return erreur(SORTIE_FICHIER, message);
+    if (!avertissement.empty()) avertir(entre_guillemets(sortie) + ": " + avertissement);
     // A stage picture asked for and not written is a failure, said once the
     // output is safe.
     if (!etapes.echec().empty())

@@ -53,6 +53,15 @@ const char* const DESCRIPTION =
     "commands compute; --reference runs their straightforward reference versions, which give the same "
     "bytes.";
 
+const char* const PHOTOS =
+    "A picture is turned upright by its EXIF orientation as it is read (--no-autorotate keeps the stored "
+    "layout and its orientation tag). Its EXIF data and ICC colour profile go into PNG, JPEG and TIFF "
+    "outputs, the orientation reset to 1, the sizes updated and the EXIF thumbnail left out; --strip writes "
+    "neither. Its alpha channel is kept in PNG and TIFF outputs. What an output cannot hold (alpha in JPEG "
+    "or BMP, metadata in BMP, the depth of a 16-bit input, read as 8-bit) is said once a run, unless --quiet. "
+    "WebP, HEIC and AVIF are read where GdkPixbuf's loaders for them are installed (Debian's "
+    "webp-pixbuf-loader and heif-gdk-pixbuf).";
+
 const char* const CHAINES =
     "A lone comma between filters makes a chain: each filter runs on the previous one's result, in memory, "
     "as if each ran on its own and its result were saved losslessly and read back. Options may stand "
@@ -133,7 +142,8 @@ const char* const DESCRIPTION_FENETRE =
     "menus; it opens beside the main window at start) holds the filters: brightness, contrast, pixelation, "
     "blur, grey, black and white, pastel, quantisation, edges, cartoon, smart blur and Canny, each run from a "
     "chosen input picture (0, 1 or 2) into a chosen output picture (1 or 2). Pictures 1 and 2 are saved as "
-    "JPEG at quality 100.";
+    "JPEG at quality 100 (PNG for a name ending in .png), with the EXIF data and colour profile of picture "
+    "0's file. A picture is turned upright by its EXIF orientation when it is read.";
 
 const char* const FICHIERS_FENETRE =
     "The interface file gtk_image_example_2.24.glade, the kernel icons img/ and the default picture "
@@ -243,6 +253,7 @@ std::string page_manuel() {
     m += ".B atelier\\-cli\n\\fB\\-\\-list\\fR | \\fB\\-\\-kernels\\fR [\\fINAME\\fR...] | \\fB\\-\\-version\\fR | "
          "\\fB\\-\\-help\\fR | \\fIFILTER\\fR \\fB\\-\\-help\\fR\n";
     m += ".SH DESCRIPTION\n" + roff(DESCRIPTION) + "\n";
+    m += ".SS Photographs\n" + roff(PHOTOS) + "\n";
     m += ".SS Chains\n" + roff(CHAINES) + "\n";
     m += ".SS Batches\n" + roff(LOTS) + "\n";
     m += ".SS Pipes\n" + roff(FLUX) + "\n";

@@ -47,6 +47,10 @@ const OptionCommune COMMUNES[] = {
     {"max-pixels", "N", "refuse an INPUT larger than N pixels, read from its header before decoding (default "
                         "100000000)"},
     {"strict", nullptr, "refuse an incomplete INPUT (data ending early, damaged) instead of warning"},
+    {"strip", nullptr, "write no metadata: without it the INPUT's EXIF data (orientation reset to 1, sizes "
+                       "updated, no thumbnail) and ICC colour profile go into PNG, JPEG and TIFF outputs"},
+    {"no-autorotate", nullptr, "keep the pixels as the INPUT stores them instead of turning them upright by its "
+                               "EXIF orientation (the orientation tag is then kept as it is)"},
     {"verbose", nullptr, "print the filters' own traces (kernel sums, progress) on standard error"},
     {"quiet", nullptr, "print errors only: no warnings, no progress bar, no summary unless a picture failed"},
 };
@@ -268,6 +272,10 @@ bool regler_communes(const std::vector<std::pair<std::string, std::string>>& com
             c->temps = true;
         } else if (nom == "reference") {
             c->reference = true;
+        } else if (nom == "strip") {
+            c->depouiller = true;
+        } else if (nom == "no-autorotate") {
+            c->lecture.redresser = false;
         } else if (nom == "verbose") {
             c->bavard = true;
         } else if (nom == "quiet") {

@@ -46,6 +46,7 @@ struct Commande {
     OptionsChargement lecture;        // --max-pixels, --strict
     bool bavard = false;              // --verbose: the filters' traces on standard error
     bool silencieux = false;          // --quiet: no warnings, no progress
+    bool depouiller = false;          // --strip: no EXIF, no colour profile written
 };
 
 // An option every filter takes.

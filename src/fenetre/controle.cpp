@@ -100,7 +100,7 @@ bool ecrire_sortie(Controle* c, int n, const char* fichier) {
     bool ok = false;
     {
         Occupation occupe(p, "Enregistrement de l'image " + std::to_string(n) + "…");
-        ok = enregistrement_ecrire(sortie(c, n).image, fichier, &echec);
+        ok = enregistrement_ecrire(sortie(c, n).image, fichier, &echec, &p->metadonnees);
     }
     if (ok) {
         historique_enregistree(p->historique, n);

@@ -61,13 +61,13 @@ const char* enregistrement_format(const char* nom) {
     return nom != nullptr && finit_par(nom, ".png") ? "png" : "jpeg";
 }
 
-bool enregistrement_ecrire(GdkPixbuf* image, const char* nom, EchecEcriture* echec) {
-    if (std::strcmp(enregistrement_format(nom), "png") != 0) return image_enregistrer_jpeg(image, nom, echec);
-    // Level 1, as atelier-cli writes PNG by default.
-    char cle[] = "compression", valeur[] = "1";
-    char* cles[] = {cle, nullptr};
-    char* valeurs[] = {valeur, nullptr};
-    return image_enregistrer(image, nom, "png", cles, valeurs, echec);
+bool enregistrement_ecrire(GdkPixbuf* image, const char* nom, EchecEcriture* echec, const Metadonnees* meta) {
+    const bool png = std::strcmp(enregistrement_format(nom), "png") == 0;
+    // Level 1, as atelier-cli writes PNG by default; JPEG at quality 100.
+    char cle_png[] = "compression", valeur_png[] = "1", cle_jpeg[] = "quality", valeur_jpeg[] = "100";
+    char* cles[] = {png ? cle_png : cle_jpeg, nullptr};
+    char* valeurs[] = {png ? valeur_png : valeur_jpeg, nullptr};
+    return photo_enregistrer(image, nom, png ? "png" : "jpeg", cles, valeurs, meta, echec);
 }
 
 std::string enregistrement_nom_pour(const std::string& nom, const char* format) {

@@ -11,13 +11,16 @@
 #include <string>
 
 #include "image/ecriture.h"
+#include "image/metadonnees.h"
 
 // "png" or "jpeg".
 const char* enregistrement_format(const char* nom);
 
-// Writes 'image' to 'nom' in the format of its name; a failure is described
-// in *echec, and an existing file is then left as it was.
-bool enregistrement_ecrire(GdkPixbuf* image, const char* nom, EchecEcriture* echec);
+// Writes 'image' to 'nom' in the format of its name, with the metadata
+// 'meta' when given (EXIF, ICC profile); a failure is described in *echec,
+// and an existing file is then left as it was.
+bool enregistrement_ecrire(GdkPixbuf* image, const char* nom, EchecEcriture* echec,
+                           const Metadonnees* meta = nullptr);
 
 // 'nom' with its extension made to match a format: ".png" for "png", ".jpg"
 // for "jpeg" when the name ends in another picture extension of the two

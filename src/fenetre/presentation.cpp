@@ -336,6 +336,7 @@ bool charger_trois_images(const char* path, TroisImages& out, GError** error, st
         return false;
     }
     PixbufPtr image0 = std::move(lu.image);
+    out.metadonnees = lu.metadonnees;
     if (lu.incomplete) {
         out.incomplet = std::string("'") + path + "': " + lu.explication();
         out.incomplet_fr = std::string("Image incomplète : « ") + path + " » : " + lu.defaut_fr() +
@@ -371,6 +372,7 @@ void presentation_installer_images(Presentation* p, TroisImages&& images) {
     p->pixbuf0 = std::move(images.image0);
     p->pixbuf1 = std::move(images.image1);
     p->pixbuf2 = std::move(images.image2);
+    p->metadonnees = std::move(images.metadonnees);
     // New pictures: nothing to undo, no unsaved result, fitted.
     if (p->historique != nullptr) historique_vider(p->historique);
     if (p->vue != nullptr) vue_images_changees(p->vue);

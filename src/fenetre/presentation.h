@@ -8,6 +8,7 @@
 #include <string>
 
 #include "filtres/noyaux.h"
+#include "image/metadonnees.h"
 #include "image/pixbuf_owner.h"
 
 struct Vue;
@@ -31,6 +32,9 @@ struct Presentation {
     PixbufPtr pixbuf0;
     PixbufPtr pixbuf1;
     PixbufPtr pixbuf2;
+    // The EXIF data and colour profile of picture 0's file, written with
+    // the saved results (orientation reset: picture 0 was turned upright).
+    Metadonnees metadonnees;
     std::string title_suffix;
     // What was wrong with the start-up picture, read in part (French), for
     // the window to say once it is shown; empty when it was complete.
@@ -150,6 +154,7 @@ void presentation_set_title(Presentation* p, const char* name);
 struct TroisImages {
     PixbufPtr image0, image1, image2;
     std::string incomplet, incomplet_fr;
+    Metadonnees metadonnees;
 };
 bool charger_trois_images(const char* path, TroisImages& out, GError** error, std::string* erreur_fr = nullptr);
 

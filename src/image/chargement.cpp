@@ -322,6 +322,20 @@ private:
     bool ecrit_ = true, ferme_ = false;
 };
 
+// The metadata of the file, and the picture turned upright.
+void photo_completer(const guchar* octets, gsize taille, const char* format, const OptionsChargement& options,
+                     Chargement* c) {
+    c->metadonnees = metadonnees_lire(octets, taille);
+    PixbufPtr droite(metadonnees_redresser(c->image.get(), format, &c->metadonnees, options.redresser));
+    if (droite) {
+        c->image = std::move(droite);
+        return;
+    }
+    c->image.reset();
+    c->refus = RefusChargement::Illisible;
+    c->raison = "not enough memory to turn the picture upright";
+}
+
 void Decodeur::finir(const guchar* octets, gsize taille, const OptionsChargement& options, Chargement* resultat) {
     Chargement& c = *resultat;
     GError* e_fin = nullptr;
@@ -381,6 +395,7 @@ void Decodeur::finir(const guchar* octets, gsize taille, const OptionsChargement
     }
     c.image = PixbufPtr(GDK_PIXBUF(g_object_ref(image)));
     if (c.incomplete) griser_manquantes(c.image.get(), d_);
+    photo_completer(octets, taille, genre_format.c_str(), options, &c);
 }
 
 // The bytes read from a descriptor, in a buffer that is not cleared first

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "image/metadonnees.h"
 #include "image/pixbuf_owner.h"
 
 // Largest picture read unless the user raises the limit: 100 megapixels.
@@ -19,6 +20,7 @@ constexpr const char* CHARGEMENT_VARIABLE_MAX_PIXELS = "ATELIER_MAX_PIXELS";
 struct OptionsChargement {
     guint64 max_pixels = CHARGEMENT_MAX_PIXELS_DEFAUT;  // width x height at most
     bool strict = false;                                // refuse incomplete pictures too
+    bool redresser = true;                              // turned upright by the EXIF orientation
 };
 
 // Why a file was not read.
@@ -48,6 +50,7 @@ struct Chargement {
     guint64 octets = 0;            // TropLourde: the bytes found; Memoire: the bytes asked for
     guint64 octets_max = 0;        // TropLourde: the most a picture within the limit needs
     bool octets_au_moins = false;  // TropLourde: the reading stopped there (a stream, a file that grew)
+    Metadonnees metadonnees;       // EXIF and ICC profile, to write with the result
 
     // Why the file was refused, or what is missing from it, in English
     // ("it is a FIFO, not a regular file"), without the file's name.
@@ -69,6 +72,8 @@ struct Chargement {
 // kept with 'incomplete' set, the rows never decoded painted grey; with
 // options.strict it is refused instead. Running out of memory is a refusal
 // (Memoire), never an exception.
+// The file's EXIF data and ICC profile come with the picture, turned upright
+// by its orientation unless options.redresser is false (image/metadonnees.h).
 Chargement image_charger(const char* chemin, const OptionsChargement& options = {});
 
 // The same from an open descriptor read to its end (standard input): at
