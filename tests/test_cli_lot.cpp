@@ -802,6 +802,7 @@ TEST_P(ParallelRecipe, AllGoodGivesStatusZeroAndKeepsExistingOutputs) {
     EXPECT_NE(filled.err.find("atelier-parallel: 1 picture written to 'par', 1 kept"), std::string::npos)
         << filled.err;
     EXPECT_TRUE(same_bytes(single("grey", "in/b.png"), file_bytes(at("par/b.png")), "b.png filled in"));
+    EXPECT_EQ(spread("-o par grey --quiet ::: in/a.png in/b.png").err, "") << "--quiet";
     EXPECT_EQ(spread("-o par grey --overwrite ::: in/a.png").status, 0);
     EXPECT_TRUE(same_bytes(single("grey", "in/a.png"), file_bytes(at("par/a.png")), "a.png with --overwrite"));
 }
