@@ -147,6 +147,28 @@ TEST_F(Photos, AlphaIsKeptOrItsLossSaidOnce) {
     EXPECT_EQ(quiet.err, "");
 }
 
+// WebP is read wherever its GdkPixbuf loader is installed (optional).
+TEST_F(Photos, WebpIsReadWhereItsLoaderIsInstalled) {
+    bool writable = false;
+    GSList* formats = gdk_pixbuf_get_formats();
+    for (GSList* f = formats; f; f = f->next) {
+        gchar* name = gdk_pixbuf_format_get_name(static_cast<GdkPixbufFormat*>(f->data));
+        if (std::string(name) == "webp" && gdk_pixbuf_format_is_writable(static_cast<GdkPixbufFormat*>(f->data)))
+            writable = true;
+        g_free(name);
+    }
+    g_slist_free(formats);
+    if (!writable) GTEST_SKIP() << "no WebP loader (Debian's webp-pixbuf-loader)";
+    PixbufPtr p = make_noise(24, 16, 7);
+    ASSERT_TRUE(gdk_pixbuf_save(p.get(), at("in.webp").c_str(), "webp", nullptr, nullptr));
+    const CliResult r = run("grey in.webp out.png");
+    ASSERT_EQ(r.status, 0) << r.err;
+    PixbufPtr got = load("out.png");
+    ASSERT_TRUE(got);
+    EXPECT_EQ(gdk_pixbuf_get_width(got.get()), 24);
+    EXPECT_EQ(gdk_pixbuf_get_height(got.get()), 16);
+}
+
 // The loader itself: the window reads pictures through it too.
 TEST_F(Photos, TheLoaderTurnsThePictureAndKeepsWhatToWrite) {
     Chargement lu = image_charger(at("camera.jpg").c_str());
