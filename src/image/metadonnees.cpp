@@ -250,10 +250,30 @@ bool encoder_en_memoire(GdkPixbuf* pixbuf, const char* type, char** cles, char**
 
 }  // namespace
 
+namespace {
+
+// The metadata without the profile when 'm' has one: libpng refuses some
+// profiles (a "known incorrect sRGB profile" that other programs wrote).
+bool sans_profil(const Metadonnees* m, Metadonnees* reste) {
+    if (m == nullptr || m->profil_icc().empty()) return false;
+    *reste = *m;
+    reste->oublier_profil();
+    return true;
+}
+
+}  // namespace
+
 bool photo_encoder(GdkPixbuf* pixbuf, const char* type, char** cles, char** valeurs, const Metadonnees* m,
                    std::string* donnees, std::string* raison, std::string* avertissement) {
     OptionsAvecProfil o(type, cles, valeurs, m);
-    if (!encoder_en_memoire(pixbuf, type, o.cles.data(), o.valeurs.data(), donnees, raison)) return false;
+    if (!encoder_en_memoire(pixbuf, type, o.cles.data(), o.valeurs.data(), donnees, raison)) {
+        Metadonnees reste;
+        if (!sans_profil(m, &reste)) return false;
+        const std::string refus = *raison;
+        if (!photo_encoder(pixbuf, type, cles, valeurs, &reste, donnees, raison, avertissement)) return false;
+        if (avertissement) *avertissement = "colour profile not written: " + refus;
+        return true;
+    }
     if (m == nullptr || !m->a_exif() || !metadonnees_inscriptibles(type)) return true;
     std::string pourquoi;
     if (!metadonnees_inscrire(*m, gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf), donnees, &pourquoi) &&
@@ -266,8 +286,15 @@ bool photo_enregistrer(GdkPixbuf* pixbuf, const char* nom, const char* type, cha
                        const Metadonnees* m, EchecEcriture* echec, std::string* avertissement) {
     // Without EXIF to add, the encoder streams into the file.
     OptionsAvecProfil o(type, cles, valeurs, m);
-    if (pixbuf == nullptr || m == nullptr || !m->a_exif() || !metadonnees_inscriptibles(type))
-        return image_enregistrer(pixbuf, nom, type, o.cles.data(), o.valeurs.data(), echec);
+    if (pixbuf == nullptr || m == nullptr || !m->a_exif() || !metadonnees_inscriptibles(type)) {
+        if (image_enregistrer(pixbuf, nom, type, o.cles.data(), o.valeurs.data(), echec)) return true;
+        Metadonnees reste;
+        if (!sans_profil(m, &reste) || !metadonnees_inscriptibles(type)) return false;
+        const std::string refus = echec ? echec->raison : std::string();
+        if (!photo_enregistrer(pixbuf, nom, type, cles, valeurs, &reste, echec, avertissement)) return false;
+        if (avertissement) *avertissement = "colour profile not written: " + refus;
+        return true;
+    }
     std::string donnees, raison;
     if (!photo_encoder(pixbuf, type, cles, valeurs, m, &donnees, &raison, avertissement)) {
         if (echec) {

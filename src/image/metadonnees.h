@@ -30,6 +30,8 @@ public:
     void marquer_redressee() { redressee_ = true; }
     // Drops everything (--strip).
     void effacer();
+    // Drops the colour profile alone (one an encoder refuses).
+    void oublier_profil() { icc_.clear(); }
 
     struct Exif;  // libexiv2's data, kept out of this header
 private:
