@@ -11,6 +11,12 @@
 
 namespace {
 
+// A number as a user would type it ("0.1", "10"), whatever the locale.
+std::string texte_reel(double d) {
+    char texte[G_ASCII_DTOSTR_BUF_SIZE];
+    return g_ascii_formatd(texte, sizeof texte, "%.10g", d);
+}
+
 std::string entre_guillemets(const std::string& texte) { return "'" + texte + "'"; }
 
 std::string sans_espaces(const std::string& texte) {
@@ -114,7 +120,7 @@ std::string registre_domaine(const OptionFiltre& o) {
         case GenreOption::Reel:
             if (o.min_reel == -DBL_MAX && o.max_reel == DBL_MAX) return "any finite number";
             if (o.max_reel == DBL_MAX) return "any finite number >= " + std::to_string(static_cast<long long>(o.min_reel));
-            return std::to_string(o.min_reel) + ".." + std::to_string(o.max_reel);
+            return texte_reel(o.min_reel) + ".." + texte_reel(o.max_reel);
         case GenreOption::Choix:
             return noms;
         case GenreOption::ListeEntiers:
@@ -231,7 +237,7 @@ bool registre_verifier_valeur(const OptionFiltre& o, const Valeur& v, std::strin
         case GenreOption::Drapeau:
             return true;
         case GenreOption::Reel:
-            if (!std::isfinite(v.reel) || v.reel < o.min_reel || v.reel > o.max_reel) return hors(std::to_string(v.reel));
+            if (!std::isfinite(v.reel) || v.reel < o.min_reel || v.reel > o.max_reel) return hors(texte_reel(v.reel));
             return true;
         case GenreOption::Entier:
         case GenreOption::Choix:
