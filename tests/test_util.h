@@ -194,13 +194,13 @@ inline ::testing::AssertionResult same_pixels(GdkPixbuf* expected, GdkPixbuf* ac
     return ::testing::AssertionSuccess();
 }
 
-// AddressSanitizer reserves terabytes of address space and its allocator
-// aborts (or waits) instead of returning null under a cap: the tests that
-// cap the address space are skipped in that build.
-#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer and ThreadSanitizer reserve terabytes of address space
+// (their shadow memory), and a program under a cap cannot even start: the
+// tests that cap the address space are skipped in those builds.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define ATELIER_AVEC_ASAN 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define ATELIER_AVEC_ASAN 1
 #endif
 #endif
@@ -210,7 +210,7 @@ constexpr bool ESPACE_PLAFONNABLE = false;
 constexpr bool ESPACE_PLAFONNABLE = true;
 #endif
 #define SKIP_WITHOUT_ADDRESS_SPACE_CAP() \
-    if (!ESPACE_PLAFONNABLE) GTEST_SKIP() << "address space caps do not work under AddressSanitizer"
+    if (!ESPACE_PLAFONNABLE) GTEST_SKIP() << "address space caps do not work under Address- or ThreadSanitizer"
 
 // For tests of allocation failures, in a child process: caps the address
 // space at 1 MiB above what the process already uses. Large allocations
