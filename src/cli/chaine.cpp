@@ -10,8 +10,19 @@
 
 std::vector<Appel> preparer_chaine(const Commande& commande) {
     std::vector<Appel> appels;
-    for (const Etape& e : commande.etapes)
-        appels.push_back(e.filtre->preparer(e.reglages, commande.reference ? Version::Reference : Version::Rapide));
+    for (const Etape& e : commande.etapes) {
+        Appel appel = e.filtre->preparer(e.reglages, commande.reference ? Version::Reference : Version::Rapide);
+        // In place: the previous result copied into this step's picture,
+        // which the filter then reads and writes.
+        if (e.sur_place)
+            appel = [appel](GdkPixbuf* src, GdkPixbuf* dst) {
+                if (gdk_pixbuf_get_has_alpha(src)) return appel(src, dst);  // a decoded file: nothing to share
+                if (src != dst)
+                    gdk_pixbuf_copy_area(src, 0, 0, gdk_pixbuf_get_width(src), gdk_pixbuf_get_height(src), dst, 0, 0);
+                appel(dst, dst);
+            };
+        appels.push_back(std::move(appel));
+    }
     return appels;
 }
 

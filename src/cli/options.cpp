@@ -89,12 +89,23 @@ const OptionCommune* commune(const std::string& nom) {
 struct Saisie {
     std::vector<std::pair<std::string, std::string>> options;  // the filter's, in the order given
     std::vector<std::pair<std::string, std::string>> communes;  // every run's, in the order given
+    bool sur_place = false;                                     // --in-place, this step's own
 };
+
+// The option of one step rather than of the filter or of every run.
+constexpr const char* OPTION_SUR_PLACE = "in-place";
+constexpr const char* AIDE_SUR_PLACE =
+    "run this step with its input picture as its output, as the window does from a picture into itself "
+    "(filters that read around a pixel then read values this step has written)";
 
 gboolean recevoir(const gchar* nom_option, const gchar* valeur, gpointer donnees, GError**) {
     Saisie* saisie = static_cast<Saisie*>(donnees);
     std::string nom = nom_option;
     if (nom.rfind("--", 0) == 0) nom = nom.substr(2);
+    if (nom == OPTION_SUR_PLACE) {
+        saisie->sur_place = true;
+        return TRUE;
+    }
     auto& liste = commune(nom) ? saisie->communes : saisie->options;
     liste.emplace_back(nom, valeur ? valeur : "");
     return TRUE;
@@ -166,6 +177,7 @@ bool lire_segment(const FiltreRegistre& filtre, std::vector<char*> argv, Saisie*
         entrees.push_back(entree(o.nom, o.genre == GenreOption::Drapeau, textes.back().c_str(), o.valeur));
     }
     for (const OptionCommune& c : COMMUNES) entrees.push_back(entree(c.nom, c.valeur == nullptr, c.aide, c.valeur));
+    entrees.push_back(entree(OPTION_SUR_PLACE, true, AIDE_SUR_PLACE, nullptr));
     entrees.push_back(GOptionEntry{});
 
     // A flag takes no value: "--max=0" would otherwise act as "--max".
@@ -354,6 +366,7 @@ bool lire_commande(int argc, char** argv, Commande* commande, std::string* messa
         // Values first: a value that swallowed a file name is named as such.
         Etape etape;
         etape.filtre = filtre;
+        etape.sur_place = saisie.sur_place;
         if (!registre_regler(*filtre, saisie.options, &etape.reglages, message)) return false;
         if (!dernier && !fichiers.empty()) {
             *message = std::string(filtre->nom) + ": " + entre_guillemets(fichiers[0]) +

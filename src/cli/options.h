@@ -26,6 +26,9 @@ inline constexpr const char* SEPARATEUR_CHAINE = ",";
 struct Etape {
     const FiltreRegistre* filtre = nullptr;
     Reglages reglages;
+    // --in-place: the step reads and writes the same picture, as the window
+    // runs a filter from a picture into itself.
+    bool sur_place = false;
 };
 
 struct Commande {

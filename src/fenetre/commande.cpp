@@ -3,6 +3,7 @@
 #include "fenetre/etat.h"
 #include "fenetre/historique.h"
 #include "fenetre/presentation.h"
+#include "fenetre/recette.h"
 #include "fenetre/statut.h"
 #include "fenetre/vue.h"
 
@@ -29,6 +30,7 @@ bool rejouer(int (*pas)(Historique*, GdkPixbuf* const[2]), bool annuler) {
         return false;
     }
     gtk_widget_queue_draw(GTK_WIDGET(n == 1 ? p->image1 : p->image2));
+    (annuler ? recette_annulee : recette_retablie)(n);
     vue_contenu_change(p->vue, n, annuler ? (nom.empty() ? "annulé" : nom + " annulé") : nom);
     statut_message(p->statut, std::string(annuler ? "Annulé" : "Rétabli") + " : " +
                                   (nom.empty() ? "" : nom + ", ") + "image " + std::to_string(n));

@@ -10,6 +10,7 @@
 #include "fenetre/etat.h"
 #include "fenetre/legende.h"
 #include "fenetre/recents.h"
+#include "fenetre/recette.h"
 #include "fenetre/statut.h"
 #include "filtres/registre.h"
 #include "image/pixbuf_io.h"
@@ -302,6 +303,7 @@ void appliquer_cartoon(int first, int last) {
     for (const auto& [nom, val] : valeurs)
         if (nom != "family" || &val == &valeurs.back().second) vus.emplace_back(nom, val);
     commande_reglages_suivants(legende_valeurs(*cartoon, vus));
+    recette_etape_suivante(*cartoon, r);
     controle_appliquer(cartoon->titre, cartoon->preparer(r, Version::Rapide));
 }
 
@@ -313,6 +315,9 @@ bool controle_executer(const FiltreRegistre& filtre) {
         return false;
     }
     commande_reglages_suivants(legende_reglages(G_presentation, filtre));
+    Reglages reglages;
+    std::string erreur;
+    if (lecture_reglages(G_presentation, filtre, &reglages, &erreur)) recette_etape_suivante(filtre, reglages);
     controle_appliquer(filtre.titre, appel);
     return true;
 }
@@ -336,11 +341,18 @@ bool controle_appliquer(const char* nom, const Appel& appel) {
     {
         GdkPixbuf* dst = get_sortie();
         Commande commande(nom, dst);
-        reussi = registre_appeler(appel, get_entree(), dst);
+        GdkPixbuf* src = get_entree();
+        reussi = registre_appeler(appel, src, dst);
         if (reussi)
             refresh_sortie();
         else
             commande.echouee();
+        const Presentation* p = G_presentation;
+        auto numero = [p](GdkPixbuf* b) { return b == p->pixbuf0.get() ? 0 : b == p->pixbuf1.get() ? 1 : 2; };
+        if (reussi)
+            recette_appliquee(numero(src), numero(dst));
+        else
+            recette_abandonnee();
     }
     if (!reussi)
         controle_rapporter(std::string("Mémoire insuffisante pour le filtre « ") + nom +

@@ -1,4 +1,5 @@
 #include "fenetre/presentation.h"
+#include "fenetre/recette.h"
 
 #include <cstdio>
 #include <type_traits>
@@ -358,6 +359,7 @@ bool charger_trois_images(const char* path, TroisImages& out, GError** error, st
     out.image0 = std::move(image0);
     out.image1 = std::move(image1);
     out.image2 = std::move(image2);
+    out.chemin = path;
     return true;
 }
 
@@ -375,6 +377,7 @@ void presentation_installer_images(Presentation* p, TroisImages&& images) {
     p->metadonnees = std::move(images.metadonnees);
     // New pictures: nothing to undo, no unsaved result, fitted.
     if (p->historique != nullptr) historique_vider(p->historique);
+    recette_nouvelles_images(images.chemin);
     if (p->vue != nullptr) vue_images_changees(p->vue);
     statut_actualiser(p->statut);
     fenetre_menus_changes(p);

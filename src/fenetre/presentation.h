@@ -155,6 +155,7 @@ struct TroisImages {
     PixbufPtr image0, image1, image2;
     std::string incomplet, incomplet_fr;
     Metadonnees metadonnees;
+    std::string chemin;  // the file read, for the pictures' recipes
 };
 bool charger_trois_images(const char* path, TroisImages& out, GError** error, std::string* erreur_fr = nullptr);
 

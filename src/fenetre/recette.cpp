@@ -1,0 +1,122 @@
+#include "fenetre/recette.h"
+
+#include <glib.h>
+
+#include <optional>
+
+#include "filtres/reglages_texte.h"
+
+namespace {
+
+// Enough to follow the history, which keeps fewer steps.
+constexpr std::size_t PAS_GARDES = 64;
+
+struct Changement {
+    int n = 0;
+    Recette recette;  // picture n's recipe before the change (undo) or after it (redo)
+};
+
+struct Recettes {
+    Recette images[3];
+    std::optional<EtapeRecette> suivante;
+    std::vector<Changement> annuler, retablir;
+};
+
+Recettes& etat() {
+    static Recettes r;
+    return r;
+}
+
+void garder(std::vector<Changement>& pile, Changement c) {
+    pile.push_back(std::move(c));
+    if (pile.size() > PAS_GARDES) pile.erase(pile.begin());
+}
+
+// Takes back the last change of picture n from 'depuis', keeping the
+// current recipe in 'vers'.
+void revenir(std::vector<Changement>& depuis, std::vector<Changement>& vers, int n) {
+    Recettes& r = etat();
+    for (auto i = depuis.rbegin(); i != depuis.rend(); ++i) {
+        if (i->n != n) continue;
+        garder(vers, Changement{n, r.images[n]});
+        r.images[n] = std::move(i->recette);
+        depuis.erase(std::next(i).base());
+        return;
+    }
+}
+
+}  // namespace
+
+void recette_nouvelles_images(const std::string& fichier) {
+    Recettes& r = etat();
+    gchar* absolu = g_canonicalize_filename(fichier.c_str(), nullptr);
+    Recette zero{absolu, {}};
+    g_free(absolu);
+    r.images[0] = zero;
+    r.images[1] = zero;
+    r.images[1].etapes.push_back(EtapeRecette{"grey", {}, false});
+    r.images[2] = r.images[1];
+    r.images[2].etapes.push_back(EtapeRecette{"grey", {}, false});
+    r.suivante.reset();
+    r.annuler.clear();
+    r.retablir.clear();
+}
+
+void recette_etape_suivante(const FiltreRegistre& filtre, const Reglages& reglages) {
+    etat().suivante = EtapeRecette{filtre.nom, registre_mots_reglages(filtre, reglages), false};
+}
+
+void recette_appliquee(int entree, int sortie) {
+    Recettes& r = etat();
+    if (!r.suivante || entree < 0 || entree > 2 || sortie < 1 || sortie > 2) {
+        r.suivante.reset();
+        return;
+    }
+    EtapeRecette etape = std::move(*r.suivante);
+    r.suivante.reset();
+    etape.sur_place = entree == sortie;
+    Recette nouvelle = r.images[entree];
+    nouvelle.etapes.push_back(std::move(etape));
+    garder(r.annuler, Changement{sortie, std::move(r.images[sortie])});
+    r.retablir.clear();
+    r.images[sortie] = std::move(nouvelle);
+}
+
+void recette_abandonnee() { etat().suivante.reset(); }
+
+void recette_annulee(int n) {
+    if (n >= 1 && n <= 2) revenir(etat().annuler, etat().retablir, n);
+}
+
+void recette_retablie(int n) {
+    if (n >= 1 && n <= 2) revenir(etat().retablir, etat().annuler, n);
+}
+
+const Recette& recette_de(int n) { return etat().images[n < 0 || n > 2 ? 0 : n]; }
+
+std::vector<std::string> recette_mots(const Recette& r, const std::string& sortie) {
+    std::vector<std::string> mots;
+    for (const EtapeRecette& e : r.etapes) {
+        if (!mots.empty()) mots.push_back(",");
+        mots.push_back(e.filtre);
+        mots.insert(mots.end(), e.mots.begin(), e.mots.end());
+        if (e.sur_place) mots.push_back("--in-place");
+    }
+    if (mots.empty()) return mots;  // picture 0: the file itself
+    // A file whose name starts like an option stays a file.
+    if (!r.source.empty() && r.source[0] == '-') mots.push_back("--");
+    mots.push_back(r.source);
+    mots.push_back(sortie);
+    return mots;
+}
+
+std::string recette_commande(const Recette& r, const std::string& sortie) {
+    const std::vector<std::string> mots = recette_mots(r, sortie);
+    if (mots.empty()) return std::string();
+    std::string ligne = "atelier-cli";
+    for (const std::string& m : mots) {
+        ligne += ' ';
+        ligne += registre_mot_shell(m);
+    }
+    return ligne;
+}

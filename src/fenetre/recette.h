@@ -1,0 +1,50 @@
+// How each picture was made: the file picture 0 came from, then every
+// filter applied on the way to picture 1 or 2, with its exact settings and
+// whether it ran from a picture into itself. Written as an atelier-cli
+// command, it gives the same bytes (a step run in place carries --in-place).
+//
+// Pictures 1 and 2 start, on every open, as the grey conversion of picture 0
+// and the grey conversion of that: their recipes start with those steps. A
+// filter from picture i into picture j makes j's recipe i's (none for
+// picture 0) followed by the step; undo and redo of a filter on j take the
+// step back and put it again. Main thread only.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "filtres/description.h"
+
+struct EtapeRecette {
+    std::string filtre;              // its command-line name
+    std::vector<std::string> mots;   // its options as the command line takes them
+    bool sur_place = false;          // from a picture into itself
+};
+
+struct Recette {
+    std::string source;  // the file picture 0 came from, absolute
+    std::vector<EtapeRecette> etapes;
+};
+
+// New pictures read from 'fichier' (Open, start-up).
+void recette_nouvelles_images(const std::string& fichier);
+// The settings of the filter about to run; taken by recette_appliquee,
+// forgotten by recette_abandonnee.
+void recette_etape_suivante(const FiltreRegistre& filtre, const Reglages& reglages);
+// That filter has written picture 'sortie' (1 or 2) from picture 'entree' (0..2).
+void recette_appliquee(int entree, int sortie);
+void recette_abandonnee();
+// An undo or a redo changed picture n.
+void recette_annulee(int n);
+void recette_retablie(int n);
+
+// Picture n's recipe (0..2).
+const Recette& recette_de(int n);
+
+// The command line that makes the recipe's picture into 'sortie':
+// "atelier-cli grey , blur --kernel gaussian_blur /photos/a.jpg out.png",
+// each word quoted for a shell where needed; empty for a recipe of no step
+// (picture 0).
+std::string recette_commande(const Recette& r, const std::string& sortie = "out.png");
+// The same as separate words, without the program's name.
+std::vector<std::string> recette_mots(const Recette& r, const std::string& sortie = "out.png");

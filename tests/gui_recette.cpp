@@ -1,0 +1,161 @@
+// Each picture's recipe, replayed by atelier-cli: random sequences of
+// filters with random settings and routes (from picture 0, 1 or 2 into 1 or
+// 2, in place included), undos and redos, driven through the command
+// window's widgets; the command each recipe gives is run on the same file
+// and its PNG compared byte for byte with the window's picture.
+#include <glib/gstdio.h>
+
+#include <cmath>
+#include <random>
+
+#include "fenetre/commande.h"
+#include "fenetre/lecture.h"
+#include "fenetre/recette.h"
+#include "gui_fixture.h"
+
+namespace {
+
+// The picture atelier-cli writes with these words, decoded; null with the
+// reason when it fails.
+PixbufPtr rejouer(const std::vector<std::string>& mots, const std::string& sortie, std::string* raison) {
+    std::vector<std::string> arguments{ATELIER_CLI_PATH};
+    arguments.insert(arguments.end(), mots.begin(), mots.end());
+    std::vector<char*> argv;
+    for (std::string& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    gchar* erreur = nullptr;
+    gint statut = 0;
+    GError* e = nullptr;
+    if (!g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_STDOUT_TO_DEV_NULL, nullptr, nullptr, nullptr, &erreur,
+                      &statut, &e)) {
+        *raison = e->message;
+        g_error_free(e);
+        return nullptr;
+    }
+    *raison = erreur ? erreur : "";
+    g_free(erreur);
+    if (!g_spawn_check_wait_status(statut, nullptr)) return nullptr;
+    return PixbufPtr(gdk_pixbuf_new_from_file(sortie.c_str(), nullptr));
+}
+
+class Recipe : public Atelier {
+protected:
+    // Random settings through the filter's widgets: a slider or spin button
+    // anywhere on its steps, a radio button, boxes ticked at random (one at
+    // least where one is needed).
+    void regler(const FiltreRegistre& f, std::mt19937& hasard) {
+        for (const OptionFiltre& o : f.options) {
+            const ControleFenetre& c = o.fenetre;
+            const std::vector<GObject*> w = lecture_widgets(p_, o);
+            if (w.empty() || w[0] == nullptr) continue;
+            if (c.genre == GenreControle::Curseur || c.genre == GenreControle::Spin) {
+                const int pas = static_cast<int>(std::floor((c.max - c.min) / c.pas));
+                const double v = c.min + std::uniform_int_distribution<int>(0, pas)(hasard) * c.pas;
+                if (c.genre == GenreControle::Curseur)
+                    gtk_range_set_value(GTK_RANGE(w[0]), v);
+                else
+                    gtk_spin_button_set_value(GTK_SPIN_BUTTON(w[0]), v);
+            } else if (c.genre == GenreControle::Radios) {
+                set_active(w[std::uniform_int_distribution<std::size_t>(0, w.size() - 1)(hasard)], true);
+            } else if (c.genre == GenreControle::Cases || c.genre == GenreControle::Case) {
+                bool un = false;
+                for (GObject* b : w) {
+                    const bool coche = std::uniform_int_distribution<int>(0, 2)(hasard) == 0;
+                    set_active(b, coche);
+                    un = un || coche;
+                }
+                if (!un && c.genre == GenreControle::Cases) set_active(w[0], true);
+            }
+        }
+    }
+};
+
+TEST_F(Recipe, RandomWindowStepsReplayByteForByte) {
+    const std::string photo = test_photo_path("chelsea.png");
+    start(photo);
+    ASSERT_FALSE(HasFatalFailure());
+    std::vector<const FiltreRegistre*> filtres;
+    for (const char* nom : filtres_de_la_fenetre())
+        if (std::string(nom) != "canny") filtres.push_back(registre_trouver(nom));  // its stage files aside
+    gchar* dossier = g_dir_make_tmp("atelier-recette-XXXXXX", nullptr);
+    ASSERT_NE(dossier, nullptr);
+    const std::string sortie = std::string(dossier) + "/sortie.png";
+    GtkRadioButton* entrees[3] = {p_->radiobutton_entree0, p_->radiobutton_entree1, p_->radiobutton_entree2};
+    GtkRadioButton* sorties[2] = {p_->radiobutton_sortie1, p_->radiobutton_sortie2};
+    for (unsigned graine = 1; graine <= 3; ++graine) {
+        std::mt19937 hasard(graine);
+        std::string suite;
+        // Open starts every recipe afresh.
+        ASSERT_TRUE(controle_ouvrir_fichier(c_, photo.c_str(), nullptr));
+        for (int pas = 0; pas < 8; ++pas) {
+            const int geste = std::uniform_int_distribution<int>(0, 9)(hasard);
+            if (geste == 0) {
+                commande_annuler();
+                suite += " undo;";
+                continue;
+            }
+            if (geste == 1) {
+                commande_retablir();
+                suite += " redo;";
+                continue;
+            }
+            const FiltreRegistre& f = *filtres[std::uniform_int_distribution<std::size_t>(0, filtres.size() - 1)(hasard)];
+            const int e = std::uniform_int_distribution<int>(0, 2)(hasard);
+            const int s = std::uniform_int_distribution<int>(1, 2)(hasard);
+            set_active(entrees[e], true);
+            set_active(sorties[s - 1], true);
+            regler(f, hasard);
+            testing::internal::CaptureStdout();
+            click(f.bouton);
+            testing::internal::GetCapturedStdout();
+            suite += " " + std::string(f.nom) + " " + std::to_string(e) + ">" + std::to_string(s) + ";";
+        }
+        pump_events();
+        for (int n = 1; n <= 2; ++n) {
+            const std::string commande = recette_commande(recette_de(n), sortie);
+            std::string raison;
+            PixbufPtr rejouee = rejouer(recette_mots(recette_de(n), sortie), sortie, &raison);
+            ASSERT_TRUE(rejouee) << "seed " << graine << ", steps" << suite << "\n  " << commande << "\n  " << raison;
+            EXPECT_TRUE(same_pixels(n == 1 ? p_->pixbuf1.get() : p_->pixbuf2.get(), rejouee.get(),
+                                    "seed " + std::to_string(graine) + ", steps" + suite + ", picture " +
+                                        std::to_string(n) + ": " + commande));
+            g_remove(sortie.c_str());
+        }
+    }
+    g_rmdir(dossier);
+    g_free(dossier);
+}
+
+// Undo takes the last step off the picture it changed, redo puts it back; a
+// step in place says so; Open starts afresh from the grey conversions.
+TEST_F(Recipe, FollowsUndoRedoAndOpen) {
+    const std::string photo = test_photo_path("chelsea.png");
+    start(photo);
+    ASSERT_FALSE(HasFatalFailure());
+    auto noms = [](int n) {
+        std::string t;
+        for (const EtapeRecette& e : recette_de(n).etapes) t += e.filtre + (e.sur_place ? "(in place) " : " ");
+        return t;
+    };
+    EXPECT_EQ(noms(1), "grey ");
+    EXPECT_EQ(noms(2), "grey grey ");
+    set_active(p_->radiobutton_entree1, true);
+    set_active(p_->radiobutton_sortie2, true);
+    click(registre_trouver("blur")->bouton);
+    EXPECT_EQ(noms(2), "grey blur ");
+    set_active(p_->radiobutton_entree2, true);
+    click(registre_trouver("pixelate")->bouton);
+    EXPECT_EQ(noms(2), "grey blur pixelate(in place) ");
+    EXPECT_NE(recette_commande(recette_de(2)).find("pixelate --block"), std::string::npos)
+        << recette_commande(recette_de(2));
+    EXPECT_NE(recette_commande(recette_de(2)).find("--in-place"), std::string::npos);
+    commande_annuler();
+    EXPECT_EQ(noms(2), "grey blur ");
+    commande_retablir();
+    EXPECT_EQ(noms(2), "grey blur pixelate(in place) ");
+    EXPECT_EQ(noms(1), "grey ");
+    ASSERT_TRUE(controle_ouvrir_fichier(c_, photo.c_str(), nullptr));
+    EXPECT_EQ(noms(2), "grey grey ");
+}
+
+}  // namespace
