@@ -9,6 +9,7 @@
 #include <random>
 
 #include "fenetre/commande.h"
+#include "fenetre/journal.h"
 #include "fenetre/lecture.h"
 #include "fenetre/recette.h"
 #include "gui_fixture.h"
@@ -156,6 +157,32 @@ TEST_F(Recipe, FollowsUndoRedoAndOpen) {
     EXPECT_EQ(noms(1), "grey ");
     ASSERT_TRUE(controle_ouvrir_fichier(c_, photo.c_str(), nullptr));
     EXPECT_EQ(noms(2), "grey grey ");
+}
+
+// Fenêtres ▸ Journal shows each picture's steps and command as they change,
+// and "Copier la commande" puts the command on the clipboard.
+TEST_F(Recipe, JournalShowsAndCopiesTheCommand) {
+    start(test_photo_path("chelsea.png"));
+    ASSERT_FALSE(HasFatalFailure());
+    GtkWidget* item = menus_element(p_, "journal");
+    ASSERT_NE(item, nullptr);
+    gtk_menu_item_activate(GTK_MENU_ITEM(item));
+    pump_events();
+    ASSERT_NE(journal_fenetre(), nullptr);
+    EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(journal_fenetre())));
+    set_active(p_->radiobutton_entree0, true);
+    set_active(p_->radiobutton_sortie1, true);
+    click(registre_trouver("pixelate")->bouton);
+    EXPECT_NE(journal_texte_etapes(1).find("1. Pixeliser (--block"), std::string::npos) << journal_texte_etapes(1);
+    EXPECT_EQ(journal_texte_commande(1), recette_commande(recette_de(1), "image1.png"));
+    EXPECT_EQ(journal_texte_commande(1).rfind("atelier-cli pixelate --block ", 0), 0u) << journal_texte_commande(1);
+    GtkWidget* copier = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(journal_fenetre()), "copier1"));
+    ASSERT_NE(copier, nullptr);
+    gtk_button_clicked(GTK_BUTTON(copier));
+    gchar* copie = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+    ASSERT_NE(copie, nullptr);
+    EXPECT_EQ(std::string(copie), journal_texte_commande(1));
+    g_free(copie);
 }
 
 }  // namespace

@@ -20,11 +20,16 @@ struct Recettes {
     Recette images[3];
     std::optional<EtapeRecette> suivante;
     std::vector<Changement> annuler, retablir;
+    void (*rappel)() = nullptr;
 };
 
 Recettes& etat() {
     static Recettes r;
     return r;
+}
+
+void change() {
+    if (etat().rappel) etat().rappel();
 }
 
 void garder(std::vector<Changement>& pile, Changement c) {
@@ -41,6 +46,7 @@ void revenir(std::vector<Changement>& depuis, std::vector<Changement>& vers, int
         garder(vers, Changement{n, r.images[n]});
         r.images[n] = std::move(i->recette);
         depuis.erase(std::next(i).base());
+        change();
         return;
     }
 }
@@ -60,6 +66,7 @@ void recette_nouvelles_images(const std::string& fichier) {
     r.suivante.reset();
     r.annuler.clear();
     r.retablir.clear();
+    change();
 }
 
 void recette_etape_suivante(const FiltreRegistre& filtre, const Reglages& reglages) {
@@ -80,7 +87,10 @@ void recette_appliquee(int entree, int sortie) {
     garder(r.annuler, Changement{sortie, std::move(r.images[sortie])});
     r.retablir.clear();
     r.images[sortie] = std::move(nouvelle);
+    change();
 }
+
+void recette_si_change(void (*rappel)()) { etat().rappel = rappel; }
 
 void recette_abandonnee() { etat().suivante.reset(); }
 

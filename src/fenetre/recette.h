@@ -38,6 +38,9 @@ void recette_abandonnee();
 void recette_annulee(int n);
 void recette_retablie(int n);
 
+// Called after every change of a recipe (null: nobody).
+void recette_si_change(void (*rappel)());
+
 // Picture n's recipe (0..2).
 const Recette& recette_de(int n);
 

@@ -1,0 +1,136 @@
+#include "fenetre/journal.h"
+
+#include <glib.h>
+
+#include "fenetre/recette.h"
+#include "filtres/registre.h"
+
+namespace {
+
+struct Journal {
+    GtkWidget* fenetre = nullptr;
+    GtkWidget* etapes[2] = {};
+    GtkWidget* commande[2] = {};
+};
+
+Journal& journal() {
+    static Journal j;
+    return j;
+}
+
+void actualiser() {
+    Journal& j = journal();
+    if (j.fenetre == nullptr) return;
+    for (int n = 1; n <= 2; ++n) {
+        gtk_label_set_text(GTK_LABEL(j.etapes[n - 1]), journal_texte_etapes(n).c_str());
+        gtk_label_set_text(GTK_LABEL(j.commande[n - 1]), journal_texte_commande(n).c_str());
+    }
+}
+
+GtkWidget* cadre_image(int n) {
+    Journal& j = journal();
+    GtkWidget* cadre = gtk_frame_new(n == 1 ? "Image 1" : "Image 2");
+    GtkWidget* boite = gtk_vbox_new(FALSE, 6);
+    gtk_container_set_border_width(GTK_CONTAINER(boite), 6);
+    j.etapes[n - 1] = gtk_label_new("");
+    gtk_misc_set_alignment(GTK_MISC(j.etapes[n - 1]), 0, 0);
+    gtk_label_set_line_wrap(GTK_LABEL(j.etapes[n - 1]), TRUE);
+    gtk_label_set_selectable(GTK_LABEL(j.etapes[n - 1]), TRUE);
+    j.commande[n - 1] = gtk_label_new("");
+    gtk_misc_set_alignment(GTK_MISC(j.commande[n - 1]), 0, 0);
+    gtk_label_set_line_wrap(GTK_LABEL(j.commande[n - 1]), TRUE);
+    gtk_label_set_line_wrap_mode(GTK_LABEL(j.commande[n - 1]), PANGO_WRAP_WORD_CHAR);
+    gtk_label_set_selectable(GTK_LABEL(j.commande[n - 1]), TRUE);
+    GtkWidget* copier = gtk_button_new_with_mnemonic("_Copier la commande");
+    g_object_set_data(G_OBJECT(j.fenetre), n == 1 ? "copier1" : "copier2", copier);
+    g_signal_connect(copier, "clicked",
+                     G_CALLBACK(+[](GtkButton*, gpointer numero) { journal_copier(GPOINTER_TO_INT(numero)); }),
+                     GINT_TO_POINTER(n));
+    GtkWidget* rangee = gtk_hbox_new(FALSE, 6);
+    gtk_box_pack_end(GTK_BOX(rangee), copier, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(boite), j.etapes[n - 1], FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(boite), gtk_label_new(nullptr), FALSE, FALSE, 0);
+    GtkWidget* titre = gtk_label_new(nullptr);
+    gtk_label_set_markup(GTK_LABEL(titre), "<b>Commande</b>");
+    gtk_misc_set_alignment(GTK_MISC(titre), 0, 0);
+    gtk_box_pack_start(GTK_BOX(boite), titre, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(boite), j.commande[n - 1], FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(boite), rangee, FALSE, FALSE, 0);
+    gtk_container_add(GTK_CONTAINER(cadre), boite);
+    return cadre;
+}
+
+}  // namespace
+
+std::string journal_texte_etapes(int n) {
+    const Recette& r = recette_de(n);
+    std::string texte = "Fichier : " + r.source;
+    int i = 0;
+    for (const EtapeRecette& e : r.etapes) {
+        const FiltreRegistre* f = registre_trouver(e.filtre);
+        texte += '\n';
+        texte += std::to_string(++i);
+        texte += ". ";
+        texte += f ? f->titre : e.filtre.c_str();
+        for (std::size_t k = 0; k < e.mots.size(); ++k) {
+            texte += k == 0 ? " (" : " ";
+            texte += e.mots[k];
+        }
+        if (!e.mots.empty()) texte += ')';
+        if (e.sur_place) texte += ", sur place";
+    }
+    return texte;
+}
+
+std::string journal_texte_commande(int n) { return recette_commande(recette_de(n), n == 1 ? "image1.png" : "image2.png"); }
+
+void journal_copier(int n) {
+    const std::string commande = journal_texte_commande(n);
+    gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), commande.c_str(), -1);
+    gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_PRIMARY), commande.c_str(), -1);
+}
+
+GtkWindow* journal_fenetre() { return GTK_WINDOW(journal().fenetre); }
+
+void journal_montrer() {
+    Journal& j = journal();
+    if (j.fenetre == nullptr) return;
+    actualiser();
+    gtk_widget_show_all(j.fenetre);
+    gtk_window_present(GTK_WINDOW(j.fenetre));
+}
+
+void journal_installer(Presentation* p, GtkBuilder* builder) {
+    Journal& j = journal();
+    j.fenetre = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(j.fenetre), "Journal");
+    gtk_window_set_default_size(GTK_WINDOW(j.fenetre), 560, 420);
+    gtk_window_set_transient_for(GTK_WINDOW(j.fenetre), p->mainwindow);
+    gtk_window_set_destroy_with_parent(GTK_WINDOW(j.fenetre), TRUE);
+    // Closing hides it; the menu item shows it again.
+    g_signal_connect(j.fenetre, "delete-event", G_CALLBACK(gtk_widget_hide_on_delete), nullptr);
+    GtkWidget* boite = gtk_vbox_new(FALSE, 8);
+    gtk_container_set_border_width(GTK_CONTAINER(boite), 8);
+    gtk_box_pack_start(GTK_BOX(boite), cadre_image(1), FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(boite), cadre_image(2), FALSE, FALSE, 0);
+    GtkWidget* defile = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(defile), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+    gtk_scrolled_window_add_with_viewport(GTK_SCROLLED_WINDOW(defile), boite);
+    gtk_container_add(GTK_CONTAINER(j.fenetre), defile);
+    g_signal_connect(j.fenetre, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) {
+                         journal() = Journal();
+                         recette_si_change(nullptr);
+                     }),
+                     nullptr);
+    recette_si_change(actualiser);
+    actualiser();
+
+    GObject* menu = gtk_builder_get_object(builder, "menu_fenetres");
+    if (GTK_IS_MENU_SHELL(menu)) {
+        GtkWidget* item = gtk_menu_item_new_with_mnemonic("_Journal");
+        g_signal_connect(item, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer) { journal_montrer(); }), nullptr);
+        gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
+        gtk_widget_show(item);
+        g_object_set_data(G_OBJECT(p->mainwindow), "atelier-menu-journal", item);
+    }
+}

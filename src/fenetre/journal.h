@@ -1,0 +1,24 @@
+// The journal (Fenêtres ▸ Journal): each result picture's recipe as the
+// steps in French and as the atelier-cli command that remakes it, with a
+// button copying the command to the clipboard. It follows the recipes as
+// filters, undos, redos and opens change them.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <string>
+
+#include "fenetre/presentation.h"
+
+// Adds the menu item and builds the window, hidden.
+void journal_installer(Presentation* p, GtkBuilder* builder);
+
+// Shows the journal window (the menu item's action).
+void journal_montrer();
+// The journal window, null before journal_installer.
+GtkWindow* journal_fenetre();
+// What the journal shows for picture n (1 or 2): the steps, and the command.
+std::string journal_texte_etapes(int n);
+std::string journal_texte_commande(int n);
+// Copies picture n's command to the clipboard ("Copier la commande").
+void journal_copier(int n);
