@@ -185,4 +185,52 @@ TEST_F(Recipe, JournalShowsAndCopiesTheCommand) {
     g_free(copie);
 }
 
+// A recipe saved from the journal replays with atelier-cli --recipe, and
+// applied to picture 0 of a fresh open remakes the same picture through the
+// same steps.
+TEST_F(Recipe, SavedRecipeReplaysAndAppliesToPictureZero) {
+    const std::string photo = test_photo_path("chelsea.png");
+    start(photo);
+    ASSERT_FALSE(HasFatalFailure());
+    set_active(p_->radiobutton_entree1, true);
+    set_active(p_->radiobutton_sortie2, true);
+    testing::internal::CaptureStdout();
+    click(registre_trouver("blur")->bouton);
+    set_active(p_->radiobutton_entree2, true);
+    click(registre_trouver("smart-blur")->bouton);
+    set_active(p_->radiobutton_entree2, true);
+    set_active(p_->radiobutton_sortie1, true);
+    click(registre_trouver("pixelate")->bouton);
+    testing::internal::GetCapturedStdout();
+    gchar* dossier = g_dir_make_tmp("atelier-recette-XXXXXX", nullptr);
+    ASSERT_NE(dossier, nullptr);
+    const std::string fichier = std::string(dossier) + "/image1.recette", sortie = std::string(dossier) + "/r.png";
+    std::string erreur;
+    ASSERT_TRUE(journal_enregistrer(1, fichier, &erreur)) << erreur;
+    const std::string commande = recette_commande(recette_de(1));
+    std::string raison;
+    PixbufPtr rejouee = rejouer({"--recipe", fichier, photo, sortie}, sortie, &raison);
+    ASSERT_TRUE(rejouee) << raison;
+    EXPECT_TRUE(same_pixels(p_->pixbuf1.get(), rejouee.get(), "--recipe of " + commande));
+    PixbufPtr attendue = copy_of(p_->pixbuf1.get());
+
+    ASSERT_TRUE(controle_ouvrir_fichier(c_, photo.c_str(), nullptr));
+    set_active(p_->radiobutton_sortie2, true);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(journal_appliquer(fichier, &erreur)) << erreur;
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(same_pixels(attendue.get(), p_->pixbuf2.get(), "the recipe applied to picture 0 of " + commande));
+    EXPECT_EQ(recette_commande(recette_de(2)), commande);
+    EXPECT_TRUE(is_active(p_->radiobutton_sortie2));
+
+    // A file that does not read changes nothing and says why.
+    g_file_set_contents(fichier.c_str(), "blur --kernel nothing\n", -1, nullptr);
+    EXPECT_FALSE(journal_appliquer(fichier, &erreur));
+    EXPECT_NE(erreur.find("line 1"), std::string::npos) << erreur;
+    g_remove(fichier.c_str());
+    g_remove(sortie.c_str());
+    g_rmdir(dossier);
+    g_free(dossier);
+}
+
 }  // namespace

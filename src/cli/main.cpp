@@ -31,6 +31,7 @@
 #include "cli/photo.h"
 #include "filtres/canny_images_etapes.h"
 #include "filtres/fils.h"
+#include "filtres/recette_texte.h"
 #include "filtres/traces.h"
 #include "image/chargement.h"
 #include "image/ecriture.h"
@@ -195,10 +196,46 @@ int executer_un(const Commande& c) {
     return 0;
 }
 
+// --recipe FILE [OPTIONS] FILES: the file's steps as the chain, followed by
+// the rest of the words. False with the message when the file does not read.
+bool deplier_recette(int argc, char** argv, std::vector<std::string>* mots, std::string* message) {
+    if (argc < 3) {
+        *message = "--recipe needs a recipe file";
+        return false;
+    }
+    gchar* contenu = nullptr;
+    GError* e = nullptr;
+    if (!g_file_get_contents(argv[2], &contenu, nullptr, &e)) {
+        *message = "--recipe: " + std::string(e->message);
+        g_error_free(e);
+        return false;
+    }
+    std::vector<std::string> etapes;
+    const bool lu = recette_mots_texte(contenu, &etapes, message);
+    g_free(contenu);
+    if (!lu) {
+        *message = "--recipe " + entre_guillemets(argv[2]) + ": " + *message;
+        return false;
+    }
+    mots->assign({argv[0]});
+    mots->insert(mots->end(), etapes.begin(), etapes.end());
+    mots->insert(mots->end(), argv + 3, argv + argc);
+    return true;
+}
+
 int executer(int argc, char** argv) {
     if (int s = commande_informative(argc, argv); s >= 0) return s;
     Commande commande;
     std::string message;
+    std::vector<std::string> deplies;
+    std::vector<char*> arguments;
+    if (std::string(argv[1]) == "--recipe") {
+        if (!deplier_recette(argc, argv, &deplies, &message)) return erreur(SORTIE_USAGE, message);
+        for (std::string& m : deplies) arguments.push_back(m.data());
+        arguments.push_back(nullptr);
+        argc = static_cast<int>(deplies.size());
+        argv = arguments.data();
+    }
     if (!lire_commande(argc, argv, &commande, &message)) return erreur(SORTIE_USAGE, message);
     // The filters' traces are for whoever asks: on standard error, apart
     // from the pictures and listings of standard output.

@@ -2,13 +2,16 @@
 
 #include <glib.h>
 
+#include "fenetre/controle.h"
 #include "fenetre/recette.h"
+#include "filtres/recette_texte.h"
 #include "filtres/registre.h"
 
 namespace {
 
 struct Journal {
     GtkWidget* fenetre = nullptr;
+    Presentation* p = nullptr;
     GtkWidget* etapes[2] = {};
     GtkWidget* commande[2] = {};
 };
@@ -25,6 +28,38 @@ void actualiser() {
         gtk_label_set_text(GTK_LABEL(j.etapes[n - 1]), journal_texte_etapes(n).c_str());
         gtk_label_set_text(GTK_LABEL(j.commande[n - 1]), journal_texte_commande(n).c_str());
     }
+}
+
+void enregistrer_sous(int n) {
+    Journal& j = journal();
+    GtkWidget* d = gtk_file_chooser_dialog_new(n == 1 ? "Enregistrer la recette de l'image 1" : "Enregistrer la recette de l'image 2",
+                                               GTK_WINDOW(j.fenetre), GTK_FILE_CHOOSER_ACTION_SAVE, GTK_STOCK_CANCEL,
+                                               GTK_RESPONSE_CANCEL, GTK_STOCK_SAVE, GTK_RESPONSE_ACCEPT, nullptr);
+    gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(d), TRUE);
+    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(d), n == 1 ? "image1.recette" : "image2.recette");
+    if (gtk_dialog_run(GTK_DIALOG(d)) == GTK_RESPONSE_ACCEPT) {
+        gchar* fichier = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d));
+        std::string erreur;
+        if (fichier != nullptr && !journal_enregistrer(n, fichier, &erreur)) controle_rapporter(erreur);
+        g_free(fichier);
+    }
+    gtk_widget_destroy(d);
+}
+
+void ouvrir_recette() {
+    Journal& j = journal();
+    GtkWidget* d = gtk_file_chooser_dialog_new("Appliquer une recette à l'image 0", GTK_WINDOW(j.fenetre),
+                                               GTK_FILE_CHOOSER_ACTION_OPEN, GTK_STOCK_CANCEL, GTK_RESPONSE_CANCEL,
+                                               GTK_STOCK_OPEN, GTK_RESPONSE_ACCEPT, nullptr);
+    if (gtk_dialog_run(GTK_DIALOG(d)) == GTK_RESPONSE_ACCEPT) {
+        gchar* fichier = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d));
+        gtk_widget_destroy(d);
+        d = nullptr;
+        std::string erreur;
+        if (fichier != nullptr && !journal_appliquer(fichier, &erreur)) controle_rapporter(erreur);
+        g_free(fichier);
+    }
+    if (d != nullptr) gtk_widget_destroy(d);
 }
 
 GtkWidget* cadre_image(int n) {
@@ -46,8 +81,13 @@ GtkWidget* cadre_image(int n) {
     g_signal_connect(copier, "clicked",
                      G_CALLBACK(+[](GtkButton*, gpointer numero) { journal_copier(GPOINTER_TO_INT(numero)); }),
                      GINT_TO_POINTER(n));
+    GtkWidget* enregistrer = gtk_button_new_with_mnemonic("_Enregistrer la recette…");
+    g_signal_connect(enregistrer, "clicked",
+                     G_CALLBACK(+[](GtkButton*, gpointer numero) { enregistrer_sous(GPOINTER_TO_INT(numero)); }),
+                     GINT_TO_POINTER(n));
     GtkWidget* rangee = gtk_hbox_new(FALSE, 6);
     gtk_box_pack_end(GTK_BOX(rangee), copier, FALSE, FALSE, 0);
+    gtk_box_pack_end(GTK_BOX(rangee), enregistrer, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(boite), j.etapes[n - 1], FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(boite), gtk_label_new(nullptr), FALSE, FALSE, 0);
     GtkWidget* titre = gtk_label_new(nullptr);
@@ -90,6 +130,65 @@ void journal_copier(int n) {
     gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_PRIMARY), commande.c_str(), -1);
 }
 
+bool journal_enregistrer(int n, const std::string& fichier, std::string* erreur) {
+    const std::string texte = recette_fichier(recette_de(n));
+    GError* e = nullptr;
+    if (!g_file_set_contents(fichier.c_str(), texte.c_str(), static_cast<gssize>(texte.size()), &e)) {
+        *erreur = "Impossible d'enregistrer la recette « " + fichier + " » : " + e->message;
+        g_error_free(e);
+        return false;
+    }
+    return true;
+}
+
+bool journal_appliquer(const std::string& fichier, std::string* erreur) {
+    Presentation* p = journal().p;
+    if (p == nullptr) return false;
+    gchar* contenu = nullptr;
+    GError* e = nullptr;
+    if (!g_file_get_contents(fichier.c_str(), &contenu, nullptr, &e)) {
+        *erreur = "Impossible de lire la recette « " + fichier + " » : " + e->message;
+        g_error_free(e);
+        return false;
+    }
+    std::vector<EtapeLue> etapes;
+    std::string message;
+    const bool lue = recette_lire_texte(contenu, &etapes, &message);
+    g_free(contenu);
+    if (!lue || etapes[0].sur_place) {
+        *erreur = "Recette illisible « " + fichier + " » : " +
+                  (lue ? std::string("la première étape lit l'image 0 et ne peut pas être sur place") : message);
+        return false;
+    }
+    // Where each step writes: the last one into the output chosen, each one
+    // before it not in place into the other output.
+    const int choisie = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(p->radiobutton_sortie1)) ? 1 : 2;
+    std::vector<int> cibles(etapes.size());
+    int cible = choisie;
+    for (std::size_t i = etapes.size(); i-- > 0;) {
+        cibles[i] = cible;
+        if (!etapes[i].sur_place) cible = 3 - cible;
+    }
+    GtkRadioButton* entrees[3] = {p->radiobutton_entree0, p->radiobutton_entree1, p->radiobutton_entree2};
+    GtkToggleButton* entree_avant = nullptr;
+    for (GtkRadioButton* b : entrees)
+        if (gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(b))) entree_avant = GTK_TOGGLE_BUTTON(b);
+    int lue_depuis = 0;
+    for (std::size_t i = 0; i < etapes.size(); ++i) {
+        const EtapeLue& etape = etapes[i];
+        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(entrees[etape.sur_place ? cibles[i] : lue_depuis]), TRUE);
+        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(cibles[i] == 1 ? p->radiobutton_sortie1 : p->radiobutton_sortie2),
+                                     TRUE);
+        recette_etape_suivante(*etape.filtre, etape.reglages);
+        if (!controle_appliquer(etape.filtre->titre, etape.filtre->preparer(etape.reglages, Version::Rapide))) break;
+        lue_depuis = cibles[i];
+    }
+    if (entree_avant != nullptr) gtk_toggle_button_set_active(entree_avant, TRUE);
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(choisie == 1 ? p->radiobutton_sortie1 : p->radiobutton_sortie2),
+                                 TRUE);
+    return true;
+}
+
 GtkWindow* journal_fenetre() { return GTK_WINDOW(journal().fenetre); }
 
 void journal_montrer() {
@@ -102,6 +201,7 @@ void journal_montrer() {
 
 void journal_installer(Presentation* p, GtkBuilder* builder) {
     Journal& j = journal();
+    j.p = p;
     j.fenetre = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(j.fenetre), "Journal");
     gtk_window_set_default_size(GTK_WINDOW(j.fenetre), 560, 420);
@@ -113,6 +213,11 @@ void journal_installer(Presentation* p, GtkBuilder* builder) {
     gtk_container_set_border_width(GTK_CONTAINER(boite), 8);
     gtk_box_pack_start(GTK_BOX(boite), cadre_image(1), FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(boite), cadre_image(2), FALSE, FALSE, 0);
+    GtkWidget* appliquer = gtk_button_new_with_mnemonic("_Appliquer une recette à l'image 0…");
+    g_signal_connect(appliquer, "clicked", G_CALLBACK(+[](GtkButton*, gpointer) { ouvrir_recette(); }), nullptr);
+    GtkWidget* bas = gtk_hbox_new(FALSE, 6);
+    gtk_box_pack_start(GTK_BOX(bas), appliquer, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(boite), bas, FALSE, FALSE, 0);
     GtkWidget* defile = gtk_scrolled_window_new(nullptr, nullptr);
     gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(defile), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
     gtk_scrolled_window_add_with_viewport(GTK_SCROLLED_WINDOW(defile), boite);

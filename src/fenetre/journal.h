@@ -20,5 +20,14 @@ GtkWindow* journal_fenetre();
 // What the journal shows for picture n (1 or 2): the steps, and the command.
 std::string journal_texte_etapes(int n);
 std::string journal_texte_commande(int n);
+// Writes picture n's recipe file (recette_fichier) to 'fichier', replacing
+// it whole; false with the French message.
+bool journal_enregistrer(int n, const std::string& fichier, std::string* erreur);
+// Reads a recipe file and applies its steps to picture 0, each step through
+// the window's own command, so that each is a step of the recipes and of
+// the history: the last into the output chosen, the ones before alternating
+// between the two outputs, a step in place into the picture it reads. False
+// with the French message, nothing applied, when the file does not read.
+bool journal_appliquer(const std::string& fichier, std::string* erreur);
 // Copies picture n's command to the clipboard ("Copier la commande").
 void journal_copier(int n);

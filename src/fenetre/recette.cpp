@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "filtres/recette_texte.h"
 #include "filtres/reglages_texte.h"
 
 namespace {
@@ -129,4 +130,11 @@ std::string recette_commande(const Recette& r, const std::string& sortie) {
         ligne += registre_mot_shell(m);
     }
     return ligne;
+}
+
+std::string recette_fichier(const Recette& r) {
+    std::string texte = "# Atelier recipe, one filter per line (atelier-cli --recipe FILE INPUT OUTPUT)\n";
+    texte += "# made from " + r.source + "\n";
+    for (const EtapeRecette& e : r.etapes) texte += recette_ligne(e.filtre, e.mots, e.sur_place) + "\n";
+    return texte;
 }

@@ -49,5 +49,8 @@ const Recette& recette_de(int n);
 // each word quoted for a shell where needed; empty for a recipe of no step
 // (picture 0).
 std::string recette_commande(const Recette& r, const std::string& sortie = "out.png");
+// The recipe file of its steps (filtres/recette_texte.h), with the file it
+// was made from in a comment.
+std::string recette_fichier(const Recette& r);
 // The same as separate words, without the program's name.
 std::vector<std::string> recette_mots(const Recette& r, const std::string& sortie = "out.png");

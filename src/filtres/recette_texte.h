@@ -1,0 +1,31 @@
+// Recipe files: one step per line in the command line's own words
+// ("blur --kernel gaussian_blur", "pixelate --block 20 --in-place"), words
+// quoted as a shell quotes them, '#' starting a comment, blank lines
+// ignored. atelier-cli --recipe runs one as the chain of its steps; the
+// window writes and reads the same text.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "filtres/description.h"
+
+// The words of every line, the lines joined by lone commas (the chain
+// separator): "blur --kernel gaussian_blur , edges --kernels 1". False with
+// the message (naming the line) when a line does not read as words or the
+// file holds no step.
+bool recette_mots_texte(const std::string& texte, std::vector<std::string>* mots, std::string* erreur);
+
+// One step of a recipe read for the window: its filter, checked settings,
+// and whether it runs in place.
+struct EtapeLue {
+    const FiltreRegistre* filtre = nullptr;
+    Reglages reglages;
+    bool sur_place = false;
+};
+// Reads every step, checking its filter, its options and their values as
+// the command line does; false with the message naming the line.
+bool recette_lire_texte(const std::string& texte, std::vector<EtapeLue>* etapes, std::string* erreur);
+
+// One line of a recipe file for a step.
+std::string recette_ligne(const std::string& filtre, const std::vector<std::string>& mots, bool sur_place);
