@@ -70,6 +70,13 @@ std::string find_window(GPid pid, const std::string& name_regex) {
     return out.substr(0, out.find('\n'));
 }
 
+// Whether a window of process 'pid' whose title matches is on screen now.
+bool window_visible(GPid pid, const std::string& name_regex) {
+    const std::string command = "timeout 10 xdotool search --onlyvisible --pid " + std::to_string(pid) +
+                                " --name '" + name_regex + "' || true";
+    return !run({"sh", "-c", command}).empty();
+}
+
 // Closes a top-level window as a window manager would: WM_DELETE_WINDOW.
 bool close_window(const std::string& id) {
     Display* d = XOpenDisplay(nullptr);
@@ -114,8 +121,8 @@ std::string wait_for_line(int fd, std::string* text, const std::string& prefix) 
 }
 
 // The saved picture, once the file is there and decodes.
-PixbufPtr wait_for_picture(const std::string& path) {
-    const auto end = Clock::now() + DEADLINE;
+PixbufPtr wait_for_picture(const std::string& path, Clock::duration deadline = DEADLINE) {
+    const auto end = Clock::now() + deadline;
     while (Clock::now() < end) {
         if (g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR)) {
             PixbufPtr p(gdk_pixbuf_new_from_file(path.c_str(), nullptr));
@@ -214,8 +221,16 @@ TEST(EndToEnd, FilterThroughTheCommandWindowThenSaveThroughTheDialogAndQuit) {
     xdo({"key", "--window", dialog, "ctrl+a"});
     xdo({"type", "--window", dialog, saved});
     xdo({"key", "--window", dialog, "Return"});
-    PixbufPtr got = wait_for_picture(saved);
-    ASSERT_TRUE(got) << "nothing saved to " << saved;
+    // On a loaded machine the chooser's completion of the typed path may
+    // show up late and take the first Return: while the dialog is still on
+    // screen with nothing saved, Return is pressed again.
+    PixbufPtr got = wait_for_picture(saved, std::chrono::seconds(10));
+    for (int again = 0; !got && again < 3 && window_visible(pid, "^Enregistrer image 1$"); ++again) {
+        xdo({"key", "--window", dialog, "Return"});
+        got = wait_for_picture(saved, std::chrono::seconds(10));
+    }
+    if (!got) got = wait_for_picture(saved);
+    ASSERT_TRUE(got) << "nothing saved to " << saved << "; the program said: " << out << read_rest(err_fd);
 
     // The same filter from the command line, written the same way (JPEG at
     // quality 100): both decoded must agree pixel for pixel.
