@@ -6,6 +6,7 @@
 #include <glib/gstdio.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 #include "fenetre/commande.h"
@@ -227,8 +228,34 @@ TEST_F(Recipe, SavedRecipeReplaysAndAppliesToPictureZero) {
     g_file_set_contents(fichier.c_str(), "blur --kernel nothing\n", -1, nullptr);
     EXPECT_FALSE(journal_appliquer(fichier, &erreur));
     EXPECT_NE(erreur.find("line 1"), std::string::npos) << erreur;
-    g_remove(fichier.c_str());
-    g_remove(sortie.c_str());
+
+    // Picture 2 saved as PNG carries its recipe; atelier-cli --show-recipe
+    // prints it, and --recipe with it remakes the same file byte for byte.
+    const std::string png = std::string(dossier) + "/image2.png", refaite = std::string(dossier) + "/refaite.png";
+    ASSERT_TRUE(controle_enregistrer_sous_fichier(c_, 2, png.c_str(), dossier));
+    const std::string montree = std::string(dossier) + "/montree.recette";
+    std::vector<std::string> mots{ATELIER_CLI_PATH, "--show-recipe", png};
+    std::vector<char*> argv;
+    for (std::string& m : mots) argv.push_back(m.data());
+    argv.push_back(nullptr);
+    gchar* texte = nullptr;
+    gint statut = 0;
+    ASSERT_TRUE(g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, &texte, nullptr,
+                             &statut, nullptr));
+    ASSERT_TRUE(texte != nullptr && g_spawn_check_wait_status(statut, nullptr)) << (texte ? texte : "");
+    EXPECT_EQ(std::string(texte), recette_texte_image(recette_de(2)));
+    g_file_set_contents(montree.c_str(), texte, -1, nullptr);
+    g_free(texte);
+    ASSERT_TRUE(rejouer({"--recipe", montree, photo, refaite}, refaite, &raison)) << raison;
+    gchar *a = nullptr, *b = nullptr;
+    gsize na = 0, nb = 0;
+    ASSERT_TRUE(g_file_get_contents(png.c_str(), &a, &na, nullptr));
+    ASSERT_TRUE(g_file_get_contents(refaite.c_str(), &b, &nb, nullptr));
+    EXPECT_TRUE(na == nb && std::memcmp(a, b, na) == 0)
+        << "the window's PNG (" << na << " bytes) and the one remade from its recipe (" << nb << " bytes) differ";
+    g_free(a);
+    g_free(b);
+    for (const std::string& f : {fichier, sortie, png, refaite, montree}) g_remove(f.c_str());
     g_rmdir(dossier);
     g_free(dossier);
 }

@@ -75,11 +75,12 @@ TEST_P(Chains, EqualTheFiltersRunOneAfterTheOther) {
     for (std::size_t i = 0; i < c.filters.size(); ++i) {
         chain += (i ? " , " : "") + std::string(c.filters[i]);
         const std::string next = "step" + std::to_string(i) + ".png";
-        const CliResult r = run(std::string(c.filters[i]) + " " + previous + " " + next);
+        const CliResult r = run(std::string(c.filters[i]) + " --strip " + previous + " " + next);
         ASSERT_EQ(r.status, 0) << c.filters[i] << ": " << r.err;
         previous = next;
     }
-    const CliResult r = run(chain + " " + c.input + " chained.png");
+    // --strip: each file would otherwise carry the recipe that made it.
+    const CliResult r = run(chain + " --strip " + c.input + " chained.png");
     ASSERT_EQ(r.status, 0) << chain << ": " << r.err;
     EXPECT_EQ(r.err, "") << chain;
     PixbufPtr expected = load(previous);

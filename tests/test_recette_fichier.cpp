@@ -46,6 +46,25 @@ TEST_F(RecipeFile, RunsAsTheChainItSpells) {
                            "--recipe r.txt --output-dir"));
 }
 
+// A PNG written by atelier-cli carries its recipe: --show-recipe prints it
+// in the recipe-file format, and --recipe with it remakes the file byte for
+// byte. A picture without one is said to have none.
+TEST_F(RecipeFile, PngCarriesItsRecipe) {
+    const CliResult a = run_cli(dossier_, "smart-blur --directions N,S , unsharp --in-place , grey " + photo_ + " a.png");
+    ASSERT_EQ(a.status, 0) << a.err;
+    const CliResult montree = run_cli(dossier_, "--show-recipe a.png");
+    ASSERT_EQ(montree.status, 0) << montree.err;
+    EXPECT_NE(montree.out.find("\nunsharp --in-place\n"), std::string::npos) << montree.out;
+    EXPECT_NE(montree.out.find("\nsmart-blur --directions N,S\n"), std::string::npos) << montree.out;
+    ecrire("a.recette", montree.out);
+    const CliResult b = run_cli(dossier_, "--recipe a.recette " + photo_ + " b.png");
+    ASSERT_EQ(b.status, 0) << b.err;
+    EXPECT_TRUE(same_bytes(file_bytes(dossier_ + "/a.png"), file_bytes(dossier_ + "/b.png"), "remade from its recipe"));
+    const CliResult aucune = run_cli(dossier_, "--show-recipe " + photo_);
+    EXPECT_EQ(aucune.status, 1);
+    EXPECT_NE(aucune.err.find("carries no recipe"), std::string::npos) << aucune.err;
+}
+
 TEST_F(RecipeFile, NamesTheLineThatDoesNotRead) {
     struct Cas {
         const char* texte;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/commun.h"
+#include "filtres/recette_texte.h"
 #include "image/ecriture_png.h"
 #include "image/encodage.h"
 #include "image/pixbuf_io.h"
@@ -22,6 +23,7 @@ struct OptionsEncodeur {
     OptionsEncodeur(const Format& format, const Encodage& e) {
         if (est_jpeg(format)) ajouter("quality", std::to_string(e.qualite));
         if (est_png(format)) ajouter("compression", std::to_string(e.compression));
+        if (est_png(format) && !e.recette.empty()) ajouter(("tEXt::" + std::string(RECETTE_CLE_PNG)).c_str(), e.recette);
         for (std::size_t i = 0; i < cles.size(); ++i) {
             c.push_back(cles[i].data());
             v.push_back(valeurs[i].data());

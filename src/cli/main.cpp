@@ -32,6 +32,7 @@
 #include "filtres/canny_images_etapes.h"
 #include "filtres/fils.h"
 #include "filtres/recette_texte.h"
+#include "filtres/reglages_texte.h"
 #include "filtres/traces.h"
 #include "image/chargement.h"
 #include "image/ecriture.h"
@@ -56,6 +57,21 @@ int commande_informative(int argc, char** argv) {
     if (premier == "--list" || premier == "--version") {
         if (argc > 2) return erreur(SORTIE_USAGE, premier + " takes no arguments");
         std::fputs((premier == "--list" ? liste_filtres() : texte_version()).c_str(), stdout);
+        return 0;
+    }
+    if (premier == "--show-recipe") {
+        if (argc != 3) return erreur(SORTIE_USAGE, "--show-recipe takes one picture file");
+        GError* e = nullptr;
+        PixbufPtr image(gdk_pixbuf_new_from_file(argv[2], &e));
+        if (!image) {
+            const std::string m = "cannot read " + entre_guillemets(argv[2]) + ": " + (e ? e->message : "unknown error");
+            g_clear_error(&e);
+            return erreur(SORTIE_FICHIER, m);
+        }
+        const gchar* recette =
+            gdk_pixbuf_get_option(image.get(), ("tEXt::" + std::string(RECETTE_CLE_PNG)).c_str());
+        if (recette == nullptr) return erreur(SORTIE_FICHIER, entre_guillemets(argv[2]) + " carries no recipe");
+        std::fputs(recette, stdout);
         return 0;
     }
     if (premier == "--kernels") {
@@ -237,6 +253,11 @@ int executer(int argc, char** argv) {
         argv = arguments.data();
     }
     if (!lire_commande(argc, argv, &commande, &message)) return erreur(SORTIE_USAGE, message);
+    // What made the outputs, carried in them unless --strip.
+    std::vector<std::string> lignes;
+    for (const Etape& e : commande.etapes)
+        lignes.push_back(recette_ligne(e.filtre->nom, registre_mots_reglages(*e.filtre, e.reglages), e.sur_place));
+    if (!commande.depouiller) commande.encodage.recette = recette_texte_fichier(lignes);
     // The filters' traces are for whoever asks: on standard error, apart
     // from the pictures and listings of standard output.
     filtres_traces_vers(commande.bavard ? stderr : nullptr);

@@ -101,7 +101,8 @@ bool ecrire_sortie(Controle* c, int n, const char* fichier) {
     bool ok = false;
     {
         Occupation occupe(p, "Enregistrement de l'image " + std::to_string(n) + "…");
-        ok = enregistrement_ecrire(sortie(c, n).image, fichier, &echec, &p->metadonnees);
+        ok = enregistrement_ecrire(sortie(c, n).image, fichier, &echec, &p->metadonnees,
+                                   recette_texte_image(recette_de(n)));
     }
     if (ok) {
         historique_enregistree(p->historique, n);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "filtres/recette_texte.h"
 #include "image/pixbuf_io.h"
 
 namespace {
@@ -61,12 +62,16 @@ const char* enregistrement_format(const char* nom) {
     return nom != nullptr && finit_par(nom, ".png") ? "png" : "jpeg";
 }
 
-bool enregistrement_ecrire(GdkPixbuf* image, const char* nom, EchecEcriture* echec, const Metadonnees* meta) {
+bool enregistrement_ecrire(GdkPixbuf* image, const char* nom, EchecEcriture* echec, const Metadonnees* meta,
+                           const std::string& recette) {
     const bool png = std::strcmp(enregistrement_format(nom), "png") == 0;
-    // Level 1, as atelier-cli writes PNG by default; JPEG at quality 100.
+    // Level 1, as atelier-cli writes PNG by default, and the recipe as it
+    // does; JPEG at quality 100.
     char cle_png[] = "compression", valeur_png[] = "1", cle_jpeg[] = "quality", valeur_jpeg[] = "100";
-    char* cles[] = {png ? cle_png : cle_jpeg, nullptr};
-    char* valeurs[] = {png ? valeur_png : valeur_jpeg, nullptr};
+    std::string cle_recette = std::string("tEXt::") + RECETTE_CLE_PNG, texte = recette;
+    const bool avec_recette = png && !recette.empty();
+    char* cles[] = {png ? cle_png : cle_jpeg, avec_recette ? cle_recette.data() : nullptr, nullptr};
+    char* valeurs[] = {png ? valeur_png : valeur_jpeg, avec_recette ? texte.data() : nullptr, nullptr};
     return photo_enregistrer(image, nom, png ? "png" : "jpeg", cles, valeurs, meta, echec);
 }
 

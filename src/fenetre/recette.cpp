@@ -132,6 +132,12 @@ std::string recette_commande(const Recette& r, const std::string& sortie) {
     return ligne;
 }
 
+std::string recette_texte_image(const Recette& r) {
+    std::vector<std::string> lignes;
+    for (const EtapeRecette& e : r.etapes) lignes.push_back(recette_ligne(e.filtre, e.mots, e.sur_place));
+    return recette_texte_fichier(lignes);
+}
+
 std::string recette_fichier(const Recette& r) {
     std::string texte = "# Atelier recipe, one filter per line (atelier-cli --recipe FILE INPUT OUTPUT)\n";
     texte += "# made from " + r.source + "\n";

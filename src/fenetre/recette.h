@@ -52,5 +52,7 @@ std::string recette_commande(const Recette& r, const std::string& sortie = "out.
 // The recipe file of its steps (filtres/recette_texte.h), with the file it
 // was made from in a comment.
 std::string recette_fichier(const Recette& r);
+// The recipe as saved files carry it (recette_texte_fichier).
+std::string recette_texte_image(const Recette& r);
 // The same as separate words, without the program's name.
 std::vector<std::string> recette_mots(const Recette& r, const std::string& sortie = "out.png");

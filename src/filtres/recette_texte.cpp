@@ -105,6 +105,12 @@ bool recette_lire_texte(const std::string& texte, std::vector<EtapeLue>* etapes,
     return true;
 }
 
+std::string recette_texte_fichier(const std::vector<std::string>& lignes) {
+    std::string texte = "# atelier-cli --recipe FILE INPUT OUTPUT\n";
+    for (const std::string& l : lignes) texte += l + "\n";
+    return texte;
+}
+
 std::string recette_ligne(const std::string& filtre, const std::vector<std::string>& mots, bool sur_place) {
     std::string ligne = registre_mot_shell(filtre);
     for (const std::string& m : mots) {

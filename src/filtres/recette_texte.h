@@ -27,5 +27,11 @@ struct EtapeLue {
 // the command line does; false with the message naming the line.
 bool recette_lire_texte(const std::string& texte, std::vector<EtapeLue>* etapes, std::string* erreur);
 
+// The key of the PNG text chunk holding the recipe of the picture.
+inline constexpr const char* RECETTE_CLE_PNG = "atelier-recipe";
+// The recipe as written into a picture file: a comment line, then one line
+// per step; plain ASCII.
+std::string recette_texte_fichier(const std::vector<std::string>& lignes);
+
 // One line of a recipe file for a step.
 std::string recette_ligne(const std::string& filtre, const std::vector<std::string>& mots, bool sur_place);
