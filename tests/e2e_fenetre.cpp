@@ -222,10 +222,15 @@ TEST(EndToEnd, FilterThroughTheCommandWindowThenSaveThroughTheDialogAndQuit) {
     xdo({"type", "--window", dialog, saved});
     xdo({"key", "--window", dialog, "Return"});
     // On a loaded machine the chooser's completion of the typed path may
-    // show up late and take the first Return: while the dialog is still on
-    // screen with nothing saved, Return is pressed again.
+    // show up late and take keys: the name stops short, or Return only
+    // accepts the completion. While the dialog is still on screen with
+    // nothing saved, the name is typed again, more slowly, and sent.
     PixbufPtr got = wait_for_picture(saved, std::chrono::seconds(10));
     for (int again = 0; !got && again < 3 && window_visible(pid, "^Enregistrer image 1$"); ++again) {
+        xdo({"windowfocus", "--sync", dialog});
+        xdo({"key", "--window", dialog, "ctrl+a"});
+        xdo({"type", "--delay", "40", "--window", dialog, saved});
+        g_usleep(500000);
         xdo({"key", "--window", dialog, "Return"});
         got = wait_for_picture(saved, std::chrono::seconds(10));
     }
