@@ -20,6 +20,8 @@ std::string aide_generale() {
         "  atelier-cli FILTER [OPTIONS] INPUT OUTPUT\n"
         "  atelier-cli FILTER [OPTIONS] , FILTER [OPTIONS] ... INPUT OUTPUT\n"
         "  atelier-cli FILTER [OPTIONS] ... --output-dir DIR INPUT...\n"
+        "  atelier-cli --recipe FILE [OPTIONS] INPUT OUTPUT    the chain of a recipe file, one filter a line\n"
+        "  atelier-cli --show-recipe PICTURE  the recipe a PNG written by Atelier carries, as --recipe reads it\n"
         "  atelier-cli --list            the filters, their options, valid ranges and defaults\n"
         "  atelier-cli FILTER --help     the options of one filter\n"
         "  atelier-cli --version         the program's version and the libraries it runs on\n"

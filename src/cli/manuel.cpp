@@ -69,6 +69,16 @@ const char* const CHAINES =
     "an option value (lists refuse empty items); a file named \",\" is written \"./,\", or after \"--\", "
     "which ends the options.";
 
+const char* const RECETTES =
+    "--recipe FILE runs the chain a recipe file spells: one filter and its options per line, in the words "
+    "of the command line, quoted as a shell quotes them; a line may end with --in-place (the filter reads "
+    "and writes one picture, as the window's picture 1 into picture 1 does); blank lines and lines starting "
+    "with # are left out. The files and the options of the run follow the file's name, as after a chain: "
+    "atelier-cli --recipe shot.recipe photo.jpg out.png, or --output-dir DIR INPUT... for a batch. Every PNG "
+    "written carries the recipe that made it (none with --strip); --show-recipe PICTURE prints it in the "
+    "recipe file's format, which --recipe reads back, so the picture can be made again, byte for byte. The "
+    "window's Journal (Fenêtres, Journal) shows the same recipe for its pictures 1 and 2.";
+
 const char* const LOTS =
     "With --output-dir DIR, every INPUT is filtered and written as DIR/NAME.EXT, NAME the input's name "
     "without its extension and EXT that of --format or the input's own; DIR is created when missing. A "
@@ -250,11 +260,15 @@ std::string page_manuel() {
          "\\fIINPUT\\fR \\fIOUTPUT\\fR\n.br\n";
     m += ".B atelier\\-cli\n\\fIFILTER\\fR [\\fIOPTIONS\\fR] [\\fB,\\fR \\fIFILTER\\fR [\\fIOPTIONS\\fR]]... "
          "\\fB\\-\\-output\\-dir\\fR \\fIDIR\\fR \\fIINPUT\\fR...\n.br\n";
+    m += ".B atelier\\-cli\n\\fB\\-\\-recipe\\fR \\fIFILE\\fR [\\fIOPTIONS\\fR] \\fIINPUT\\fR \\fIOUTPUT\\fR | "
+         "\\fB\\-\\-output\\-dir\\fR \\fIDIR\\fR \\fIINPUT\\fR...\n.br\n";
+    m += ".B atelier\\-cli\n\\fB\\-\\-show\\-recipe\\fR \\fIPICTURE\\fR\n.br\n";
     m += ".B atelier\\-cli\n\\fB\\-\\-list\\fR | \\fB\\-\\-kernels\\fR [\\fINAME\\fR...] | \\fB\\-\\-version\\fR | "
          "\\fB\\-\\-help\\fR | \\fIFILTER\\fR \\fB\\-\\-help\\fR\n";
     m += ".SH DESCRIPTION\n" + roff(DESCRIPTION) + "\n";
     m += ".SS Photographs\n" + roff(PHOTOS) + "\n";
     m += ".SS Chains\n" + roff(CHAINES) + "\n";
+    m += ".SS Recipes\n" + roff(RECETTES) + "\n";
     m += ".SS Batches\n" + roff(LOTS) + "\n";
     m += ".SS Pipes\n" + roff(FLUX) + "\n";
 
