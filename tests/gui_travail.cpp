@@ -528,7 +528,7 @@ protected:
     std::string saved_;
 };
 
-// Opening a dropped file asks, with the specified question, only when a
+// Opening a dropped file asks, with its question, only when a
 // result is unsaved; declined, nothing changes.
 TEST_P(LossQuestion, OnOpeningADroppedFile) {
     const PerteCase& t = GetParam();

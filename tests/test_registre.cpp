@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Controle{"hscale_pastel_cartoon", "cartoon", "level", true, 0, -1, 10, 70, 10, 10, 40}),
     [](const ::testing::TestParamInfo<Controle>& i) { return std::string(i.param.widget); });
 
-// The specified ten above and those of the filters added since, each once:
+// The original ten above and those of the filters added since, each once:
 // a new filter's own are checked against the interface file by the window
 // tests (gui_descriptions.cpp, gui_shell.cpp) and take no line here.
 TEST(Registry, NamesEveryWindowControlOnce) {

@@ -54,11 +54,11 @@ bool controle_executer(const FiltreRegistre& filtre);
 
 // Connects the button each filter's description names to
 // controle_executer, unless the interface file connects a handler to it
-// (the specified commands, fenetre/callbacks.h); the handlers must be
+// (the original commands, fenetre/callbacks.h); the handlers must be
 // connected first (gtk_builder_connect_signals).
 void controle_relier_boutons(Presentation* p);
 
-// Specified wording of the question before unsaved results are lost.
+// The wording of the question before unsaved results are lost.
 constexpr const char* QUESTION_REMPLACER = "Remplacer les images 1 et 2 ?";
 
 // True when pictures 1 and 2 hold no unsaved result, or the user agrees to

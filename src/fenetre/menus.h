@@ -1,4 +1,4 @@
-// What the main window adds around the specified menus: Édition (undo,
+// What the main window adds around the original menus: Édition (undo,
 // redo), Affichage (zoom, linked views), Quitter, the keyboard shortcuts,
 // opening a file dropped on the window, and the question asked before
 // unsaved results are lost.

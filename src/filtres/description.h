@@ -134,7 +134,7 @@ struct FiltreRegistre {
     int page = -1;
     // The identifier of its command's button. The window connects the
     // button to the filter's command itself unless the interface file names
-    // a handler for it (the specified commands, fenetre/callbacks.h).
+    // a handler for it (the original commands, fenetre/callbacks.h).
     const char* bouton = nullptr;
     // What the window shows, in that label, when its widgets give nothing to
     // run (nothing ticked); nullptr: nothing.
