@@ -31,6 +31,13 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-tsan"
 slice=${1:-'^(gui\.|Batches|Pipes/RefusedRuns|Cli/CoreSharing|Cli/ParallelRecipe)'}
+# Left out: the multi-machine runs through a real ssh server. ssh starts the
+# remote programs with the server's environment, not this one, so they run
+# libgomp's threads (no OMP_THREAD_LIMIT), whose barriers this sanitizer
+# cannot see, and report races that are none. Those runs stay in the plain
+# and address-sanitizer suites; the stand-in remote, which keeps this
+# environment, stays here.
+outside='/real_ssh'
 "$root/tools/install-deps.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DATELIER_SANITIZE=thread -DATELIER_BENCHMARKS=OFF >/dev/null
@@ -51,9 +58,9 @@ cd "$build"
 jobs=$(env -u OMP_NUM_THREADS -u OMP_THREAD_LIMIT nproc 2>/dev/null || echo 2)
 status=0
 if [ -n "${DISPLAY:-}" ]; then
-    ctest --output-on-failure -j "$jobs" -R "$slice" || status=$?
+    ctest --output-on-failure -j "$jobs" -R "$slice" -E "$outside" || status=$?
 else
-    xvfb-run -a -s "-screen 0 1366x768x24 -noreset" ctest --output-on-failure -j "$jobs" -R "$slice" || status=$?
+    xvfb-run -a -s "-screen 0 1366x768x24 -noreset" ctest --output-on-failure -j "$jobs" -R "$slice" -E "$outside" || status=$?
 fi
 found=$(find "$reports" -type f | sort)
 if [ -n "$found" ]; then
