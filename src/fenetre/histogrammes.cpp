@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "fenetre/presentation.h"
+#include "fenetre/statut.h"
 #include "fenetre/vue.h"
 #include "image/pixbuf_owner.h"
 
@@ -34,16 +35,6 @@ struct Panneau {
 
 Panneau* panneau(Presentation* p) {
     return p && p->mainwindow ? static_cast<Panneau*>(g_object_get_data(G_OBJECT(p->mainwindow), CLE)) : nullptr;
-}
-
-std::string avec_espaces(std::uint64_t n) {
-    const std::string chiffres = std::to_string(n);
-    std::string s;
-    for (std::size_t i = 0; i < chiffres.size(); ++i) {
-        if (i > 0 && (chiffres.size() - i) % 3 == 0) s += ' ';
-        s += chiffres[i];
-    }
-    return s;
 }
 
 void lacher(Histo& h) {
@@ -263,6 +254,6 @@ std::string histogrammes_texte(Presentation* p, int numero, int valeur) {
     const Histo& h = pn->h[numero];
     std::string s = "Image " + std::to_string(numero) + ", valeur " + std::to_string(valeur);
     if (!h.a_jour) return s + " : calcul en cours";
-    return s + " : R " + avec_espaces(h.c[0][valeur]) + "  V " + avec_espaces(h.c[1][valeur]) + "  B " +
-           avec_espaces(h.c[2][valeur]) + "  L " + avec_espaces(h.c[3][valeur]);
+    return s + " : R " + texte_milliers(h.c[0][valeur]) + "  V " + texte_milliers(h.c[1][valeur]) + "  B " +
+           texte_milliers(h.c[2][valeur]) + "  L " + texte_milliers(h.c[3][valeur]);
 }

@@ -51,17 +51,6 @@ std::string virgule(std::string s) {
     return s;
 }
 
-// 1234567 as "1 234 567".
-std::string milliers(std::size_t n) {
-    const std::string chiffres = std::to_string(n);
-    std::string s;
-    for (std::size_t i = 0; i < chiffres.size(); ++i) {
-        if (i > 0 && (chiffres.size() - i) % 3 == 0) s += ' ';
-        s += chiffres[i];
-    }
-    return s;
-}
-
 void fixer_curseur(Presentation* p, GdkCursor* c) {
     GtkWindow* fenetres[2] = {p->mainwindow, p->commandwindow};
     for (GtkWindow* f : fenetres) {
@@ -196,7 +185,7 @@ void statut_actualiser(Statut* s) {
             comp += "aucun pixel différent (écart max 0, moyen 0)";
         else
             comp += virgule(format("%s pixels différents (%.1f %%), écart max %d, moyen %.2f",
-                                   milliers(m.differents).c_str(), 100.0 * double(m.differents) / double(m.pixels),
+                                   texte_milliers(m.differents).c_str(), 100.0 * double(m.differents) / double(m.pixels),
                                    m.maximum, m.moyenne));
     }
     if (s->comparaison == nullptr) return;
@@ -236,4 +225,14 @@ double Occupation::ms() const { return double(g_get_monotonic_time() - debut_) /
 std::string texte_duree(double ms) {
     if (ms < 10) return virgule(format("%.1f ms", ms));
     return format("%.0f ms", std::round(ms));
+}
+
+std::string texte_milliers(std::uint64_t n) {
+    const std::string chiffres = std::to_string(n);
+    std::string s;
+    for (std::size_t i = 0; i < chiffres.size(); ++i) {
+        if (i > 0 && (chiffres.size() - i) % 3 == 0) s += ' ';
+        s += chiffres[i];
+    }
+    return s;
 }

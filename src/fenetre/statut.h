@@ -6,6 +6,7 @@
 
 #include <gtk/gtk.h>
 
+#include <cstdint>
 #include <string>
 
 struct Presentation;
@@ -49,3 +50,6 @@ private:
 
 // Duration as the bar shows it: "123 ms".
 std::string texte_duree(double ms);
+
+// A count as French readers group it: 1234567 as "1 234 567".
+std::string texte_milliers(std::uint64_t n);

@@ -223,26 +223,20 @@ gboolean peindre(GtkWidget* widget, GdkEventExpose* ev, gpointer data) {
         if (src_b != nullptr && gdk_pixbuf_get_width(src_b) == w && gdk_pixbuf_get_height(src_b) == h)
             peindre_zone(cr, zb, ox, oy, src_b, autre.pyramide, pn->zoom, reduction_de(v, autre, src_b), 1);
         // The divider: a light line edged in dark, over the whole visible area.
-        cairo_set_line_width(cr, 3);
-        cairo_set_source_rgba(cr, 0, 0, 0, 0.7);
-        if (vertical) {
-            cairo_move_to(cr, d + 0.5, y0);
-            cairo_line_to(cr, d + 0.5, y0 + ph);
-        } else {
-            cairo_move_to(cr, x0, d + 0.5);
-            cairo_line_to(cr, x0 + pw, d + 0.5);
-        }
-        cairo_stroke(cr);
-        cairo_set_line_width(cr, 1);
-        cairo_set_source_rgb(cr, 1, 1, 1);
-        if (vertical) {
-            cairo_move_to(cr, d + 0.5, y0);
-            cairo_line_to(cr, d + 0.5, y0 + ph);
-        } else {
-            cairo_move_to(cr, x0, d + 0.5);
-            cairo_line_to(cr, x0 + pw, d + 0.5);
-        }
-        cairo_stroke(cr);
+        auto trait = [&](double largeur, double gris, double opacite) {
+            cairo_set_line_width(cr, largeur);
+            cairo_set_source_rgba(cr, gris, gris, gris, opacite);
+            if (vertical) {
+                cairo_move_to(cr, d + 0.5, y0);
+                cairo_line_to(cr, d + 0.5, y0 + ph);
+            } else {
+                cairo_move_to(cr, x0, d + 0.5);
+                cairo_line_to(cr, x0 + pw, d + 0.5);
+            }
+            cairo_stroke(cr);
+        };
+        trait(3, 0, 0.7);
+        trait(1, 1, 1);
         const std::string ta = "Image " + std::to_string(v->comp.a), tb = "Image " + std::to_string(v->comp.b);
         if (vertical) {
             etiquette(cr, ta.c_str(), d - 6, y0 + 6, true);
