@@ -129,6 +129,32 @@ TEST(SettingsText, RandomValuesFromEachRangeReadBack) {
     }
 }
 
+// Kernels are written by the names they are typed with, a whole family in
+// direction order by its name alone, and read back as the same list.
+TEST(SettingsText, KernelsAreWrittenByTheirNames) {
+    const FiltreRegistre* edges = registre_trouver("edges");
+    ASSERT_NE(edges, nullptr);
+    const struct {
+        const char* tape;
+        const char* ecrit;
+    } cas[] = {
+        {"--kernels 14", "sobel-3"},
+        {"--kernels 11,12,13,14,15,16,17,18", "sobel"},
+        {"--kernels 0,11,12,13,14,15,16,17,18,14", "laplacien_carre,sobel,sobel-3"},
+        {"--kernels 12,13,14,15,16,17,18,11", "sobel-1,sobel-2,sobel-3,sobel-4,sobel-5,sobel-6,sobel-7,sobel-0"},
+        {"--kernels kirsch,croix", "kirsch,croix"},
+    };
+    for (const auto& c : cas) {
+        Reglages r;
+        std::string erreur;
+        ASSERT_TRUE(registre_regler_texte(*edges, c.tape, &r, &erreur)) << c.tape << ": " << erreur;
+        const std::vector<std::string> mots = registre_mots_reglages(*edges, r);
+        ASSERT_EQ(mots.size(), 2u) << c.tape;
+        EXPECT_EQ(mots[1], c.ecrit) << c.tape;
+        relire(*edges, r, c.tape);
+    }
+}
+
 TEST(SettingsText, ShellWordsAreQuotedOnlyWhenNeeded) {
     EXPECT_EQ(registre_mot_shell("--kernels"), "--kernels");
     EXPECT_EQ(registre_mot_shell("1,2,3"), "1,2,3");

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "filtres/noms_noyaux.h"
 #include "filtres/registre.h"
 
 namespace {
@@ -21,6 +22,17 @@ std::string texte_reel(double d) {
     return g_ascii_dtostr(tampon, sizeof tampon, d);
 }
 
+// The family whose eight kernels, direction 0 to 7, start at ids[debut], if any.
+const FamilleNoyaux* famille_entiere(const std::vector<long long>& ids, std::size_t debut) {
+    if (ids.size() - debut < 8) return nullptr;
+    for (const FamilleNoyaux& f : registre_familles()) {
+        bool entiere = true;
+        for (int d = 0; d < 8 && entiere; ++d) entiere = ids[debut + static_cast<std::size_t>(d)] == f.base + d;
+        if (entiere) return &f;
+    }
+    return nullptr;
+}
+
 std::string texte_valeur(const OptionFiltre& o, const Valeur& v) {
     std::string texte;
     switch (o.genre) {
@@ -32,11 +44,23 @@ std::string texte_valeur(const OptionFiltre& o, const Valeur& v) {
         case GenreOption::ListeEntiers:
         case GenreOption::Choix:
         case GenreOption::ListeChoix:
-            for (long long n : v.entiers) {
+            for (std::size_t i = 0; i < v.entiers.size(); ++i) {
+                const long long n = v.entiers[i];
                 if (!texte.empty()) texte += ',';
+                if (o.noyaux) {
+                    // A family's eight directions in order read back from its name alone.
+                    const FamilleNoyaux* famille = famille_entiere(v.entiers, i);
+                    if (famille != nullptr) {
+                        texte += famille->nom;
+                        i += 7;
+                        continue;
+                    }
+                }
                 const bool nom = o.genre == GenreOption::Choix || o.genre == GenreOption::ListeChoix;
                 if (nom && n >= 0 && n < static_cast<long long>(o.noms.size()))
                     texte += o.noms[static_cast<std::size_t>(n)];
+                else if (o.noyaux && !registre_nom_court_noyau(static_cast<int>(n)).empty())
+                    texte += registre_nom_court_noyau(static_cast<int>(n));  // "sobel-3", read as 14
                 else
                     texte += std::to_string(n);
             }
