@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/chaine.h"
 #include "filtres/traces.h"
 #include "test_util.h"
+#include "traitement/chaine.h"
 
 namespace {
 

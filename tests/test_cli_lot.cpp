@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/lot.h"
 #include "filtres/noyaux.h"
 #include "filtres/registre.h"
+#include "traitement/lot.h"
 #include "cli_util.h"
 #include "fichiers_util.h"
 #include "test_util.h"

@@ -20,11 +20,11 @@
 
 #include "cli_util.h"
 #include "fichiers_util.h"
-#include "cli/lot.h"
 #include "filtres/canny_images_etapes.h"
 #include "image/chargement.h"
 #include "image/encodage.h"
 #include "test_util.h"
+#include "traitement/lot.h"
 
 namespace {
 

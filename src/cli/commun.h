@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "traitement/messages.h"
+
 // Exit statuses: 0 success, 1 a file (or a picture in a batch) failed, 2 a
 // usage error found before any file was touched.
 constexpr int SORTIE_FICHIER = 1;
@@ -20,10 +22,3 @@ void avertir(const std::string& message);
 void cli_silence(bool silencieux);
 bool cli_silencieux();
 
-// 'texte' in single quotes, the way every message names a file or a value.
-inline std::string entre_guillemets(const std::string& texte) { return "'" + texte + "'"; }
-
-struct Chargement;
-// What the user can do about a refused read, with its leading space
-// (" (--max-pixels N raises it)"), or nothing.
-std::string conseil_chargement(const Chargement& lu);

@@ -4,12 +4,8 @@
 
 #include <string>
 
-#include "cli/formats.h"
 #include "image/chargement.h"
-
-// The name that stands for standard input or output.
-inline constexpr const char* NOM_FLUX = "-";
-inline bool est_flux(const std::string& chemin) { return chemin == NOM_FLUX; }
+#include "traitement/commande.h"
 
 // Before any filter runs: keeps standard output for the picture and sends
 // whatever else would be printed there (the filters' traces) to standard

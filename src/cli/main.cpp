@@ -22,13 +22,10 @@
 #include <vector>
 
 #include "cli/aide.h"
-#include "cli/chaine.h"
 #include "cli/commun.h"
 #include "cli/flux.h"
-#include "cli/formats.h"
 #include "cli/lot.h"
 #include "cli/options.h"
-#include "cli/photo.h"
 #include "filtres/canny_images_etapes.h"
 #include "filtres/fils.h"
 #include "filtres/recette_texte.h"
@@ -37,6 +34,9 @@
 #include "image/chargement.h"
 #include "image/ecriture.h"
 #include "image/pixbuf_owner.h"
+#include "traitement/chaine.h"
+#include "traitement/formats.h"
+#include "traitement/photo.h"
 
 namespace {
 
@@ -173,7 +173,7 @@ int executer_un(const Commande& c) {
     const Format* format = nullptr;
     if (int s = choisir_format(c, sortie, &format)) return s;
     if (int s = verifier_sortie(sortie)) return s;
-    if (int s = preparer_dossier_etapes(c)) return s;
+    if (std::string m; !preparer_dossier_etapes(c, &m)) return erreur(SORTIE_FICHIER, m);
     PixbufPtr source;
     Accompagnement accompagnement;
     if (int s = charger(c, entree, *format, &source, &accompagnement)) return s;
@@ -254,10 +254,7 @@ int executer(int argc, char** argv) {
     }
     if (!lire_commande(argc, argv, &commande, &message)) return erreur(SORTIE_USAGE, message);
     // What made the outputs, carried in them unless --strip.
-    std::vector<std::string> lignes;
-    for (const Etape& e : commande.etapes)
-        lignes.push_back(recette_ligne(e.filtre->nom, registre_mots_reglages(*e.filtre, e.reglages), e.sur_place));
-    if (!commande.depouiller) commande.encodage.recette = recette_texte_fichier(lignes);
+    commande_inscrire_recette(&commande);
     // The filters' traces are for whoever asks: on standard error, apart
     // from the pictures and listings of standard output.
     filtres_traces_vers(commande.bavard ? stderr : nullptr);

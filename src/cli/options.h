@@ -11,46 +11,13 @@
 // separator cannot be taken for either.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "cli/formats.h"
-#include "filtres/registre.h"
-#include "image/chargement.h"
+#include "traitement/commande.h"
 
 // The chain separator, an argument of its own.
 inline constexpr const char* SEPARATEUR_CHAINE = ",";
-
-// One filter of the chain with its settings.
-struct Etape {
-    const FiltreRegistre* filtre = nullptr;
-    Reglages reglages;
-    // --in-place: the step reads and writes the same picture, as the window
-    // runs a filter from a picture into itself.
-    bool sur_place = false;
-};
-
-struct Commande {
-    std::vector<Etape> etapes;
-    std::vector<std::string> fichiers;  // INPUT OUTPUT, or the inputs of a batch
-    Encodage encodage;
-    bool qualite_donnee = false;      // --quality
-    bool compression_donnee = false;  // --compression
-    int repetitions = 1;              // --repeat
-    bool temps = false;               // --time
-    bool reference = false;           // --reference
-    const Format* format = nullptr;   // --format
-    std::optional<std::string> dossier_sortie;  // --output-dir: a batch
-    bool remplacer = false;           // --overwrite
-    int travaux = 0;                  // --jobs: pictures at once in a batch; 0 for the cores
-    guint64 memoire = 0;              // --memory: bytes the batch's pictures in flight may take; 0 for the default
-    std::optional<std::string> etapes_canny;  // --stages DIR
-    OptionsChargement lecture;        // --max-pixels, --strict
-    bool bavard = false;              // --verbose: the filters' traces on standard error
-    bool silencieux = false;          // --quiet: no warnings, no progress
-    bool depouiller = false;          // --strip: no EXIF, no colour profile written
-};
 
 // An option every filter takes.
 struct OptionCommune {

@@ -285,6 +285,21 @@ void refus_dossier(EchecEcriture* echec, const std::string& nom, const std::stri
 
 }  // namespace
 
+namespace {
+
+// The cancel flag of this thread's writes (AnnulationEcriture).
+thread_local const std::atomic<bool>* annulation_ecriture = nullptr;
+
+bool ecriture_annulee() { return annulation_ecriture != nullptr && annulation_ecriture->load(); }
+
+}  // namespace
+
+AnnulationEcriture::AnnulationEcriture(const std::atomic<bool>* drapeau) : avant_(annulation_ecriture) {
+    annulation_ecriture = drapeau;
+}
+
+AnnulationEcriture::~AnnulationEcriture() { annulation_ecriture = avant_; }
+
 bool fichier_inscriptible(const char* nom, EchecEcriture* echec) {
     Cible c;
     if (!examiner(nom ? nom : "", &c, echec)) return false;
@@ -330,6 +345,10 @@ bool fichier_remplacer_par(const char* nom_c, const EcrireContenu& ecrire, Echec
     bool ok = !c.existe || fchmod(fd, c.mode) == 0 || errno == EPERM;
     if (!ok) raison = g_strerror(errno);
     ok = ok && ecrire(fd, &raison);
+    if (ok && ecriture_annulee()) {
+        ok = false;
+        raison = "cancelled";
+    }
     if (ok && fsync(fd) != 0) {
         ok = false;
         raison = g_strerror(errno);
@@ -337,6 +356,10 @@ bool fichier_remplacer_par(const char* nom_c, const EcrireContenu& ecrire, Echec
     if (close(fd) != 0 && ok) {
         ok = false;
         raison = g_strerror(errno);
+    }
+    if (ok && ecriture_annulee()) {
+        ok = false;
+        raison = "cancelled";
     }
     if (ok && g_rename(temporaire.c_str(), c.chemin.c_str()) != 0) {
         ok = false;
@@ -354,6 +377,10 @@ bool fichier_remplacer_par(const char* nom_c, const EcrireContenu& ecrire, Echec
 
 bool tout_ecrire(int fd, const char* p, gsize n) {
     while (n > 0) {
+        if (ecriture_annulee()) {
+            errno = ECANCELED;
+            return false;
+        }
         const ssize_t k = write(fd, p, n);
         if (k < 0) {
             if (errno == EINTR) continue;

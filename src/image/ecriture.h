@@ -7,6 +7,7 @@
 
 #include <glib.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -47,6 +48,21 @@ bool fichier_remplacer_par(const char* nom, const EcrireContenu& ecrire, EchecEc
 // (links, kind of target, folder) and the folder's write permission, made
 // before a long computation so that its result is not lost at the end.
 bool fichier_inscriptible(const char* nom, EchecEcriture* echec);
+
+// While it lives, the writes this thread makes through fichier_remplacer_par
+// give up as soon as *drapeau is raised (from any thread): the temporary
+// file is removed, the target left as it was, and the failure says
+// "cancelled". A null flag changes nothing.
+class AnnulationEcriture {
+public:
+    explicit AnnulationEcriture(const std::atomic<bool>* drapeau);
+    ~AnnulationEcriture();
+    AnnulationEcriture(const AnnulationEcriture&) = delete;
+    AnnulationEcriture& operator=(const AnnulationEcriture&) = delete;
+
+private:
+    const std::atomic<bool>* avant_;
+};
 
 // Writes all n bytes to fd, going on after interrupted or partial writes.
 // On failure returns false with errno set.

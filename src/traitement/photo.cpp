@@ -1,4 +1,4 @@
-#include "cli/photo.h"
+#include "traitement/photo.h"
 
 #include <atomic>
 #include <cstring>

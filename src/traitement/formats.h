@@ -1,5 +1,6 @@
-// Output formats of atelier-cli: which file types it writes, how a format is
-// chosen (--format or the output's extension) and with which encoder options.
+// Output formats of a run of the filters (atelier-cli, the window's
+// batches): which file types it writes, how a format is chosen (--format or
+// the output's extension) and with which encoder options.
 #pragma once
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -47,5 +48,7 @@ bool encoder(GdkPixbuf* image, const Format& format, const Encodage& encodage, s
 // Writes 'image' to 'chemin' through the safe writer (image/ecriture.h):
 // a failure leaves the target as it was and nothing behind. False with a
 // message naming the file and the reason.
+// *message_fr, when given, receives the message in French.
 bool ecrire_fichier(GdkPixbuf* image, const std::string& chemin, const Format& format, const Encodage& encodage,
-                    std::string* message, const Metadonnees* meta = nullptr, std::string* avertissement = nullptr);
+                    std::string* message, const Metadonnees* meta = nullptr, std::string* avertissement = nullptr,
+                    std::string* message_fr = nullptr);

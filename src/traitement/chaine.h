@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/options.h"
 #include "image/pixbuf_owner.h"
+#include "traitement/commande.h"
 
 // The chain's calls, bound to their settings, fast or reference versions.
 std::vector<Appel> preparer_chaine(const Commande& commande);
@@ -59,6 +59,5 @@ PixbufPtr appliquer_chaine(const std::vector<Appel>& appels, GdkPixbuf* source, 
 PixbufPtr appliquer_chaine(const std::vector<Appel>& appels, PixbufPtr source, std::string* message,
                            ReserveImages* reserve = nullptr);
 
-// --stages DIR: the folder is created when missing. 0, or the exit status
-// after the message.
-int preparer_dossier_etapes(const Commande& commande);
+// --stages DIR: the folder is created when missing. False with the message.
+bool preparer_dossier_etapes(const Commande& commande, std::string* message);

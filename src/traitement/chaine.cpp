@@ -1,4 +1,4 @@
-#include "cli/chaine.h"
+#include "traitement/chaine.h"
 
 #include <glib.h>
 #include <glib/gstdio.h>
@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "cli/commun.h"
+#include "traitement/messages.h"
 
 std::vector<Appel> preparer_chaine(const Commande& commande) {
     std::vector<Appel> appels;
@@ -126,14 +126,17 @@ PixbufPtr appliquer_chaine(const std::vector<Appel>& appels, PixbufPtr source, s
     return executer_chaine(appels, nullptr, &source, message, reserve);
 }
 
-int preparer_dossier_etapes(const Commande& c) {
-    if (!c.etapes_canny) return 0;
+bool preparer_dossier_etapes(const Commande& c, std::string* message) {
+    if (!c.etapes_canny) return true;
     const char* dossier = c.etapes_canny->c_str();
-    if (g_file_test(dossier, G_FILE_TEST_IS_DIR)) return 0;
-    if (g_file_test(dossier, G_FILE_TEST_EXISTS))
-        return erreur(SORTIE_FICHIER, "--stages: " + entre_guillemets(*c.etapes_canny) + " is not a folder");
-    if (g_mkdir_with_parents(dossier, 0777) != 0)
-        return erreur(SORTIE_FICHIER, "--stages: cannot create folder " + entre_guillemets(*c.etapes_canny) + ": " +
-                                          g_strerror(errno));
-    return 0;
+    if (g_file_test(dossier, G_FILE_TEST_IS_DIR)) return true;
+    if (g_file_test(dossier, G_FILE_TEST_EXISTS)) {
+        *message = "--stages: " + entre_guillemets(*c.etapes_canny) + " is not a folder";
+        return false;
+    }
+    if (g_mkdir_with_parents(dossier, 0777) != 0) {
+        *message = "--stages: cannot create folder " + entre_guillemets(*c.etapes_canny) + ": " + g_strerror(errno);
+        return false;
+    }
+    return true;
 }

@@ -1,4 +1,4 @@
-#include "cli/formats.h"
+#include "traitement/formats.h"
 
 #include <glib.h>
 
@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/commun.h"
 #include "filtres/recette_texte.h"
 #include "image/ecriture_png.h"
 #include "image/encodage.h"
@@ -66,11 +65,13 @@ bool encoder(GdkPixbuf* image, const Format& format, const Encodage& encodage, s
 }
 
 bool ecrire_fichier(GdkPixbuf* image, const std::string& chemin, const Format& format, const Encodage& encodage,
-                    std::string* message, const Metadonnees* meta, std::string* avertissement) {
+                    std::string* message, const Metadonnees* meta, std::string* avertissement,
+                    std::string* message_fr) {
     OptionsEncodeur o(format, encodage);
     EchecEcriture echec;
     if (photo_enregistrer(image, chemin.c_str(), format.type, o.c.data(), o.v.data(), meta, &echec, avertissement))
         return true;
     *message = echec.message;
+    if (message_fr) *message_fr = echec.message_fr;
     return false;
 }

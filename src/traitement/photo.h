@@ -1,4 +1,4 @@
-// What atelier-cli carries from a picture read to the picture written,
+// What a run of the filters carries from a picture read to the picture written,
 // beside the filtered pixels: the EXIF data and colour profile (unless
 // --strip), and the alpha channel where the output's format holds it. The
 // filters write RGB at the positions they read, so the input's alpha stays
@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/formats.h"
-#include "cli/options.h"
 #include "image/chargement.h"
 #include "image/pixbuf_owner.h"
+#include "traitement/commande.h"
+#include "traitement/formats.h"
 
 struct Accompagnement {
     Metadonnees meta;
