@@ -392,9 +392,7 @@ TEST_F(Compare, PaneTitlesNameTheFilterItsSettingsAndThePreview) {
     set_active(p_->radiobutton_sortie1, true);
     click("button_command_canny");
     const std::string t = titre(1);
-    EXPECT_EQ(t.rfind("Image 1 — Canny — ", 0), 0u) << t;
-    EXPECT_NE(t.find("high 15"), std::string::npos) << t;
-    EXPECT_NE(t.find("low 10"), std::string::npos) << t;
+    EXPECT_EQ(t, "Image 1 — Canny — seuils 10/15, Gradient croix, Gaussien (Canny)");
     PixbufPtr rouge = make_uniform(451, 300, {250, 10, 20});
     presentation_montrer_apercu(1, rouge.get());
     EXPECT_EQ(titre(1), "Image 1 — Aperçu");

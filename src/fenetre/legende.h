@@ -1,6 +1,6 @@
-// What a pane's title says made its picture: the filter's name and the
-// settings it ran with, as the command window showed them
-// ("Canny — high 15, low 10, family croix, blur gaussian_blur_canny").
+// What a pane's title and the journal say made a picture: the settings a
+// filter ran with, in the French words of its description
+// ("seuils 10/15, Gradient croix, Gaussien (Canny)").
 #pragma once
 
 #include <string>
@@ -11,9 +11,13 @@
 
 struct Presentation;
 
-// The settings of 'filtre' the window shows now, as "option value" pairs
-// joined by commas (choices by name, lists joined by "/"); empty when it
-// names none.
+// The settings of 'filtre' the window shows now, joined by commas: each
+// option by its French name and value (choices and kernels as the window's
+// buttons name them, numbers with a decimal comma), grouped options under
+// their group's name; empty when it names none.
 std::string legende_reglages(const Presentation* p, const FiltreRegistre& filtre);
 // The same of given values (a later value of one option wins).
 std::string legende_valeurs(const FiltreRegistre& filtre, const std::vector<std::pair<std::string, Valeur>>& valeurs);
+// The same of the command line's words for the filter ("--low", "10", ...);
+// a word that does not read is left out.
+std::string legende_mots(const FiltreRegistre& filtre, const std::vector<std::string>& mots);

@@ -194,7 +194,7 @@ void construire_grille_flou(Presentation* p) {
         p->radiobutton_blur[k] = GTK_RADIO_BUTTON(bouton);
         p->objets["radiobutton_blur[" + std::to_string(k) + "]"] = G_OBJECT(bouton);
         // The blur's name as tooltip, since an icon file may be missing.
-        attacher_entree(p->table_blur, k, bouton, nom_icone("blur", k + 1, k), registre_flous()[k].nom);
+        attacher_entree(p->table_blur, k, bouton, nom_icone("blur", k + 1, k), registre_flous()[k].libelle);
     }
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(p->radiobutton_blur[0]), TRUE);
 }

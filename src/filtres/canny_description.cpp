@@ -26,13 +26,23 @@ ATELIER_DESCRIPTIONS(canny) {
             // The smoothing choices radiobutton_canny_blur1..6 offer the
             // kernel library's order; without an active one nothing runs.
             // Without an active family, the default, the cross gradient.
+            // Captions: "seuils 10/15, Gradient croix, Gaussien (Canny)".
             .options = {noyau_flou("blur", &ReglagesCanny::flou, "smoothing kernel", "gaussian_blur_canny")
-                            .radios(ids_numerotes("radiobutton_canny_blur", 6), {5, 4, 3, 0, 1, 2}),
-                        famille(&ReglagesCanny::famille, "croix").radios(ids_familles("radiobutton_canny_")).facultatif(),
+                            .radios(ids_numerotes("radiobutton_canny_blur", 6), {5, 4, 3, 0, 1, 2})
+                            .libelle("lissage")
+                            .place_legende(2),
+                        famille(&ReglagesCanny::famille, "croix")
+                            .radios(ids_familles("radiobutton_canny_"))
+                            .facultatif()
+                            .place_legende(1),
                         entier("low", &ReglagesCanny::bas, "low threshold", "10", 0, 255)
-                            .curseur("hscale_canny_low", 0, 0, 0, 255, 1, 10),
+                            .curseur("hscale_canny_low", 0, 0, 0, 255, 1, 10)
+                            .libelle("seuil bas")
+                            .groupe("seuils"),
                         entier("high", &ReglagesCanny::haut, "high threshold", "15", 0, 255)
-                            .curseur("hscale_canny_high", 0, 0, 0, 255, 1, 10)},
+                            .curseur("hscale_canny_high", 0, 0, 0, 255, 1, 10)
+                            .libelle("seuil haut")
+                            .groupe("seuils")},
             .voir_aussi = "algorithme_canny (direction 0 of the family)",
             .preparer = [](const ReglagesCanny& r, Version v) {
                 return lier(v, algorithme_canny, reference::algorithme_canny, registre_flous().at(r.flou).table,

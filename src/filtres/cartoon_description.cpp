@@ -23,9 +23,10 @@ ATELIER_DESCRIPTIONS(cartoon) {
                  .page = 3,
                  .bouton = "button_command_cartoon",
                  .options = {entier("level", &ReglagesCartoon::niveau, "posterisation step", "40", 1, 255)
-                                 .curseur("hscale_pastel_cartoon", 0, -1, 10, 70, 10, 10),
+                                 .curseur("hscale_pastel_cartoon", 0, -1, 10, 70, 10, 10)
+                                 .libelle("pas"),
                              famille(&ReglagesCartoon::famille, "sobel").radios(ids_familles("radiobutton_cartoon_")),
-                             noyau("kernel", &ReglagesCartoon::noyau, "one kernel instead of a family")},
+                             noyau("kernel", &ReglagesCartoon::noyau, "one kernel instead of a family").libelle("noyau")},
                  .exemples = {"", "--kernel 11"},
                  .voir_aussi = "effet_cartoon_n (a family's eight kernels), effet_cartoon (--kernel)",
                  .preparer = [](const ReglagesCartoon& r, Version v) {

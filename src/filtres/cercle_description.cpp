@@ -26,15 +26,19 @@ ATELIER_DESCRIPTIONS(cercle) {
                         .rang = 150,
                         .options = {entier("x", &ReglagesCercle::x, "centre column; required", nullptr,
                                            -LIMITE_CERCLE, LIMITE_CERCLE)
-                                        .note("may lie outside the picture"),
+                                        .note("may lie outside the picture")
+                                        .libelle("x"),
                                     entier("y", &ReglagesCercle::y, "centre row; required", nullptr, -LIMITE_CERCLE,
                                            LIMITE_CERCLE)
-                                        .note("may lie outside the picture"),
+                                        .note("may lie outside the picture")
+                                        .libelle("y"),
                                     entier("radius", &ReglagesCercle::rayon, "radius in pixels; required", nullptr, 0,
                                            LIMITE_CERCLE)
-                                        .note("0 sets the centre alone"),
+                                        .note("0 sets the centre alone")
+                                        .libelle("rayon"),
                                     liste_entiers("colour", &ReglagesCercle::couleur, "R,G,B", "colour of the circle",
-                                                  "255,0,0", 0, 255, 3)},
+                                                  "255,0,0", 0, 255, 3)
+                                        .libelle("couleur")},
                         .exemples = {"--x 2000 --y 1500 --radius 1000"},
                         .voir_aussi = "draw_circle_andres",
                         // The reference run copies the picture through the

@@ -31,10 +31,12 @@ ATELIER_DESCRIPTIONS(contour) {
             // kernel and the window ignores it otherwise.
             .options = {liste_noyaux("kernels", &ReglagesContours::noyaux,
                                "kernels, in the order given (a family stands for its eight); required")
-                            .cases(ids_numerotes("checkbutton_filtre", NB_FILTRES, true)),
+                            .cases(ids_numerotes("checkbutton_filtre", NB_FILTRES, true))
+                            .libelle("noyaux"),
                         drapeau("max", &ReglagesContours::max,
                                 "with one kernel: its three orientations, the dominant one in white (contour_max)")
-                            .case_a_cocher("checkbutton_contour_max", "kernels")},
+                            .case_a_cocher("checkbutton_contour_max", "kernels")
+                            .libelle("maximum")},
             .exemples = {"--kernels 11", "--kernels 11 --max", "--kernels 11,12,13,14,15,16,17,18"},
             .voir_aussi = "contour (one kernel), contour_max (--max), contour_n (several kernels)",
             // One kernel runs contour, or contour_max with the maximum
@@ -66,7 +68,7 @@ ATELIER_DESCRIPTIONS(contour) {
                         .titre = "Gradient",
                         .resume = "edge strength in every direction from one 3x3 kernel and its transpose",
                         .rang = 100,
-                        .options = {noyau("kernel", &ReglagesGradient::noyau, "kernel; required")},
+                        .options = {noyau("kernel", &ReglagesGradient::noyau, "kernel; required").libelle("noyau")},
                         .exemples = {"--kernel 11"},
                         .voir_aussi = "contour2",
                         .preparer = [](const ReglagesGradient& r, Version v) {

@@ -83,6 +83,16 @@ struct OptionFiltre {
     // it starts with, as it would be typed ("" for an empty list).
     const char* depart_fenetre = nullptr;
     ControleFenetre fenetre;
+    // The French words the window names the setting with, in a pane's
+    // caption and in the journal ("Canny — seuils 10/15, Gradient croix,
+    // Gaussien (Canny)").
+    const char* libelle = nullptr;      // the option ("seuil haut")
+    std::vector<const char*> libelles;  // Choix, ListeChoix: each of noms as the window's buttons name it; empty: noms
+    bool valeur_seule = false;          // the value names itself: shown without the option's name ("Gradient croix")
+    // Options of one group are shown together at the place of the first
+    // one, under this name, their values joined by "/" ("seuils 10/15").
+    const char* groupe = nullptr;
+    int place_legende = 0;  // captions show the options by this, then in their order
 };
 
 // A checked option value. Entier and Choix keep their value (a choice as its
@@ -222,6 +232,34 @@ struct Champ {
     Champ valeur(const char* texte) const {
         Champ c = *this;
         c.option.valeur = texte;
+        return c;
+    }
+    // The option's French name, as captions and the journal show it.
+    Champ libelle(const char* texte) const {
+        Champ c = *this;
+        c.option.libelle = texte;
+        return c;
+    }
+    // The French name of each choice, in the order of its names.
+    Champ libelles(std::vector<const char*> noms) const {
+        Champ c = *this;
+        c.option.libelles = std::move(noms);
+        return c;
+    }
+    // Captions show the value alone.
+    Champ valeur_seule() const {
+        Champ c = *this;
+        c.option.valeur_seule = true;
+        return c;
+    }
+    Champ groupe(const char* nom) const {
+        Champ c = *this;
+        c.option.groupe = nom;
+        return c;
+    }
+    Champ place_legende(int place) const {
+        Champ c = *this;
+        c.option.place_legende = place;
         return c;
     }
 };

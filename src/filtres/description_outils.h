@@ -58,40 +58,59 @@ inline std::vector<const char*> noms_flous() {
     return n;
 }
 
+inline std::vector<const char*> libelles_flous() {
+    std::vector<const char*> n;
+    for (const FlouNomme& f : registre_flous()) n.push_back(f.libelle);
+    return n;
+}
+
 inline std::vector<const char*> noms_familles() {
     std::vector<const char*> n;
     for (const FamilleNoyaux& f : registre_familles()) n.push_back(f.nom);
     return n;
 }
 
-// One 3x3 kernel, by identifier or name; no default.
+inline std::vector<const char*> libelles_familles() {
+    std::vector<const char*> n;
+    for (const FamilleNoyaux& f : registre_familles()) n.push_back(f.libelle);
+    return n;
+}
+
+// One 3x3 kernel, by identifier or name; no default. Captions name the
+// kernel alone ("Sobel direction 3 (14)").
 template <class R>
 Champ<R> noyau(const char* nom, std::optional<int> R::*membre, const char* aide) {
     Champ<R> c = champ(membre, option(nom, GenreOption::Entier, "ID", aide, nullptr));
     c.option.min = 0;
     c.option.max = NB_FILTRES - 1;
     c.option.noyaux = true;
-    return c;
+    return c.valeur_seule();
 }
 
 // Kernels, in the order given, a family standing for its eight; no default.
+// Captions name the kernels alone ("Sobel + Kirsch directions 0 à 2").
 template <class R>
 Champ<R> liste_noyaux(const char* nom, std::vector<int> R::*membre, const char* aide) {
     Champ<R> c = liste_entiers(nom, membre, "ID,ID,...", aide, nullptr, 0, NB_FILTRES - 1, 0);
     c.option.noyaux = true;
-    return c;
+    return c.valeur_seule();
 }
 
-// A kernel family, kept as its index in registre_familles().
+// A kernel family, kept as its index in registre_familles(); captions name
+// it as its button does ("Gradient croix").
 template <class R>
 Champ<R> famille(int R::*membre, const char* defaut) {
-    return choix("family", membre, "F", "kernel family", defaut, noms_familles());
+    return choix("family", membre, "F", "kernel family", defaut, noms_familles())
+        .libelle("famille de noyaux")
+        .libelles(libelles_familles())
+        .valeur_seule();
 }
 
-// A blur table, kept as its index in registre_flous().
+// A blur table, kept as its index in registre_flous(); captions name it as
+// the window's blur choices do ("Gaussien (Canny)").
 template <class R>
 Champ<R> noyau_flou(const char* nom, int R::*membre, const char* aide, const char* defaut) {
-    return choix(nom, membre, "NAME", aide, defaut, noms_flous());
+    return choix(nom, membre, "NAME", aide, defaut, noms_flous()).libelles(libelles_flous()).valeur_seule();
 }
 
 // "radiobutton_canny_croix" .. "radiobutton_canny_kirsch": a row of family

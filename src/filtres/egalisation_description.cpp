@@ -23,7 +23,10 @@ ATELIER_DESCRIPTIONS(egalisation) {
                                           "channel's own (channels)",
                                           "luminance", {"luminance", "channels"})
                                         .radios({"radiobutton_egalisation_luminance",
-                                                 "radiobutton_egalisation_canaux"})},
+                                                 "radiobutton_egalisation_canaux"})
+                                        .libelle("mode")
+                                        .libelles({"sur la luminance", "par canal"})
+                                        .valeur_seule()},
                         .exemples = {"", "--mode channels"},
                         .voir_aussi = "egaliser_luminance, egaliser_canaux (--mode channels)",
                         .preparer = [](const ReglagesEgalisation& r, Version v) {

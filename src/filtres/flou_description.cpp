@@ -23,7 +23,8 @@ ATELIER_DESCRIPTIONS(flou) {
                         // asks its first five choices; the sixth is the fallback.
                         .options = {noyau_flou("kernel", &ReglagesFlou::noyau, "blur kernel", "normal_blur")
                                         .radios(ids_numerotes("radiobutton_blur", 6, true))
-                                        .repli()},
+                                        .repli()
+                                        .libelle("noyau")},
                         .exemples = {"", "--kernel gaussian_blur_canny"},
                         .voir_aussi = "flou",
                         .preparer = [](const ReglagesFlou& r, Version v) {

@@ -20,7 +20,9 @@ ATELIER_DESCRIPTIONS(gamma) {
                         .bouton = "button_command_gamma",
                         .options = {reel("value", &ReglagesGamma::gamma, "gamma", "1", 0.1, 10)
                                         .note("every channel c becomes 255 (c / 255)^(1 / value), to the nearest")
-                                        .curseur("hscale_gamma", 2, 2, 0.1, 10, 0.01, 0.1)},
+                                        .curseur("hscale_gamma", 2, 2, 0.1, 10, 0.01, 0.1)
+                                        .libelle("gamma")
+                                        .valeur_seule()},
                         .exemples = {"", "--value 2.2", "--value 0.45"},
                         .voir_aussi = "correction_gamma",
                         .preparer = [](const ReglagesGamma& r, Version v) {

@@ -21,7 +21,9 @@ ATELIER_DESCRIPTIONS(mediane) {
                  .bouton = "button_command_median",
                  .options = {choix("size", &ReglagesMediane::taille, "SIZE", "the window's side: 3, 5 or 7 pixels", "3",
                                    {"3", "5", "7"})
-                                 .radios({"radiobutton_median_3", "radiobutton_median_5", "radiobutton_median_7"})},
+                                 .radios({"radiobutton_median_3", "radiobutton_median_5", "radiobutton_median_7"})
+                                 .libelle("fenêtre")
+                                 .libelles({"3 × 3", "5 × 5", "7 × 7"})},
                  .exemples = {"", "--size 5", "--size 7"},
                  .voir_aussi = "mediane",
                  .preparer = [](const ReglagesMediane& r, Version v) {

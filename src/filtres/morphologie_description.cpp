@@ -26,17 +26,27 @@ ATELIER_DESCRIPTIONS(morphologie) {
                                    "erode, dilate, open (erosions then dilations) or close (dilations then erosions)",
                                    "erode", {"erode", "dilate", "open", "close"})
                                  .radios({"radiobutton_morpho_erosion", "radiobutton_morpho_dilatation",
-                                          "radiobutton_morpho_ouverture", "radiobutton_morpho_fermeture"}),
+                                          "radiobutton_morpho_ouverture", "radiobutton_morpho_fermeture"})
+                                 .libelle("opération")
+                                 .libelles({"Érosion", "Dilatation", "Ouverture", "Fermeture"})
+                                 .valeur_seule(),
                              choix("shape", &ReglagesMorphologie::forme, "SHAPE",
                                    "the element: the whole square, or its middle row and column", "square",
                                    {"square", "cross"})
-                                 .radios({"radiobutton_morpho_carre", "radiobutton_morpho_croix"}),
+                                 .radios({"radiobutton_morpho_carre", "radiobutton_morpho_croix"})
+                                 .libelle("élément")
+                                 .libelles({"Carré", "Croix"})
+                                 .valeur_seule(),
                              choix("size", &ReglagesMorphologie::taille, "SIZE", "the element's side: 3 or 5 pixels", "3",
                                    {"3", "5"})
-                                 .radios({"radiobutton_morpho_3", "radiobutton_morpho_5"}),
+                                 .radios({"radiobutton_morpho_3", "radiobutton_morpho_5"})
+                                 .libelle("taille")
+                                 .libelles({"3 × 3", "5 × 5"})
+                                 .valeur_seule(),
                              entier("iterations", &ReglagesMorphologie::iterations,
                                     "times each erosion or dilation is applied", "1", 1, 20)
-                                 .spin("spinbutton_morpho_iterations", 1, 20, 1, 5)},
+                                 .spin("spinbutton_morpho_iterations", 1, 20, 1, 5)
+                                 .libelle("itérations")},
                  .exemples = {"", "--operation open --size 5", "--operation close --shape cross --iterations 3",
                               "--operation dilate --shape cross --size 5 --iterations 2"},
                  .voir_aussi = "morphologie",

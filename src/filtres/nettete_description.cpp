@@ -26,16 +26,22 @@ ATELIER_DESCRIPTIONS(nettete) {
                  .bouton = "button_command_nettete",
                  .options =
                      {noyau_flou("blur", &ReglagesNettete::flou, "the blur's 5x5 kernel", "gaussian_blur_canny")
-                          .radios(ids_numerotes("radiobutton_nettete_flou", 6)),
+                          .radios(ids_numerotes("radiobutton_nettete_flou", 6))
+                          .libelle("flou")
+                          .place_legende(1),
                       entier("radius", &ReglagesNettete::rayon, "a Gaussian blur of this radius instead of the kernel",
                              "0", 0, NETTETE_RAYON_MAX)
                           .note("0 takes the --blur kernel")
-                          .spin("spinbutton_nettete_rayon", 0, NETTETE_RAYON_MAX, 1, 5),
+                          .spin("spinbutton_nettete_rayon", 0, NETTETE_RAYON_MAX, 1, 5)
+                          .libelle("rayon")
+                          .place_legende(1),
                       reel("amount", &ReglagesNettete::quantite, "amount", "1", 0, 5)
                           .note("taken to the nearest tenth; 0 copies the picture")
-                          .curseur("hscale_nettete_quantite", 1, 1, 0, 5, 0.1, 0.5),
+                          .curseur("hscale_nettete_quantite", 1, 1, 0, 5, 0.1, 0.5)
+                          .libelle("quantité"),
                       entier("threshold", &ReglagesNettete::seuil, "differences below it are left alone", "0", 0, 255)
-                          .curseur("hscale_nettete_seuil", 0, 0, 0, 255, 1, 10)},
+                          .curseur("hscale_nettete_seuil", 0, 0, 0, 255, 1, 10)
+                          .libelle("seuil")},
                  .exemples = {"", "--radius 2", "--blur normal_blur --amount 2.5 --threshold 8"},
                  .voir_aussi = "nettete, nettete_gauss (--radius)",
                  .preparer = [](const ReglagesNettete& r, Version v) {

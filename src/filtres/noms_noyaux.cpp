@@ -13,17 +13,23 @@ namespace {
 // that way).
 
 // In the order of the blur command's grid.
-const FlouNomme FLOUS[] = {{"normal_blur", &normal_blur},     {"slight_blur", &slight_blur},
-                           {"very_little_blur", &very_little_blur}, {"more_blur", &more_blur},
-                           {"gaussian_blur", &gaussian_blur}, {"gaussian_blur_canny", &gaussian_blur_canny}};
+const FlouNomme FLOUS[] = {{"normal_blur", &normal_blur, "Flou normal"},
+                           {"slight_blur", &slight_blur, "Flou léger"},
+                           {"very_little_blur", &very_little_blur, "Très léger flou"},
+                           {"more_blur", &more_blur, "Flou fort"},
+                           {"gaussian_blur", &gaussian_blur, "Gaussien"},
+                           {"gaussian_blur_canny", &gaussian_blur_canny, "Gaussien (Canny)"}};
 // The Canny command's choices blur1..blur6 offer the library's order:
 // gaussian_blur_canny, gaussian_blur, more_blur, normal_blur, slight_blur,
 // very_little_blur.
 const int FLOUS_CANNY[] = {5, 4, 3, 0, 1, 2};
 
-const FamilleNoyaux FAMILLES[] = {{"croix", "gradient croix", BASE_CROIX}, {"sobel", "Sobel", BASE_SOBEL},
-                                  {"scharr", "Scharr", BASE_SCHARR},        {"prewitt_a", "Prewitt A", BASE_PREWITT_A},
-                                  {"prewitt_b", "Prewitt B", BASE_PREWITT_B}, {"kirsch", "Kirsch", BASE_KIRSCH}};
+const FamilleNoyaux FAMILLES[] = {{"croix", "gradient croix", BASE_CROIX, "Gradient croix"},
+                                  {"sobel", "Sobel", BASE_SOBEL, "Sobel"},
+                                  {"scharr", "Scharr", BASE_SCHARR, "Scharr"},
+                                  {"prewitt_a", "Prewitt A", BASE_PREWITT_A, "Prewitt A"},
+                                  {"prewitt_b", "Prewitt B", BASE_PREWITT_B, "Prewitt B"},
+                                  {"kirsch", "Kirsch", BASE_KIRSCH, "Kirsch"}};
 // The kernels before the first family, by identifier.
 const char* const AUTRES_NOYAUX[BASE_CROIX] = {"laplacien carré", "laplacien octogonal", "quick"};
 
@@ -95,6 +101,44 @@ std::string registre_nom_noyau(int id) {
     nom += ' ';
     nom += numero;
     return nom;
+}
+
+std::string registre_libelle_noyaux(const std::vector<long long>& ids) {
+    auto famille = [](long long id) { return id >= BASE_CROIX && id < NB_FILTRES ? (id - BASE_CROIX) / 8 : -1; };
+    if (ids.size() == 1) {
+        const long long id = ids[0];
+        if (famille(id) < 0) return registre_nom_noyau(static_cast<int>(id));
+        const FamilleNoyaux& f = FAMILLES[famille(id)];
+        return std::string(f.libelle) + " direction " + std::to_string(id - f.base) + " (" + std::to_string(id) + ")";
+    }
+    std::string texte;
+    for (std::size_t i = 0; i < ids.size();) {
+        if (!texte.empty()) texte += " + ";
+        const long long k = famille(ids[i]);
+        if (k < 0) {
+            texte += ids[i] >= 0 && ids[i] < BASE_CROIX ? AUTRES_NOYAUX[ids[i]] : "(" + std::to_string(ids[i]) + ")";
+            ++i;
+            continue;
+        }
+        // The kernels of that family that follow one another in the list.
+        const FamilleNoyaux& f = FAMILLES[k];
+        std::vector<long long> directions;
+        for (; i < ids.size() && famille(ids[i]) == k; ++i) directions.push_back(ids[i] - f.base);
+        bool suivies = true;
+        for (std::size_t d = 1; d < directions.size(); ++d) suivies = suivies && directions[d] == directions[d - 1] + 1;
+        texte += f.libelle;
+        if (suivies && directions.size() == 8) continue;
+        texte += directions.size() == 1 ? " direction " : " directions ";
+        if (suivies && directions.size() >= 3) {
+            texte += std::to_string(directions.front()) + " à " + std::to_string(directions.back());
+            continue;
+        }
+        for (std::size_t d = 0; d < directions.size(); ++d) {
+            if (d > 0) texte += '/';
+            texte += std::to_string(directions[d]);
+        }
+    }
+    return texte;
 }
 
 std::string registre_nom_court_noyau(int id) {

@@ -27,10 +27,13 @@ ATELIER_DESCRIPTIONS(pastel) {
                  // The window runs the rounding variant: the floor and
                  // ceiling ones have no command.
                  .options = {entier("step", &ReglagesPastel::pas, "step", "40", 1, 255)
-                                 .curseur("hscale_pastel", 0, 0, 10, 70, 10, 10),
+                                 .curseur("hscale_pastel", 0, 0, 10, 70, 10, 10)
+                                 .libelle("pas"),
                              choix("mode", &ReglagesPastel::mode, "MODE",
                                    "to the nearer multiple, down, or up to the next one", "round",
-                                   {"round", "floor", "ceil"})},
+                                   {"round", "floor", "ceil"})
+                                 .libelle("arrondi")
+                                 .libelles({"au plus proche", "vers le bas", "vers le haut"})},
                  .exemples = {"", "--mode floor", "--mode ceil"},
                  .voir_aussi = "pastelliser_round, pastelliser_floor (--mode floor), pastelliser_ceil (--mode ceil)",
                  .preparer = [](const ReglagesPastel& r, Version v) {
@@ -59,7 +62,8 @@ ATELIER_DESCRIPTIONS(pastel) {
                                  .note("level 1 keeps bits 4..6, mask 0x70; 2, 3, 4 keep the 2, 3, 4 top bits")
                                  .radios(ids_numerotes("radiobutton_quantiz_", 4), {1, 2, 3, 4})
                                  .repli()
-                                 .depart_fenetre("1")},
+                                 .depart_fenetre("1")
+                                 .libelle("niveau")},
                  .voir_aussi = "color_quantization",
                  .preparer = [](const ReglagesQuantification& r, Version v) {
                      return lier(v, color_quantization, reference::color_quantization, r.niveau);

@@ -23,7 +23,8 @@ ATELIER_DESCRIPTIONS(pixeliser) {
                         .page = 1,
                         .bouton = "button_command_pixeliser",
                         .options = {entier("block", &ReglagesPixeliser::bloc, "block side in pixels", "10", 1, INT_MAX)
-                                        .spin("spinbutton_bloc_pixeliser", 5, 55, 5, 5)},
+                                        .spin("spinbutton_bloc_pixeliser", 5, 55, 5, 5)
+                                        .libelle("taille des blocs")},
                         .voir_aussi = "pixeliser",
                         .preparer = [](const ReglagesPixeliser& r, Version v) {
                             return lier(v, pixeliser, reference::pixeliser, r.bloc);

@@ -36,16 +36,19 @@ ATELIER_DESCRIPTIONS(smart_blur) {
             // The window's direction buttons start unticked: the user picks.
             .options = {entier("size", &ReglagesFlouIntelligent::taille, "window side in pixels", "5", 1,
                                LIMITE_FENETRE)
-                            .spin("spinbutton_smart_size", 2, 30, 1, 5),
+                            .spin("spinbutton_smart_size", 2, 30, 1, 5)
+                            .libelle("fenêtre"),
                         reel("sensitivity", &ReglagesFlouIntelligent::sensibilite,
                              "deviation at which the source is kept in full", "21", 0, DBL_MAX)
-                            .curseur("hscale_smart_sensitivity", 0, 0, 0, 100, 0.5, 5),
+                            .curseur("hscale_smart_sensitivity", 0, 0, 0, 100, 0.5, 5)
+                            .libelle("sensibilité"),
                         famille(&ReglagesFlouIntelligent::famille, "sobel").radios(ids_familles("radiobutton_smart_")),
                         liste_choix("directions", &ReglagesFlouIntelligent::directions, "DIR,...",
                                     "directions of the family's kernels, used in the order N, NO, O, SO, S, SE, E, NE",
                                     "N,NO,O,SO,S,SE,E,NE", registre_directions())
                             .cases(ids_directions("checkbutton_smart_"))
-                            .depart_fenetre("")},
+                            .depart_fenetre("")
+                            .libelle("directions")},
             .voir_aussi = "filter_smart_edged_blur",
             .preparer = [](const ReglagesFlouIntelligent& r, Version v) {
                 // The chosen directions in the order N, NO, O, ..., NE

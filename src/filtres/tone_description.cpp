@@ -27,7 +27,8 @@ ATELIER_DESCRIPTIONS(tone) {
                  .page = 0,
                  .bouton = "button_command_noir_blanc",
                  .options = {entier("threshold", &ReglagesNoirBlanc::seuil, "threshold", "127", 0, 255)
-                                 .curseur("hscale_noir_blanc", 0, -1, 0, 255, 1, 10)},
+                                 .curseur("hscale_noir_blanc", 0, -1, 0, 255, 1, 10)
+                                 .libelle("seuil")},
                  .voir_aussi = "noir_et_blanc",
                  .preparer = [](const ReglagesNoirBlanc& r, Version v) {
                      return lier(v, noir_et_blanc, reference::noir_et_blanc, r.seuil);
@@ -41,7 +42,8 @@ ATELIER_DESCRIPTIONS(tone) {
                         .page = 0,
                         .bouton = "button_command_luminosite",
                         .options = {reel("value", &ReglagesTon::valeur, "added value", "0", -DBL_MAX, DBL_MAX)
-                                        .curseur("hscale_luminosite", 0, -1, -255, 255, 1, 10)},
+                                        .curseur("hscale_luminosite", 0, -1, -255, 255, 1, 10)
+                                        .libelle("valeur ajoutée")},
                         .voir_aussi = "luminosite",
                         .preparer = [](const ReglagesTon& r, Version v) {
                             return lier(v, luminosite, reference::luminosite, r.valeur);
@@ -56,7 +58,8 @@ ATELIER_DESCRIPTIONS(tone) {
                         .bouton = "button_command_contraste",
                         .options = {reel("value", &ReglagesTon::valeur, "factor", "1", -DBL_MAX, DBL_MAX)
                                         .note("a negative factor also inverts the picture")
-                                        .curseur("hscale_contraste", 1, 1, 0, 10, 0.1, 0.1)},
+                                        .curseur("hscale_contraste", 1, 1, 0, 10, 0.1, 0.1)
+                                        .libelle("facteur")},
                         .voir_aussi = "contraste",
                         .preparer = [](const ReglagesTon& r, Version v) {
                             return lier(v, contraste, reference::contraste, r.valeur);
