@@ -174,7 +174,7 @@ TEST_F(Recipe, JournalShowsAndCopiesTheCommand) {
     set_active(p_->radiobutton_entree0, true);
     set_active(p_->radiobutton_sortie1, true);
     click(registre_trouver("pixelate")->bouton);
-    EXPECT_NE(journal_texte_etapes(1).find("1. Pixeliser (--block"), std::string::npos) << journal_texte_etapes(1);
+    EXPECT_NE(journal_texte_etapes(1).find("1. Pixeliser — taille des blocs "), std::string::npos) << journal_texte_etapes(1);
     EXPECT_EQ(journal_texte_commande(1), recette_commande(recette_de(1), "image1.png"));
     EXPECT_EQ(journal_texte_commande(1).rfind("atelier-cli pixelate --block ", 0), 0u) << journal_texte_commande(1);
     GtkWidget* copier = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(journal_fenetre()), "copier1"));

@@ -2,7 +2,9 @@
 
 #include <glib.h>
 
+#include "fenetre/commande.h"
 #include "fenetre/controle.h"
+#include "fenetre/legende.h"
 #include "fenetre/recette.h"
 #include "filtres/recette_texte.h"
 #include "filtres/registre.h"
@@ -111,13 +113,11 @@ std::string journal_texte_etapes(int n) {
         texte += '\n';
         texte += std::to_string(++i);
         texte += ". ";
+        // In the window's words; the command below keeps the command line's.
+        const std::string reglages = f ? legende_mots(*f, e.mots) : std::string();
         texte += f ? f->titre : e.filtre.c_str();
-        for (std::size_t k = 0; k < e.mots.size(); ++k) {
-            texte += k == 0 ? " (" : " ";
-            texte += e.mots[k];
-        }
-        if (!e.mots.empty()) texte += ')';
-        if (e.sur_place) texte += ", sur place";
+        if (!reglages.empty()) texte += " — " + reglages;
+        if (e.sur_place) texte += " (sur place)";
     }
     return texte;
 }
@@ -180,6 +180,10 @@ bool journal_appliquer(const std::string& fichier, std::string* erreur) {
         gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(cibles[i] == 1 ? p->radiobutton_sortie1 : p->radiobutton_sortie2),
                                      TRUE);
         recette_etape_suivante(*etape.filtre, etape.reglages);
+        std::vector<std::pair<std::string, Valeur>> donnees;
+        for (const auto& [nom, valeur] : etape.reglages.valeurs)
+            if (valeur.donnee) donnees.emplace_back(nom, valeur);
+        commande_reglages_suivants(legende_valeurs(*etape.filtre, donnees));
         if (!controle_appliquer(etape.filtre->titre, etape.filtre->preparer(etape.reglages, Version::Rapide))) break;
         lue_depuis = cibles[i];
     }
