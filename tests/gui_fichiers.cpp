@@ -15,6 +15,7 @@
 
 #include "fichiers_util.h"
 #include "fenetre/enregistrement.h"
+#include "gui_attente.h"
 #include "gui_fixture.h"
 #include "filtres/reference.h"
 
@@ -124,6 +125,44 @@ TEST_F(Files, OpenReplacesAllThreePicturesAndTitle) {
     ASSERT_TRUE(controle_ouvrir_fichier(c_, coffee.c_str(), nullptr));
     EXPECT_EQ(c_->dossier_ouvrir, folder);
     EXPECT_EQ(gdk_pixbuf_get_width(p_->pixbuf1.get()), 600);
+}
+
+// Opening records the picture in the desktop's recent files, also in a
+// fresh account whose data folder does not exist yet (the window tests'
+// own folder, removed here): the folder is made, the list written, and the
+// toolkit has nothing to warn about.
+TEST_F(Files, OpenRecordsTheRecentFileInAFreshAccountWithoutAWarning) {
+    start("images/ovra.jpg");
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string data = g_get_user_data_dir();
+    ASSERT_NE(data.find("atelier-gui-data-"), std::string::npos) << "never the user's own folder: " << data;
+    const std::string list = data + "/recently-used.xbel";
+    g_unlink(list.c_str());
+    ASSERT_EQ(g_rmdir(data.c_str()), 0) << data;
+    std::vector<std::string> warnings;
+    const guint handler = g_log_set_handler(
+        "Gtk", G_LOG_LEVEL_WARNING,
+        [](const gchar*, GLogLevelFlags, const gchar* message, gpointer w) {
+            static_cast<std::vector<std::string>*>(w)->push_back(message);
+        },
+        &warnings);
+    const std::string chelsea = test_photo_path("chelsea.png");
+    ASSERT_TRUE(controle_ouvrir_fichier(c_, chelsea.c_str(), nullptr));
+    gchar* uri = g_filename_to_uri(chelsea.c_str(), nullptr, nullptr);
+    const std::string wanted = uri;
+    g_free(uri);
+    std::string written;
+    const bool recorded = wait_until([&] {
+        gchar* text = nullptr;
+        if (!g_file_get_contents(list.c_str(), &text, nullptr, nullptr)) return false;
+        written = text;
+        g_free(text);
+        return contains(written, wanted);
+    });
+    g_log_remove_handler("Gtk", handler);
+    EXPECT_TRUE(g_file_test(data.c_str(), G_FILE_TEST_IS_DIR)) << data << " not made";
+    EXPECT_TRUE(recorded) << wanted << " not in " << list << ":\n" << written;
+    for (const std::string& w : warnings) ADD_FAILURE() << "toolkit warning: " << w;
 }
 
 // A file that is not a readable picture is reported with its name and the

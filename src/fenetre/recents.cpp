@@ -1,5 +1,8 @@
 #include "fenetre/recents.h"
 
+#include <glib/gstdio.h>
+#include <unistd.h>
+
 #include <string>
 
 #include "fenetre/controle.h"
@@ -73,8 +76,29 @@ void recents_installer(Presentation* p) {
     g_object_set_data(G_OBJECT(p->mainwindow), "atelier-menu-recents", item);
 }
 
+namespace {
+
+// The desktop's list lives in the user's data folder. A fresh account may
+// not have that folder yet: it is made, as the desktop would, so that the
+// list works from the first picture (the toolkit does not make it, and warns
+// on each change). Where the folder cannot be made, or the list cannot be
+// written (a read-only home), nothing is recorded and nothing is said: the
+// picture opened all the same.
+bool liste_inscriptible() {
+    const gchar* dossier = g_get_user_data_dir();
+    if (dossier == nullptr || g_mkdir_with_parents(dossier, 0700) != 0) return false;
+    if (g_access(dossier, W_OK) != 0) return false;
+    gchar* liste = g_build_filename(dossier, "recently-used.xbel", nullptr);
+    const bool ok = !g_file_test(liste, G_FILE_TEST_EXISTS) ||
+                    (g_file_test(liste, G_FILE_TEST_IS_REGULAR) && g_access(liste, W_OK) == 0);
+    g_free(liste);
+    return ok;
+}
+
+}  // namespace
+
 void recents_ajouter(const char* fichier) {
-    if (fichier == nullptr) return;
+    if (fichier == nullptr || !liste_inscriptible()) return;
     gchar* ici = g_get_current_dir();
     gchar* absolu = g_path_is_absolute(fichier) ? g_strdup(fichier) : g_build_filename(ici, fichier, nullptr);
     g_free(ici);

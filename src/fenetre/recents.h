@@ -9,7 +9,8 @@ struct Presentation;
 
 // Adds Fichier ▸ Récents under Ouvrir.
 void recents_installer(Presentation* p);
-// A picture was opened: first of the recent files.
+// A picture was opened: first of the recent files (the user's data folder
+// made if it is missing; nothing recorded where the list cannot be written).
 void recents_ajouter(const char* fichier);
 // The open dialog shows a thumbnail of the file under selection.
 void recents_apercu_dialogue(GtkWidget* dialogue);
