@@ -402,6 +402,47 @@ TEST_F(Compare, PaneTitlesNameTheFilterItsSettingsAndThePreview) {
     EXPECT_EQ(titre(1), "Image 1 — Canny annulé");
 }
 
+// The pane comparing two pictures names both in its title, and what made
+// each in its tooltip; its own title comes back with the comparison off.
+TEST_F(Compare, ComparedPaneTitleNamesBothPictures) {
+    show(test_photo_path("chelsea.png"));
+    ASSERT_FALSE(HasFatalFailure());
+    auto titre = [&](int i) {
+        GtkWidget* l = gtk_frame_get_label_widget(GTK_FRAME(frame(i)));
+        return std::string(gtk_label_get_text(GTK_LABEL(l)));
+    };
+    auto bulle = [&](int i) {
+        gchar* t = gtk_widget_get_tooltip_text(gtk_frame_get_label_widget(GTK_FRAME(frame(i))));
+        std::string s = t ? t : "";
+        g_free(t);
+        return s;
+    };
+    set_active(p_->radiobutton_sortie2, true);
+    click("button_command_pixeliser");
+    set_active(p_->radiobutton_entree1, true);
+    ASSERT_TRUE(key(GDK_v));
+    EXPECT_EQ(titre(1), "Comparaison : image 1 | image 2");
+    EXPECT_EQ(bulle(1), "Image 1 — niveaux de gris\nImage 2 — Pixeliser — taille des blocs 10");
+    ASSERT_TRUE(key(GDK_h));
+    EXPECT_EQ(titre(1), "Comparaison : image 1 en haut, image 2 en bas");
+    ASSERT_TRUE(key(GDK_d));
+    EXPECT_EQ(titre(1), "Différence : |image 2 − image 1| × 1");
+    vue_gain(p_->vue, 8);
+    EXPECT_EQ(titre(1), "Différence : |image 2 − image 1| × 8");
+    // The pair follows the command window's input; a new result in picture
+    // 2 shows in the tooltip at once.
+    set_active(p_->radiobutton_entree0, true);
+    settle();
+    EXPECT_EQ(titre(0), "Différence : |image 2 − image 0| × 8");
+    EXPECT_EQ(titre(1), "Image 1 — niveaux de gris");
+    click("button_command_canny");
+    EXPECT_EQ(bulle(0), "Image 0\nImage 2 — Canny — seuils 10/15, Gradient croix, Gaussien (Canny)");
+    disposition_comparer(p_, Comparaison::Aucune);
+    settle();
+    EXPECT_EQ(titre(0), "Image 0");
+    EXPECT_EQ(bulle(0), "");
+}
+
 // "Valeurs par défaut" puts a page's controls back as the window started.
 TEST_F(Compare, DefaultsButtonResetsItsPage) {
     show(test_photo_path("chelsea.png"));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "fenetre/difference.h"
 #include "fenetre/echelle.h"
@@ -632,21 +633,55 @@ void glisser(Vue* v, Panneau& pn, double x_root, double y_root, double vx, doubl
 
 namespace {
 
-// The frame's title: "Image 1", what made the picture, and "Aperçu" while
-// a preview shows instead.
-void titrer(const Panneau& pn, int numero) {
+// What a pane's picture is: "Image 1", what made it, or "Aperçu" while a
+// preview shows instead.
+std::string nom_image(const Panneau& pn, int numero) {
+    const std::string texte = pn.apercu ? "Aperçu" : pn.legende;
+    return "Image " + std::to_string(numero) + (texte.empty() ? "" : " — " + texte);
+}
+
+// The frame's title: the picture as nom_image says it; the pane comparing
+// two pictures names both ("Comparaison : image 0 | image 2", "Différence :
+// |image 2 − image 0| × 4"), and what made each in its tooltip.
+void titrer(const Vue* v, int numero) {
+    const Panneau& pn = v->panneaux[numero];
     GtkWidget* c = pn.defilement ? gtk_widget_get_parent(GTK_WIDGET(pn.defilement)) : nullptr;
     GtkWidget* l = GTK_IS_FRAME(c) ? gtk_frame_get_label_widget(GTK_FRAME(c)) : nullptr;
     if (!GTK_IS_LABEL(l)) return;
-    std::string texte = pn.apercu ? "Aperçu" : pn.legende;
-    gchar* m = texte.empty() ? g_markup_printf_escaped("<b>Image %d</b>", numero)
-                             : g_markup_printf_escaped("<b>Image %d</b> — %s", numero, texte.c_str());
-    gtk_label_set_markup(GTK_LABEL(l), m);
-    // Long captions are cut rather than widening the pane; short ones whole.
-    gtk_label_set_ellipsize(GTK_LABEL(l), PANGO_ELLIPSIZE_END);
-    gtk_label_set_width_chars(GTK_LABEL(l), std::min(32, static_cast<int>(g_utf8_strlen(texte.c_str(), -1)) + 10));
-    gtk_widget_set_tooltip_text(l, texte.empty() ? nullptr : texte.c_str());
+    const std::string texte = pn.apercu ? "Aperçu" : pn.legende;
+    const int a = v->comp.a, b = v->comp.b;
+    gchar* m = nullptr;
+    std::string titre, bulle;
+    if (v->comp.mode != Comparaison::Aucune && v->seule == numero && numero == a) {
+        if (v->comp.mode == Comparaison::Difference)
+            titre = "Différence : |image " + std::to_string(b) + " − image " + std::to_string(a) + "| × " +
+                    std::to_string(v->comp.gain);
+        else if (v->comp.vertical)
+            titre = "Comparaison : image " + std::to_string(a) + " | image " + std::to_string(b);
+        else
+            titre = "Comparaison : image " + std::to_string(a) + " en haut, image " + std::to_string(b) + " en bas";
+        m = g_markup_printf_escaped("<b>%s</b>", titre.c_str());
+        bulle = nom_image(pn, a) + "\n" + nom_image(v->panneaux[b], b);
+    } else {
+        titre = nom_image(pn, numero);
+        m = texte.empty() ? g_markup_printf_escaped("<b>Image %d</b>", numero)
+                          : g_markup_printf_escaped("<b>Image %d</b> — %s", numero, texte.c_str());
+        bulle = texte;
+    }
+    // Only a changed title is set again (a live preview retitles often).
+    const gchar* avant = gtk_label_get_label(GTK_LABEL(l));
+    if (avant == nullptr || std::strcmp(avant, m) != 0) {
+        gtk_label_set_markup(GTK_LABEL(l), m);
+        // Long captions are cut rather than widening the pane; short ones whole.
+        gtk_label_set_ellipsize(GTK_LABEL(l), PANGO_ELLIPSIZE_END);
+        gtk_label_set_width_chars(GTK_LABEL(l), std::min(42, static_cast<int>(g_utf8_strlen(titre.c_str(), -1))));
+    }
+    gtk_widget_set_tooltip_text(l, bulle.empty() ? nullptr : bulle.c_str());
     g_free(m);
+}
+
+void titrer_tous(const Vue* v) {
+    for (int i = 0; i < 3; ++i) titrer(v, i);
 }
 
 }  // namespace
@@ -680,7 +715,7 @@ Vue* vue_creer(Presentation* p) {
         g_signal_connect(pn.viewport, "enter-notify-event", G_CALLBACK(entree_pointeur), &pn);
         g_signal_connect(pn.viewport, "leave-notify-event", G_CALLBACK(sortie_pointeur), &pn);
         pn.legende = i == 0 ? "" : "niveaux de gris";
-        titrer(pn, i);
+        titrer(v, i);
     }
     vue_zoom_ajuster(v);
     return v;
@@ -782,7 +817,7 @@ void vue_images_changees(Vue* v) {
         pn.apercu.reset();
         pn.pyramide.oublier();
         pn.legende = i == 0 ? "" : "niveaux de gris";
-        titrer(pn, i);
+        titrer(v, i);
     }
     v->comp.diff_a_jour = false;
     v->comp.diff.reset();
@@ -816,7 +851,9 @@ void vue_contenu_change(Vue* v, int numero, const std::string& legende) {
     if (v == nullptr || numero < 0 || numero > 2) return;
     Panneau& pn = v->panneaux[numero];
     if (!legende.empty()) pn.legende = legende;
-    titrer(pn, numero);
+    titrer(v, numero);
+    // The pane comparing it names what made it too.
+    if (v->comp.mode != Comparaison::Aucune && v->comp.b == numero) titrer(v, v->comp.a);
     pn.pyramide.oublier();
     if (v->comp.a == numero || v->comp.b == numero) {
         v->comp.diff_a_jour = false;
@@ -876,6 +913,7 @@ void vue_montrer_seule(Vue* v, int numero) {
     }
     if (v->ajuster) ajuster_panneaux(v);
     disposer(v);
+    titrer_tous(v);
 }
 
 int vue_seule(const Vue* v) { return v->seule; }
@@ -915,6 +953,7 @@ void vue_comparer(Vue* v, Comparaison mode, int a, int b) {
     v->comp.b = b;
     if (autres) v->comp.diff_a_jour = false;
     if (mode != Comparaison::Aucune) vue_montrer_seule(v, a);
+    titrer_tous(v);
     redessiner_seule(v);
     notifier(v);
 }
@@ -926,7 +965,9 @@ Comparaison vue_comparaison(const Vue* v, int* a, int* b) {
 }
 
 void vue_partage(Vue* v, bool vertical, double position) {
+    const bool tourne = vertical != v->comp.vertical;
     v->comp.vertical = vertical;
+    if (tourne) titrer_tous(v);
     v->comp.position = std::clamp(position, 0.0, 1.0);
     redessiner_seule(v);
 }
@@ -936,6 +977,7 @@ double vue_partage_position(const Vue* v) { return v->comp.position; }
 
 void vue_gain(Vue* v, int gain) {
     v->comp.gain = std::clamp(gain, 1, 64);
+    titrer_tous(v);
     redessiner_seule(v);
 }
 int vue_gain_actuel(const Vue* v) { return v->comp.gain; }
