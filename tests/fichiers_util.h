@@ -4,6 +4,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <glib.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -96,3 +97,70 @@ inline std::string jpeg_resized_header(std::string jpeg, std::uint16_t width, st
     }
     return jpeg;
 }
+
+// How a sound JPEG is damaged below: each a fault libjpeg only warns about,
+// going on with what it can decode.
+enum class JpegDamage {
+    BadHuffmanCode,     // a run of the entropy-coded data turned to all ones
+    SegmentEndsEarly,   // the last third of the entropy-coded data missing, the end marker kept
+    GarbageBeforeEnd,   // bytes that belong to no segment before the end marker
+    GarbageBeforeScan,  // the same before the start-of-scan marker
+};
+
+// 'jpeg' (a baseline JPEG gdk-pixbuf wrote) damaged as 'how' says; empty
+// when it holds no scan.
+inline std::string jpeg_damaged(std::string jpeg, JpegDamage how) {
+    std::size_t i = 2, sos = 0;
+    while (i + 4 <= jpeg.size() && static_cast<unsigned char>(jpeg[i]) == 0xFF) {
+        const std::size_t length = (static_cast<unsigned char>(jpeg[i + 2]) << 8) | static_cast<unsigned char>(jpeg[i + 3]);
+        if (static_cast<unsigned char>(jpeg[i + 1]) == 0xDA) {
+            sos = i;
+            break;
+        }
+        i += 2 + length;
+    }
+    if (sos == 0) return "";
+    const std::size_t data = sos + 2 + ((static_cast<unsigned char>(jpeg[sos + 2]) << 8) |
+                                        static_cast<unsigned char>(jpeg[sos + 3]));
+    const std::size_t end = jpeg.size() - 2;  // the end marker
+    switch (how) {
+        case JpegDamage::BadHuffmanCode:
+            // 0xFF 0x00 is a stuffed 0xFF: eight one bits each, longer
+            // than any Huffman code.
+            for (std::size_t k = data + (end - data) / 3, n = 0; n < 20; ++n, k += 2) {
+                jpeg[k] = static_cast<char>(0xFF);
+                jpeg[k + 1] = 0;
+            }
+            break;
+        case JpegDamage::SegmentEndsEarly:
+            jpeg.erase(data + (end - data) * 2 / 3, end - (data + (end - data) * 2 / 3));
+            break;
+        case JpegDamage::GarbageBeforeEnd:
+            for (int k = 64; k > 0; --k) jpeg.insert(jpeg.begin() + static_cast<std::ptrdiff_t>(end), static_cast<char>(k));
+            break;
+        case JpegDamage::GarbageBeforeScan:
+            jpeg.insert(sos, std::string("\x00\x00", 2));
+            break;
+    }
+    return jpeg;
+}
+
+// The damages above, with what the reader says of each, in English and in
+// French; shared by the command line's tests and the window's.
+struct JpegDamageCase {
+    const char* name;
+    JpegDamage how;
+    const char* english;  // part of "its JPEG data is damaged (...)"
+    const char* french;   // part of "ses données JPEG sont endommagées (...)"
+};
+
+inline const JpegDamageCase JPEG_DAMAGES[] = {
+    {"bad_huffman_code", JpegDamage::BadHuffmanCode, "(Corrupt JPEG data: bad Huffman code)",
+     "(un code de Huffman invalide)"},
+    {"segment_ends_early", JpegDamage::SegmentEndsEarly, "(Corrupt JPEG data: premature end of data segment)",
+     "(un segment de données qui s'arrête trop tôt)"},
+    {"garbage_before_end", JpegDamage::GarbageBeforeEnd, "extraneous bytes before marker 0xd9)",
+     "octets parasites avant le marqueur 0xd9)"},
+    {"garbage_before_scan", JpegDamage::GarbageBeforeScan, "(Corrupt JPEG data: 2 extraneous bytes before marker 0xda)",
+     "(2 octets parasites avant le marqueur 0xda)"},
+};

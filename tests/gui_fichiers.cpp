@@ -273,6 +273,36 @@ TEST_F(Files, IncompletePictureIsOpenedWithAWarningAndTheLimitFollowsTheEnvironm
     EXPECT_EQ(reports().size(), 1u);
 }
 
+// JPEG data that libjpeg only warns about is opened as a picture cut short
+// is: what decoded is shown and the user is told what is wrong.
+TEST_F(Files, DamagedJpegIsOpenedWithTheIncompleteWarning) {
+    start("images/ovra.jpg");
+    ASSERT_FALSE(HasFatalFailure());
+    TempDir dir;
+    PixbufPtr photo = load_test_photo("chelsea.png");
+    const std::string jpeg = encoded(photo.get(), "jpeg");
+    for (const JpegDamageCase& d : JPEG_DAMAGES) {
+        SCOPED_TRACE(d.name);
+        const std::string path = dir.file(std::string(d.name) + ".jpg");
+        ASSERT_TRUE(write_bytes(path, jpeg_damaged(jpeg, d.how)));
+        reports().clear();
+        EXPECT_TRUE(controle_ouvrir_fichier(c_, path.c_str(), dir.path().c_str()));
+        ASSERT_EQ(reports().size(), 1u);
+        const std::string& r = reports()[0];
+        EXPECT_EQ(r.rfind("Image incomplète : « " + path + " » : ses données JPEG sont endommagées (", 0), 0u) << r;
+        EXPECT_TRUE(contains(r, std::string(d.french) + " ; la partie lue est affichée.")) << r;
+        EXPECT_EQ(c_->fichier_ouvrir, path);
+        EXPECT_EQ(gdk_pixbuf_get_width(p_->pixbuf0.get()), gdk_pixbuf_get_width(photo.get()));
+        EXPECT_EQ(gdk_pixbuf_get_height(p_->pixbuf0.get()), gdk_pixbuf_get_height(photo.get()));
+    }
+    // The same JPEG undamaged opens without a word.
+    const std::string sound = dir.file("sound.jpg");
+    ASSERT_TRUE(write_bytes(sound, jpeg));
+    reports().clear();
+    EXPECT_TRUE(controle_ouvrir_fichier(c_, sound.c_str(), dir.path().c_str()));
+    EXPECT_TRUE(reports().empty()) << reports()[0];
+}
+
 // Save as writes PNG, lossless, to a name ending in .png and JPEG to any
 // other name, remembers name and folder per picture; a later save writes
 // silently to the remembered name.

@@ -176,6 +176,16 @@ const Input INPUTS[] = {
          return file_with(f, "tail.png", png);
      },
      {}, RefusChargement::Aucun, true, "the picture is incomplete"},
+    {"JPEG with a bad Huffman code",
+     [](const Folder& f) { return file_with(f, "huff.jpg", jpeg_damaged(photo_jpeg(), JpegDamage::BadHuffmanCode)); },
+     {}, RefusChargement::Aucun, true, "its JPEG data is damaged (Corrupt JPEG data: bad Huffman code)"},
+    {"JPEG whose scan ends early, end marker kept",
+     [](const Folder& f) { return file_with(f, "short.jpg", jpeg_damaged(photo_jpeg(), JpegDamage::SegmentEndsEarly)); },
+     limit(CHARGEMENT_MAX_PIXELS_DEFAUT, true), RefusChargement::Incomplete, true,
+     "the picture is incomplete: its JPEG data is damaged (Corrupt JPEG data: premature end of data segment)"},
+    {"JPEG with garbage before its start of scan",
+     [](const Folder& f) { return file_with(f, "g.jpg", jpeg_damaged(photo_jpeg(), JpegDamage::GarbageBeforeScan)); },
+     {}, RefusChargement::Aucun, true, "2 extraneous bytes before marker 0xda"},
     {"sparse file beyond the bytes any picture of the limit needs",
      [](const Folder& f) {
          const std::string p = file_with(f, "sparse.png", photo_png());

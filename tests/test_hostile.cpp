@@ -198,6 +198,61 @@ TEST_F(Hostile_Inputs, PicturesBeyondTheMemoryBoundWaitTheirTurn) {
     }
 }
 
+// JPEG data that libjpeg only warns about, the loader decoding the rest, is
+// never used silently: a warning with the part decoded, read from a file or
+// from standard input; --strict refuses it, alone and in a batch, where the
+// sound pictures are written.
+class Hostile_DamagedJpeg : public ::testing::TestWithParam<JpegDamageCase> {
+protected:
+    void SetUp() override {
+        if (std::string(ATELIER_CLI_PATH).empty()) GTEST_SKIP() << "atelier-cli is not built";
+    }
+    std::string at(const std::string& n) const { return folder_ / n; }
+    CliResult run(const std::string& args, const std::string& input = std::string()) {
+        return run_cli(folder_.path(), args, input);
+    }
+    TempFolder folder_;
+};
+
+TEST_P(Hostile_DamagedJpeg, WarnsOnEveryRouteAndStrictRefusesIt) {
+    const JpegDamageCase& d = GetParam();
+    PixbufPtr photo = load_test_photo("chelsea.png");
+    PixbufPtr crop(gdk_pixbuf_new_subpixbuf(photo.get(), 100, 50, 160, 120));
+    const std::string sound = encoded(crop.get(), "jpeg");
+    const std::string damaged = jpeg_damaged(sound, d.how);
+    ASSERT_FALSE(damaged.empty());
+    ASSERT_EQ(g_mkdir(at("in").c_str(), 0755), 0);
+    ASSERT_TRUE(write_bytes(at("in/d.jpg"), damaged));
+    ASSERT_TRUE(write_bytes(at("in/sound.jpg"), sound));
+    const std::string said = std::string("the picture is incomplete: its JPEG data is damaged ");
+
+    const CliResult file = run("grey in/d.jpg o.png");
+    EXPECT_EQ(file.status, 0) << d.name << ": " << file.err;
+    EXPECT_NE(file.err.find("warning: 'in/d.jpg': " + said), std::string::npos) << d.name << ": " << file.err;
+    EXPECT_NE(file.err.find(d.english), std::string::npos) << d.name << ": " << file.err;
+    EXPECT_TRUE(g_file_test(at("o.png").c_str(), G_FILE_TEST_IS_REGULAR)) << d.name;
+
+    const CliResult piped = run("grey --format png - o2.png", damaged);
+    EXPECT_EQ(piped.status, 0) << d.name << ": " << piped.err;
+    EXPECT_NE(piped.err.find(said), std::string::npos) << d.name << ": " << piped.err;
+    EXPECT_NE(piped.err.find(d.english), std::string::npos) << d.name << ": " << piped.err;
+
+    const CliResult strict = run("grey --strict in/d.jpg o3.png");
+    EXPECT_EQ(strict.status, 1) << d.name << ": " << strict.err;
+    EXPECT_NE(strict.err.find("cannot read 'in/d.jpg': " + said), std::string::npos) << d.name << ": " << strict.err;
+    EXPECT_NE(strict.err.find("(refused: --strict)"), std::string::npos) << d.name << ": " << strict.err;
+    EXPECT_FALSE(g_file_test(at("o3.png").c_str(), G_FILE_TEST_EXISTS)) << d.name;
+
+    const CliResult batch = run("grey --strict --output-dir out in");
+    EXPECT_EQ(batch.status, 1) << d.name << ": " << batch.err;
+    EXPECT_NE(batch.err.find("cannot read 'in/d.jpg': " + said), std::string::npos) << d.name << ": " << batch.err;
+    EXPECT_EQ(batch.err.find("'in/sound.jpg': "), std::string::npos) << d.name << ": the sound JPEG flagged: " << batch.err;
+    EXPECT_EQ(entries_of(at("out")), (std::vector<std::string>{"sound.jpg"})) << d.name << ": " << batch.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, Hostile_DamagedJpeg, ::testing::ValuesIn(JPEG_DAMAGES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The estimate per picture, and the default bound under an address-space
 // limit: three quarters of the room left.
 TEST(BatchMemory, EstimateAndBound) {

@@ -10,7 +10,7 @@
 # are optional: installed where the distribution has them, skipped without
 # failing where it has not.
 set -eu
-window="g++ cmake ninja-build pkg-config libgtk2.0-dev libexiv2-dev libpng-dev zlib1g-dev"
+window="g++ cmake ninja-build pkg-config libgtk2.0-dev libexiv2-dev libpng-dev libjpeg-dev zlib1g-dev"
 packages="$window libgtest-dev libbenchmark-dev xvfb xauth xdotool
 python3-numpy python3-opencv desktop-file-utils parallel rsync openssh-server openssh-client man-db bash-completion exiv2
 clang libclang-rt-14-dev libomp-dev imagemagick"

@@ -4,11 +4,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// libjpeg's declarations need stdio's FILE before them.
+#include <cstdio>
+#include <jpeglib.h>
+#include <jerror.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <csetjmp>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -147,6 +155,215 @@ bool ouvrir_ordinaire(const char* chemin, Descripteur* fichier, Chargement* c) {
 guint32 gros_boutiste(const guchar* p) {
     return (guint32(p[0]) << 24) | (guint32(p[1]) << 16) | (guint32(p[2]) << 8) | guint32(p[3]);
 }
+
+// libjpeg's own pass over a JPEG's entropy-coded data. GdkPixbuf's JPEG
+// loader silences libjpeg's warnings, and libjpeg only warns about damaged
+// data (a bad Huffman code, a segment that ends early, garbage before a
+// marker): it goes on and fills what it cannot decode. This pass decodes
+// the data again at an eighth of the size (the inverse transform reduced to
+// the DC term, one row of output at a time) and keeps the first such
+// warning. The data is handed to libjpeg in slices smaller than one
+// MCU's worst case: libjpeg-turbo then decodes every MCU by its careful
+// path, the one that warns about a bad Huffman code (its fast path, taken
+// when a whole MCU's worst case is in the buffer, reads such a code as an
+// end of block and says nothing), at the same speed.
+struct ErreursJpeg {
+    jpeg_error_mgr pub;
+    std::jmp_buf saut;
+    bool dommage = false, memoire = false;
+    int code = 0;  // libjpeg's message code of the first damage
+    int parametres[2] = {0, 0};
+    char message[JMSG_LENGTH_MAX] = {};
+};
+
+void jpeg_noter(j_common_ptr ci, ErreursJpeg* e) {
+    if (e->dommage) return;
+    e->dommage = true;
+    e->code = ci->err->msg_code;
+    e->parametres[0] = ci->err->msg_parm.i[0];
+    e->parametres[1] = ci->err->msg_parm.i[1];
+    ci->err->format_message(ci, e->message);
+}
+
+[[noreturn]] void jpeg_fatale(j_common_ptr ci) {
+    auto* e = reinterpret_cast<ErreursJpeg*>(ci->err);
+    if (ci->err->msg_code == JERR_OUT_OF_MEMORY)
+        e->memoire = true;
+    else
+        jpeg_noter(ci, e);
+    std::longjmp(e->saut, 1);
+}
+
+void jpeg_avertissement(j_common_ptr ci, int niveau) {
+    if (niveau >= 0) return;  // traces
+    switch (ci->err->msg_code) {
+        // Warnings about the file's labels, not its pixels.
+        case JWRN_ADOBE_XFORM:
+        case JWRN_JFIF_MAJOR:
+        case JWRN_BOGUS_ICC:
+            return;
+        default:
+            jpeg_noter(ci, reinterpret_cast<ErreursJpeg*>(ci->err));
+    }
+}
+
+// The data in memory as libjpeg's source, a slice at a time.
+struct SourceJpeg {
+    jpeg_source_mgr pub;
+    const guchar* donnees;
+    gsize taille, lus;
+};
+
+void source_rien(j_decompress_ptr) {}
+
+boolean source_remplir(j_decompress_ptr ci) {
+    // Below 512 bytes, a block's worst case (jdhuff.c's BUFSIZE per block).
+    constexpr gsize TRANCHE = 256;
+    static const JOCTET fin[2] = {0xFF, JPEG_EOI};
+    auto* s = reinterpret_cast<SourceJpeg*>(ci->src);
+    if (s->lus >= s->taille) {
+        // As libjpeg's own sources do: a warning, then an end marker.
+        WARNMS(ci, JWRN_JPEG_EOF);
+        ci->src->next_input_byte = fin;
+        ci->src->bytes_in_buffer = 2;
+        return TRUE;
+    }
+    const gsize n = std::min(TRANCHE, s->taille - s->lus);
+    ci->src->next_input_byte = s->donnees + s->lus;
+    ci->src->bytes_in_buffer = n;
+    s->lus += n;
+    return TRUE;
+}
+
+void source_sauter(j_decompress_ptr ci, long n) {
+    while (n > 0 && static_cast<std::size_t>(n) > ci->src->bytes_in_buffer) {
+        n -= static_cast<long>(ci->src->bytes_in_buffer);
+        ci->src->bytes_in_buffer = 0;
+        source_remplir(ci);
+    }
+    if (n > 0) {
+        ci->src->next_input_byte += n;
+        ci->src->bytes_in_buffer -= static_cast<std::size_t>(n);
+    }
+}
+
+// The pass itself; only plain data lives here, across libjpeg's longjmp.
+// A picture above 'max_pixels' is left to the loader's refusal.
+void jpeg_controler_c(const guchar* d, gsize n, guint64 max_pixels, ErreursJpeg* e) {
+    jpeg_decompress_struct ci;
+    ci.err = jpeg_std_error(&e->pub);
+    e->pub.error_exit = jpeg_fatale;
+    e->pub.emit_message = jpeg_avertissement;
+    jpeg_create_decompress(&ci);
+    if (setjmp(e->saut) == 0) {
+        SourceJpeg source{{}, d, n, 0};
+        source.pub.init_source = source_rien;
+        source.pub.fill_input_buffer = source_remplir;
+        source.pub.skip_input_data = source_sauter;
+        source.pub.resync_to_restart = jpeg_resync_to_restart;
+        source.pub.term_source = source_rien;
+        ci.src = &source.pub;
+        jpeg_read_header(&ci, TRUE);
+        if (guint64(ci.image_width) * guint64(ci.image_height) <= max_pixels) {
+            ci.scale_num = 1;
+            ci.scale_denom = 8;
+            ci.dct_method = JDCT_IFAST;
+            ci.do_fancy_upsampling = FALSE;
+            ci.do_block_smoothing = FALSE;
+            if (ci.jpeg_color_space == JCS_YCbCr || ci.jpeg_color_space == JCS_GRAYSCALE)
+                ci.out_color_space = JCS_GRAYSCALE;  // the luma alone
+            jpeg_start_decompress(&ci);
+            JSAMPARRAY ligne = (*ci.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&ci), JPOOL_IMAGE,
+                                                       ci.output_width * JDIMENSION(ci.output_components), 1);
+            while (ci.output_scanline < ci.output_height) jpeg_read_scanlines(&ci, ligne, 1);
+            jpeg_finish_decompress(&ci);
+        }
+    }
+    jpeg_destroy_decompress(&ci);
+}
+
+// What the pass found: nothing, or the damage in English and French.
+struct VerdictJpeg {
+    bool dommage = false;
+    std::string defaut, defaut_francais;
+};
+
+VerdictJpeg jpeg_controler(const guchar* d, gsize n, guint64 max_pixels) {
+    auto e = std::make_unique<ErreursJpeg>();
+    jpeg_controler_c(d, n, max_pixels, e.get());
+    VerdictJpeg v;
+    if (!e->dommage) return v;  // sound, or no memory for the pass: nothing said
+    v.dommage = true;
+    v.defaut = std::string("its JPEG data is damaged (") + e->message + ")";
+    std::string fr;
+    switch (e->code) {
+        case JWRN_HUFF_BAD_CODE: fr = "un code de Huffman invalide"; break;
+        case JWRN_ARITH_BAD_CODE: fr = "un code arithmétique invalide"; break;
+        case JWRN_HIT_MARKER: fr = "un segment de données qui s'arrête trop tôt"; break;
+        case JWRN_EXTRANEOUS_DATA: {
+            char marqueur[8];
+            std::snprintf(marqueur, sizeof marqueur, "0x%02x", e->parametres[1] & 0xFF);
+            fr = std::to_string(e->parametres[0]) + " octets parasites avant le marqueur " + marqueur;
+            break;
+        }
+        default: fr = std::string("« ") + e->message + " »"; break;
+    }
+    v.defaut_francais = "ses données JPEG sont endommagées (" + fr + ")";
+    return v;
+}
+
+bool jpeg_debut(const guchar* d, gsize n) { return n >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF; }
+
+// The pass run beside the loader's decoding, on a thread of its own, as
+// soon as the whole data is in memory; run by resultat() when no thread
+// could be made or the data moved meanwhile.
+class ControleJpeg {
+public:
+    ControleJpeg() = default;
+    ControleJpeg(const ControleJpeg&) = delete;
+    ControleJpeg& operator=(const ControleJpeg&) = delete;
+    ~ControleJpeg() { attendre(); }
+
+    void lancer(const guchar* d, gsize n, guint64 max_pixels) {
+        if (fil_.joinable() || !jpeg_debut(d, n)) return;
+        d_ = d;
+        n_ = n;
+        pret_ = false;
+        try {
+            fil_ = std::thread([this, max_pixels] {
+                try {
+                    verdict_ = jpeg_controler(d_, n_, max_pixels);
+                    pret_ = true;
+                } catch (const std::bad_alloc&) {
+                }
+            });
+        } catch (const std::system_error&) {
+            d_ = nullptr;  // no thread: resultat() runs the pass
+        }
+    }
+
+    // The data is about to move: what the pass started on it is dropped.
+    void abandonner() {
+        attendre();
+        d_ = nullptr;
+    }
+
+    VerdictJpeg resultat(const guchar* d, gsize n, guint64 max_pixels) {
+        attendre();
+        if (d_ == d && n_ == n && pret_) return verdict_;
+        return jpeg_controler(d, n, max_pixels);
+    }
+
+private:
+    void attendre() {
+        if (fil_.joinable()) fil_.join();
+    }
+    std::thread fil_;
+    const guchar* d_ = nullptr;
+    gsize n_ = 0;
+    bool pret_ = false;
+    VerdictJpeg verdict_;
+};
 
 }  // namespace
 
@@ -311,11 +528,18 @@ public:
         return ecrit_ && !d_.refusee;
     }
 
+    // The whole data is in memory at 'octets': libjpeg's own check of a
+    // JPEG starts beside the decoding. Those bytes must stay in place until
+    // finir(), or until abandonner_controle().
+    void controler_a_cote(const guchar* octets, gsize n) { controle_.lancer(octets, n, d_.limite); }
+    void abandonner_controle() { controle_.abandonner(); }
+
     // After the last bytes: the picture, perhaps incomplete, or the refusal.
     // 'octets' holds the whole data, for the end-marker checks.
     void finir(const guchar* octets, gsize taille, const OptionsChargement& options, Chargement* resultat);
 
 private:
+    ControleJpeg controle_;
     Decodage d_;
     std::unique_ptr<GdkPixbufLoader, LoaderUnref> loader_;
     GError* e_ = nullptr;
@@ -361,6 +585,15 @@ void Decodeur::finir(const guchar* octets, gsize taille, const OptionsChargement
         return;
     }
 
+    // libjpeg's check of the data; no memory for it leaves the picture unflagged.
+    auto verdict_jpeg = [&](const guchar* o, gsize n) {
+        try {
+            return controle_.resultat(o, n, d_.limite);
+        } catch (const std::bad_alloc&) {
+            return VerdictJpeg();
+        }
+    };
+
     // Decoded, perhaps in part. PNG and JPEG loaders report every row they
     // decode; a row never reported is one the decoder gave up on, although
     // it says nothing (libpng's complaints about damaged compressed data
@@ -378,6 +611,10 @@ void Decodeur::finir(const guchar* octets, gsize taille, const OptionsChargement
     } else if (!chargement_jpeg_complet(octets, taille)) {
         c.incomplete = true;
         c.defaut = "its data ends before the JPEG end-of-image marker";
+    } else if (VerdictJpeg v = genre_format == "jpeg" ? verdict_jpeg(octets, taille) : VerdictJpeg(); v.dommage) {
+        c.incomplete = true;
+        c.defaut = std::move(v.defaut);
+        c.defaut_francais = std::move(v.defaut_francais);
     } else if (!chargement_png_complet(octets, taille)) {
         c.incomplete = true;
         c.defaut = "its data ends before the PNG end chunk (IEND)";
@@ -431,6 +668,7 @@ void lire_et_decoder(int fd, gsize prevu, const OptionsChargement& options, Char
         bool encore = true;
         for (;;) {
             if (contenu.taille == contenu.capacite) {
+                decodeur.abandonner_controle();  // the bytes are about to move
                 if (contenu.capacite > maximum) {
                     c->refus = RefusChargement::TropLourde;
                     c->octets = contenu.taille;
@@ -449,6 +687,9 @@ void lire_et_decoder(int fd, gsize prevu, const OptionsChargement& options, Char
                 return;
             }
             if (n == 0) break;
+            // A file read whole: libjpeg's check runs while the loader decodes.
+            if (prevu && contenu.taille + static_cast<gsize>(n) == prevu)
+                decodeur.controler_a_cote(contenu.octets.get(), prevu);
             // Once the loader takes no more (a size refused, an error),
             // the rest is not read: the header alone decides.
             if (encore) encore = decodeur.donner(contenu.octets.get() + contenu.taille, static_cast<gsize>(n));
@@ -511,6 +752,7 @@ Chargement image_charger_octets(const guchar* octets, gsize taille, const char* 
     c.limite = options.max_pixels;
     try {
         Decodeur decodeur(options);
+        decodeur.controler_a_cote(octets, taille);
         decodeur.donner(octets, taille);
         decodeur.finir(octets, taille, options, &c);
     } catch (const std::bad_alloc&) {
