@@ -646,3 +646,63 @@ INSTANTIATE_TEST_SUITE_P(Echecs, ApercuSansMemoire,
                                            EchecApercu{"record_raised", false, false},
                                            EchecApercu{"allocation_throws_in_a_part", true, true}),
                          [](const auto& info) { return std::string(info.param.nom); });
+
+// ---------------------------------------------------------------------------
+
+// Under an address-space limit that leaves no room for fifteen threads'
+// stacks for the window and as many for its preview beside the pictures and
+// the toolkit, they run on fewer threads instead of ending on libgomp's
+// "Thread creation failed". The body runs in a child process of this program,
+// started under the limit with fifteen threads asked for; the preview and
+// the filter's button must then give their results as they do without it.
+class ApercuSousLimite : public Apercu_ {};
+
+TEST_F(ApercuSousLimite, MoinsDeFilsQuandLeSystemeLesRefuse) {
+    SKIP_WITHOUT_ADDRESS_SPACE_CAP();
+    const char* photo = g_getenv("ATELIER_TEST_PHOTO_LIMITE");
+    if (photo == nullptr) {
+        gchar* dossier = g_dir_make_tmp("atelier-limite-XXXXXX", nullptr);
+        const std::string chemin = std::string(dossier) + "/grande.png";
+        PixbufPtr petite = load_test_photo("coffee.png");
+        PixbufPtr grande(gdk_pixbuf_scale_simple(petite.get(), 1200, 900, GDK_INTERP_BILINEAR));
+        ASSERT_TRUE(gdk_pixbuf_save(grande.get(), chemin.c_str(), "png", nullptr, "compression", "1", nullptr));
+        gchar* moi = g_file_read_link("/proc/self/exe", nullptr);
+        const std::string commande = "ulimit -v 450000 && ATELIER_TEST_PHOTO_LIMITE='" + chemin +
+                                     "' OMP_NUM_THREADS=15 exec '" + moi +
+                                     "' --gtest_filter=ApercuSousLimite.MoinsDeFilsQuandLeSystemeLesRefuse";
+        g_free(moi);
+        const gchar* argv[] = {"/bin/sh", "-c", commande.c_str(), nullptr};
+        gchar *sortie = nullptr, *erreurs = nullptr;
+        gint etat = 0;
+        GError* e = nullptr;
+        const bool lance = g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr,
+                                        &sortie, &erreurs, &etat, &e);
+        g_unlink(chemin.c_str());
+        g_rmdir(dossier);
+        g_free(dossier);
+        ASSERT_TRUE(lance) << (e ? e->message : "");
+        const std::string out = sortie ? sortie : "", err = erreurs ? erreurs : "";
+        g_free(sortie);
+        g_free(erreurs);
+        EXPECT_TRUE(g_spawn_check_wait_status(etat, nullptr)) << "the child ended with status " << etat << "\n"
+                                                              << out << err;
+        EXPECT_EQ(err.find("Thread creation failed"), std::string::npos) << err;
+        EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out << err;
+        return;
+    }
+    // In the child, under the limit.
+    montrer(photo);
+    ASSERT_FALSE(HasFatalFailure());
+    choisir(0, 1);
+    const std::vector<PixbufPtr> avant = photos();
+    cocher(apercu_case(a_));
+    cocher(p_->checkbutton_smart_E);
+    gtk_spin_button_set_value(p_->spinbutton_smart_size, 5);
+    ASSERT_TRUE(fini()) << "the preview never came";
+    ASSERT_NE(apercu_montre(a_, 1), nullptr) << "no preview under the limit";
+    memes_photos(avant, "after the preview");
+    click("button_command_smart_edged_blur");
+    pump_events();
+    EXPECT_TRUE(reports().empty()) << reports()[0];
+    EXPECT_FALSE(same_pixels(avant[1].get(), image(1), "picture 1, which the filter must have written"));
+}

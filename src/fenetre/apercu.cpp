@@ -18,6 +18,7 @@
 #include "fenetre/etat.h"
 #include "fenetre/lecture.h"
 #include "fenetre/statut.h"
+#include "filtres/fils.h"
 #include "filtres/registre.h"
 #include "filtres/traces.h"
 #include "image/pixbuf_owner.h"
@@ -218,6 +219,9 @@ gpointer travailler(gpointer data) {
     delete static_cast<std::shared_ptr<Moteur>*>(data);
     // The preview's filter runs print nothing and write no debug pictures.
     TracesCoupees muet;
+    // This thread's own OpenMP threads, as many as can be made beside the
+    // window's.
+    filtres_preparer_fils_libres();
     for (;;) {
         std::unique_ptr<Tache> t(static_cast<Tache*>(g_async_queue_pop(m->file)));
         // Only the latest of the waiting requests matters.
@@ -536,7 +540,16 @@ Apercu* apercu_create(GtkBuilder* builder, Presentation* p) {
     a->moteur = std::make_shared<Moteur>();
     a->moteur->proprietaire = a;
     a->moteur->file = g_async_queue_new_full(detruire_tache);
-    a->moteur->fil = g_thread_new("apercu", travailler, new std::shared_ptr<Moteur>(a->moteur));
+    // Without its thread (the system refuses one, as under an address-space
+    // limit) the window runs without preview, its box greyed out.
+    auto* part = new std::shared_ptr<Moteur>(a->moteur);
+    GError* sans_fil = nullptr;
+    a->moteur->fil = g_thread_try_new("apercu", travailler, part, &sans_fil);
+    if (a->moteur->fil == nullptr) {
+        std::fprintf(stderr, "atelier: no live preview: %s\n", sans_fil ? sans_fil->message : "no thread");
+        g_clear_error(&sans_fil);
+        delete part;
+    }
 
     // The box sits at the foot of the command window, on the other side of
     // its close button: after the filters' pages in the focus order, so that
@@ -555,6 +568,10 @@ Apercu* apercu_create(GtkBuilder* builder, Presentation* p) {
         a->case_flottante = true;
     }
     relier(a, boite, "toggled", G_CALLBACK(sur_case), a);
+    if (a->moteur->fil == nullptr) {
+        gtk_widget_set_sensitive(boite, FALSE);
+        gtk_widget_set_tooltip_text(boite, "Aperçu indisponible : le système refuse un fil d'exécution de plus.");
+    }
 
     // Each filter's controls, as its description names them.
     for (const FiltreRegistre& f : registre_filtres())
@@ -586,10 +603,12 @@ void apercu_delete(Apercu* a) {
     arreter_copie(a);
     if (!a->sans_fenetres) deconnecter(a);
     a->moteur->ferme = true;
-    auto* fin = new Tache;
-    fin->fin = true;
-    g_async_queue_push(a->moteur->file, fin);
-    g_thread_join(a->moteur->fil);
+    if (a->moteur->fil != nullptr) {
+        auto* fin = new Tache;
+        fin->fin = true;
+        g_async_queue_push(a->moteur->file, fin);
+        g_thread_join(a->moteur->fil);
+    }
     g_async_queue_unref(a->moteur->file);
     a->moteur->file = nullptr;
     if (a->case_flottante) {

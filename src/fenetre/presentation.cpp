@@ -10,6 +10,7 @@
 #include "fenetre/placement.h"
 #include "fenetre/statut.h"
 #include "fenetre/vue.h"
+#include "filtres/fils.h"
 #include "filtres/algorithmes.h"
 #include "fenetre/donnees.h"
 #include "filtres/registre.h"
@@ -384,6 +385,10 @@ void presentation_installer_images(Presentation* p, TroisImages&& images) {
 }
 
 Presentation* presentation_create(GtkBuilder* builder, const char* path, GError** error) {
+    // The view's and the filters' threads of this thread made first, as many
+    // as the system allows while room stays for the pictures: libgomp would
+    // end the window if it could not create them at its first loop.
+    filtres_preparer_fils_libres();
     auto* p = new Presentation();
 
     std::string manque;

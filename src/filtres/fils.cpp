@@ -2,10 +2,17 @@
 
 #include <omp.h>
 #include <pthread.h>
+#include <malloc.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -22,6 +29,12 @@ struct Barriere {
 
 void* attendre(void* donnees) {
     auto* b = static_cast<Barriere*>(donnees);
+    // A first allocation, as every worker thread makes: glibc gives a new
+    // thread its own arena, whose address space counts under a limit. It
+    // is made while the room for the work is held, and kept for the
+    // threads that follow.
+    void* volatile bloc = std::malloc(64);
+    std::free(bloc);
     pthread_mutex_lock(&b->m);
     while (!b->fin) pthread_cond_wait(&b->c, &b->m);
     pthread_mutex_unlock(&b->m);
@@ -51,6 +64,15 @@ int essayer(int n) {
 
 int filtres_preparer_fils(int voulus, std::size_t reserve) {
     voulus = std::max(voulus, 1);
+    // Under an address-space limit, glibc's arenas (64 MiB of address space
+    // each, one for every thread that allocates, up to eight a core) would
+    // take the room of the pictures and of the threads' stacks: the threads
+    // share one beside the main one.
+    static std::once_flag arenes;
+    std::call_once(arenes, [] {
+        rlimit l;
+        if (getrlimit(RLIMIT_AS, &l) == 0 && l.rlim_cur != RLIM_INFINITY) mallopt(M_ARENA_MAX, 2);
+    });
     if (voulus <= t_prets) {
         omp_set_num_threads(voulus);
         return voulus;
@@ -86,4 +108,23 @@ int filtres_preparer_fils(int voulus, std::size_t reserve) {
         t_prets = std::max(presents.load(), 1);
     }
     return n;
+}
+
+std::size_t filtres_place_libre() {
+    rlimit l;
+    if (getrlimit(RLIMIT_AS, &l) != 0 || l.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
+    // The address space in use: the first field of /proc/self/statm, in pages.
+    unsigned long pages = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%lu", &pages) != 1) pages = 0;
+        std::fclose(f);
+    }
+    const std::uint64_t utilise = std::uint64_t(pages) * std::uint64_t(sysconf(_SC_PAGESIZE));
+    return l.rlim_cur > utilise ? static_cast<std::size_t>(l.rlim_cur - utilise) : 0;
+}
+
+int filtres_preparer_fils_libres(std::size_t travail) {
+    const std::size_t libre = filtres_place_libre();
+    const std::size_t reserve = libre == SIZE_MAX ? travail : std::max(travail, libre / 4 * 3);
+    return filtres_preparer_fils(omp_get_max_threads(), reserve);
 }

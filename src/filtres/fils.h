@@ -16,3 +16,15 @@
 // address space stay free for the work, and creates them. Returns the
 // count. Cheap when this thread already holds that many.
 int filtres_preparer_fils(int voulus, std::size_t reserve = 0);
+
+// The address space this process may still map under its limit (ulimit -v),
+// or SIZE_MAX when there is no limit.
+std::size_t filtres_place_libre();
+
+// For a program that does not know its work in advance (the window and its
+// preview worker): the calling thread's OpenMP threads made as
+// filtres_preparer_fils makes them, as many as OpenMP would start (one a
+// core, or OMP_NUM_THREADS) while at least 'travail' bytes and, under an
+// address-space limit, three quarters of the room left stay free for the
+// pictures and the toolkit's own threads.
+int filtres_preparer_fils_libres(std::size_t travail = 0);
