@@ -14,7 +14,9 @@
 #include <fstream>
 #include <unistd.h>
 
+#include <atomic>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,9 @@
 #include "fichiers_util.h"
 #include "filtres/canny_images_etapes.h"
 #include "image/chargement.h"
+#include "cli/options.h"
+#include "filtres/algorithmes.h"
+#include "filtres/manque_memoire.h"
 #include "image/encodage.h"
 #include "test_util.h"
 #include "traitement/lot.h"
@@ -285,6 +290,126 @@ TEST(BatchMemory, EstimateAndBound) {
     EXPECT_LE(bound, guint64(300) << 20);
     EXPECT_GE(bound, guint64(250) << 20);
 }
+
+// A picture that runs out of memory beside others runs again alone, once:
+// written when it then fits, reported once when it fails alone too; the
+// others are written either way. The batch runs here, its filter the grey
+// conversion wrapped so that on the picture 71 pixels wide it fails as a
+// filter that cannot get its work memory does (message printed, record
+// raised, destination untouched): on its first run only, or on every run.
+struct MemoryRerun {
+    const char* name;
+    bool fails_alone_too;
+};
+
+void PrintTo(const MemoryRerun& r, std::ostream* os) { *os << r.name; }
+
+class Hostile_MemoryRerun : public ::testing::TestWithParam<MemoryRerun> {};
+
+// What the batch tells of each picture.
+struct Ends : SuiviLot {
+    std::vector<std::pair<std::string, FinTravail>> ends;
+    void fini(const Travail& t, const FinTravail& f, const std::vector<std::string>&) override {
+        ends.emplace_back(t.entree, f);
+    }
+};
+
+TEST_P(Hostile_MemoryRerun, RunsAgainAloneOnce) {
+    const MemoryRerun& m = GetParam();
+    TempFolder folder;
+    const std::string in = folder / "in", out = folder / "out";
+    ASSERT_EQ(g_mkdir(in.c_str(), 0755), 0);
+    PixbufPtr photo = load_test_photo("chelsea.png");
+    for (const auto& [name, width] : {std::pair{"a.png", 64}, std::pair{"b.png", 71}, std::pair{"c.png", 64}}) {
+        PixbufPtr crop(gdk_pixbuf_new_subpixbuf(photo.get(), 180, 60, width, 48));
+        ASSERT_TRUE(gdk_pixbuf_save(crop.get(), (in + "/" + name).c_str(), "png", nullptr, nullptr));
+    }
+    std::vector<std::string> words = {"atelier-cli", "grey", "--output-dir", out, "--jobs", "3", in};
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    Commande c;
+    std::string message;
+    ASSERT_TRUE(lire_commande(static_cast<int>(argv.size()), argv.data(), &c, &message)) << message;
+    std::vector<Travail> plan;
+    ASSERT_TRUE(planifier_lot(c, &plan, &message)) << message;
+
+    ASSERT_TRUE(preparer_dossier_sortie(out, &message, &message)) << message;
+
+    // The runs of b, and what ran beside each.
+    static std::atomic<int> running, started, runs_of_b;
+    static std::vector<int> beside_b;
+    static std::mutex lock;
+    running = 0;
+    started = 0;
+    runs_of_b = 0;
+    beside_b.clear();
+    FiltreRegistre failing = *c.etapes[0].filtre;
+    const bool always = m.fails_alone_too;
+    failing.preparer = [grey = failing.preparer, always](const Reglages& r, Version v) -> Appel {
+        Appel appel = grey(r, v);
+        return [appel, always](GdkPixbuf* src, GdkPixbuf* dst) {
+            ++running;
+            // The first three runs wait for one another (5 s at most), so
+            // that the pictures run side by side.
+            if (++started <= 3)
+                for (int i = 0; i < 500 && started < 3; ++i) g_usleep(10000);
+            bool fail = false;
+            if (gdk_pixbuf_get_width(src) == 71) {
+                const bool first = ++runs_of_b == 1;
+                {
+                    // The first run: whether the three pictures met at the
+                    // wait (none leaves it before); then the pictures
+                    // running beside it, itself included.
+                    std::lock_guard<std::mutex> g(lock);
+                    beside_b.push_back(first ? started.load() : running.load());
+                }
+                fail = first || always;
+            }
+            if (fail) {
+                std::fprintf(stderr, "grey: cannot allocate its work memory\n");
+                filtre_signaler_manque_memoire();
+            } else {
+                appel(src, dst);
+            }
+            --running;
+        };
+    };
+    c.etapes[0].filtre = &failing;
+
+    Ends ends;
+    EXPECT_EQ(executer_travaux(c, &plan, &ends), 0u) << m.name;
+    EXPECT_EQ(runs_of_b.load(), 2) << m.name << ": b ran " << runs_of_b << " times";
+    ASSERT_EQ(beside_b.size(), 2u) << m.name;
+    EXPECT_EQ(beside_b[0], 3) << m.name << ": the first run of b was not beside the two others";
+    EXPECT_EQ(beside_b[1], 1) << m.name << ": the second run of b was not alone";
+    ASSERT_EQ(ends.ends.size(), 3u) << m.name << ": every picture told once";
+    for (const auto& [entree, fin] : ends.ends) {
+        const bool b = entree == in + "/b.png";
+        EXPECT_EQ(fin.reussi, !(b && always)) << m.name << ": " << entree << ": " << fin.message;
+        if (b && always) {
+            EXPECT_TRUE(fin.memoire) << m.name;
+            EXPECT_NE(fin.message.find("not enough memory to run the filter on a 71x48 picture"), std::string::npos)
+                << m.name << ": " << fin.message;
+            EXPECT_NE(fin.message.find("b.png"), std::string::npos) << m.name << ": " << fin.message;
+        }
+    }
+    const std::vector<std::string> written =
+        always ? std::vector<std::string>{"a.png", "c.png"} : std::vector<std::string>{"a.png", "b.png", "c.png"};
+    EXPECT_EQ(entries_of(out), written) << m.name;
+    // What the rerun wrote is the grey picture, byte for byte.
+    if (!always) {
+        PixbufPtr source(gdk_pixbuf_new_from_file((in + "/b.png").c_str(), nullptr));
+        PixbufPtr want(gdk_pixbuf_copy(source.get()));
+        niveau_de_gris(source.get(), want.get());
+        PixbufPtr got(gdk_pixbuf_new_from_file((out + "/b.png").c_str(), nullptr));
+        ASSERT_TRUE(got);
+        EXPECT_TRUE(same_pixels(want.get(), got.get(), "b.png after its rerun"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Batch, Hostile_MemoryRerun,
+                         ::testing::Values(MemoryRerun{"fits_alone", false}, MemoryRerun{"fails_alone_too", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Stage pictures: a.jpg and a.png keep theirs apart; one that cannot be
 // written fails its picture (exit 1), the output written all the same.
