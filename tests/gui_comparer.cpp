@@ -420,8 +420,13 @@ TEST_F(Compare, ComparedPaneTitleNamesBothPictures) {
     set_active(p_->radiobutton_sortie2, true);
     click("button_command_pixeliser");
     set_active(p_->radiobutton_entree1, true);
+    auto largeur = [&](int i) { return gtk_label_get_width_chars(GTK_LABEL(gtk_frame_get_label_widget(GTK_FRAME(frame(i))))); };
+    // Side by side, a long caption asks for no more than a third of the window.
+    EXPECT_EQ(largeur(2), 26) << titre(2);
     ASSERT_TRUE(key(GDK_v));
     EXPECT_EQ(titre(1), "Comparaison : image 1 | image 2");
+    // Alone in the window, its whole title.
+    EXPECT_EQ(largeur(1), g_utf8_strlen(titre(1).c_str(), -1));
     EXPECT_EQ(bulle(1), "Image 1 — niveaux de gris\nImage 2 — Pixeliser — taille des blocs 10");
     ASSERT_TRUE(key(GDK_h));
     EXPECT_EQ(titre(1), "Comparaison : image 1 en haut, image 2 en bas");

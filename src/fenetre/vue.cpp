@@ -670,12 +670,15 @@ void titrer(const Vue* v, int numero) {
     }
     // Only a changed title is set again (a live preview retitles often).
     const gchar* avant = gtk_label_get_label(GTK_LABEL(l));
-    if (avant == nullptr || std::strcmp(avant, m) != 0) {
-        gtk_label_set_markup(GTK_LABEL(l), m);
-        // Long captions are cut rather than widening the pane; short ones whole.
-        gtk_label_set_ellipsize(GTK_LABEL(l), PANGO_ELLIPSIZE_END);
-        gtk_label_set_width_chars(GTK_LABEL(l), std::min(42, static_cast<int>(g_utf8_strlen(titre.c_str(), -1))));
-    }
+    if (avant == nullptr || std::strcmp(avant, m) != 0) gtk_label_set_markup(GTK_LABEL(l), m);
+    // A frame gives its title the width it asks for: side by side, long
+    // captions are cut rather than widening the panes (26 characters fit a
+    // third of the main window at 1366 x 768), short ones shown whole; a
+    // pane as wide as the window shows up to 90 (the window's width there).
+    const int longueur = static_cast<int>(g_utf8_strlen(titre.c_str(), -1));
+    const bool cote_a_cote = v->seule < 0 && !vue_empilees(v);
+    gtk_label_set_ellipsize(GTK_LABEL(l), PANGO_ELLIPSIZE_END);
+    gtk_label_set_width_chars(GTK_LABEL(l), std::min(cote_a_cote ? 26 : 90, longueur));
     gtk_widget_set_tooltip_text(l, bulle.empty() ? nullptr : bulle.c_str());
     g_free(m);
 }
@@ -935,6 +938,7 @@ void vue_orientation(Vue* v, bool empilees) {
     }
     gtk_widget_queue_resize(boite);
     disposer(v);
+    titrer_tous(v);
 }
 
 bool vue_empilees(const Vue* v) {
