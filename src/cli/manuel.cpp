@@ -215,6 +215,22 @@ std::string fenetre(const OptionFiltre& o) {
     return t;
 }
 
+// How the window's captions and journal name an option: its French name,
+// or its values alone, and the French names of its choices.
+std::string legende(const OptionFiltre& o) {
+    std::string t;
+    if (o.valeur_seule)
+        t = o.noyaux ? "captions name the kernels" : "captions give the value alone";
+    else
+        t = std::string("captions say \"") + (o.libelle ? o.libelle : o.nom) + "\"";
+    if (o.groupe != nullptr) t += std::string(", with the others of its group as \"") + o.groupe + " A/B\"";
+    if (!o.libelles.empty()) {
+        t += ": ";
+        for (std::size_t k = 0; k < o.libelles.size(); ++k) t += (k ? ", \"" : "\"") + std::string(o.libelles[k]) + "\"";
+    }
+    return t;
+}
+
 }  // namespace
 
 std::string documentation_filtres() {
@@ -245,7 +261,7 @@ std::string documentation_filtres() {
             if (o.genre != GenreOption::Drapeau) valeurs += "; " + registre_domaine(o);
             if (o.note) valeurs += std::string(" (") + o.note + ")";
             d += "| " + code(option) + " | " + cellule(valeurs) + " | " + (o.defaut ? code(o.defaut) : std::string()) +
-                 " | " + cellule(fenetre(o)) + " |\n";
+                 " | " + cellule(fenetre(o).empty() ? legende(o) : fenetre(o) + "; " + legende(o)) + " |\n";
         }
     }
     return d;
