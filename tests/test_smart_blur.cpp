@@ -196,6 +196,40 @@ TEST_P(SmartBlurSensitivity, FastMatchesReferenceAtAndAroundTheDeviation) {
     EXPECT_TRUE(same_pixels(ref2.get(), fast2.get(), "filter_smart_edged_blur " + nom(p)));
 }
 
+// What the reference computes at each pixel by its definition: the edge
+// picture's two-pass deviation over the pixel's window, the amount, the
+// blend. The reference takes the window's exact sums first and its two
+// passes only where they leave the bytes in doubt; it must give these bytes.
+::testing::AssertionResult is_the_definition(GdkPixbuf* src, GdkPixbuf* edge, GdkPixbuf* got, int size,
+                                             double sensitivity, const std::string& what) {
+    const int w = gdk_pixbuf_get_width(src), h = gdk_pixbuf_get_height(src);
+    for (int x = 0; x < w; ++x)
+        for (int y = 0; y < h; ++y) {
+            const double ecart = reference::rms_error_rect(edge, x - size / 2, y - size / 2, size, size);
+            const Rgb e = pixel(edge, x, y), c = pixel(src, x, y);
+            Rgb want;
+            lerp_pixel(e[0], e[1], e[2], c[0], c[1], c[2], &want[0], &want[1], &want[2],
+                       get_lerp_amount(ecart, sensitivity));
+            if (pixel(got, x, y) != want)
+                return ::testing::AssertionFailure() << what << ": pixel (" << x << ", " << y << ") is "
+                                                     << rgb_text(pixel(got, x, y)) << ", the definition gives "
+                                                     << rgb_text(want) << " (deviation " << ecart << ")";
+        }
+    return ::testing::AssertionSuccess();
+}
+
+TEST_P(SmartBlurSensitivity, ReferenceGivesTheDefinitionsBytes) {
+    const Pres p = GetParam();
+    const int w = 37, h = 21;
+    PixbufPtr edge = make_picture(w, h, false, [](int x, int y) {
+        return Rgb{static_cast<guchar>(40 + x), static_cast<guchar>((x + y) % 2 ? 234 : 255), static_cast<guchar>(9 * y)};
+    });
+    PixbufPtr src = make_noise(w, h, 41);
+    PixbufPtr ref = make_uniform(w, h, {9, 9, 9});
+    blur(false, src.get(), edge.get(), ref.get(), p.size, p.sensitivity);
+    EXPECT_TRUE(is_the_definition(src.get(), edge.get(), ref.get(), p.size, p.sensitivity, "blur_image " + nom(p)));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     NearTheDeviation, SmartBlurSensitivity,
     ::testing::Values(Pres{2, 10.5}, Pres{4, 10.5}, Pres{2, std::nextafter(10.5, 0.0)},
@@ -466,6 +500,9 @@ TEST_P(SmartBlurWideWindow, AgreesWithTheWholePictureDeviation) {
     blur(false, src.get(), edge.get(), ref.get(), l.size, l.sensitivity);
     blur(true, src.get(), edge.get(), fast.get(), l.size, l.sensitivity);
     EXPECT_TRUE(same_pixels(ref.get(), fast.get(), nom(l)));
+    if (static_cast<long long>(l.w) * l.h <= 1000) {
+        EXPECT_TRUE(is_the_definition(src.get(), edge.get(), ref.get(), l.size, l.sensitivity, nom(l)));
+    }
     if (static_cast<long long>(l.size) >= 2LL * std::max(l.w, l.h)) {
         const double part = get_lerp_amount(reference::rms_error_rect(edge.get(), 0, 0, l.w, l.h), l.sensitivity);
         for (int y = 0; y < l.h; ++y)
