@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "fenetre/legende.h"
+#include "fenetre/lecture.h"
+#include "fenetre/vue.h"
 #include "filtres/registre.h"
+#include "gui_fixture.h"
 
 namespace {
 
@@ -141,6 +144,40 @@ INSTANTIATE_TEST_SUITE_P(Registry, CaptionOfEveryFilter, ::testing::ValuesIn(nom
                              return n;
                          });
 
+// Through the window: each command's button, with the settings the window
+// starts with (a row it needs ticked at its first button), captions its
+// output in French.
+class CaptionOfEveryCommand : public Atelier, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CaptionOfEveryCommand, IsInFrench) {
+    start(test_photo_path("chelsea.png"));
+    ASSERT_FALSE(HasFatalFailure());
+    const FiltreRegistre& f = *registre_trouver(GetParam());
+    for (const OptionFiltre& o : f.options)
+        if (o.fenetre.genre == GenreControle::Cases && o.fenetre.requis) set_active(lecture_widgets(p_, o).at(0), true);
+    set_active(p_->radiobutton_sortie2, true);
+    testing::internal::CaptureStdout();
+    click(f.bouton);
+    testing::internal::GetCapturedStdout();
+    const std::string legende = vue_legende(p_->vue, 2);
+    EXPECT_EQ(legende.rfind(f.titre, 0), 0u) << f.nom << ": \"" << legende << "\"";
+    const std::set<std::string> anglais = mots_anglais();
+    for (const std::string& m : mots_de(legende)) EXPECT_EQ(anglais.count(m), 0u) << f.nom << ": \"" << legende << "\"";
+    if (f.options.empty()) {
+        EXPECT_EQ(legende, f.titre);
+    } else {
+        EXPECT_GT(legende.size(), std::string(f.titre).size()) << f.nom << ": no settings in \"" << legende << "\"";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, CaptionOfEveryCommand, ::testing::ValuesIn(filtres_de_la_fenetre()),
+                         [](const auto& info) {
+                             std::string n = info.param;
+                             for (char& c : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return n;
+                         });
+
 struct LegendeAttendue {
     const char* filtre;
     const char* mots;
@@ -169,7 +206,10 @@ INSTANTIATE_TEST_SUITE_P(
         LegendeAttendue{"edges", "--kernels sobel", "Sobel"},
         LegendeAttendue{"edges", "--kernels 0,11,12,13,45,44", "laplacien carré + Sobel directions 0 à 2 + Kirsch directions 2/1"},
         LegendeAttendue{"contrast", "--value 1.5", "facteur 1,5"},
+        // Reals as their slider shows them where that is exact.
         LegendeAttendue{"gamma", "--value 0.45", "0,45"},
+        LegendeAttendue{"gamma", "--value 2", "2,00"},
+        LegendeAttendue{"gamma", "--value 2.125", "2,125"},
         LegendeAttendue{"brightness", "--value -20", "valeur ajoutée -20"},
         LegendeAttendue{"smart-blur", "--size 7 --family prewitt_a --directions N,NO,O --sensitivity 12.5",
                         "fenêtre 7, sensibilité 12,5, Prewitt A, directions N/NO/O"},
@@ -178,7 +218,10 @@ INSTANTIATE_TEST_SUITE_P(
         LegendeAttendue{"median", "--size 7", "fenêtre 7 × 7"},
         LegendeAttendue{"pastel", "--step 30 --mode floor", "pas 30, arrondi vers le bas"},
         LegendeAttendue{"equalize", "--mode channels", "par canal"},
-        LegendeAttendue{"unsharp", "--blur normal_blur --amount 2.5 --threshold 8", "quantité 2,5, seuil 8, Flou normal"},
+        // The radius replaces the blur; 0 leaves it to the blur.
+        LegendeAttendue{"unsharp", "--blur normal_blur --amount 2.5 --threshold 8 --radius 0",
+                        "quantité 2,5, seuil 8, Flou normal"},
+        LegendeAttendue{"unsharp", "--blur normal_blur --radius 3", "gaussienne de rayon 3"},
         LegendeAttendue{"cartoon", "--level 40 --kernel 44", "pas 40, Kirsch direction 1 (44)"},
         LegendeAttendue{"circle", "--x 20 --y 30 --radius 5 --colour 0,0,255", "x 20, y 30, rayon 5, couleur 0/0/255"},
         LegendeAttendue{"grey", "", ""}),

@@ -224,6 +224,7 @@ std::string legende(const OptionFiltre& o) {
     else
         t = std::string("captions say \"") + (o.libelle ? o.libelle : o.nom) + "\"";
     if (o.groupe != nullptr) t += std::string(", with the others of its group as \"") + o.groupe + " A/B\"";
+    if (o.zero_pour != nullptr) t += std::string(" instead of --") + o.zero_pour + ", and nothing at 0";
     if (!o.libelles.empty()) {
         t += ": ";
         for (std::size_t k = 0; k < o.libelles.size(); ++k) t += (k ? ", \"" : "\"") + std::string(o.libelles[k]) + "\"";

@@ -8,8 +8,16 @@ namespace {
 
 std::string valeur_texte(const OptionFiltre& o, const Valeur& v) {
     if (o.genre == GenreOption::Reel) {
+        // As the option's slider shows it ("1,50") where that is the value
+        // exactly, else with the digits it needs.
         char tampon[G_ASCII_DTOSTR_BUF_SIZE];
         std::string s = g_ascii_formatd(tampon, sizeof tampon, "%g", v.reel);
+        const int chiffres = o.fenetre.genre == GenreControle::Curseur ? o.fenetre.chiffres : 0;
+        if (chiffres > 0) {
+            const std::string format = "%." + std::to_string(chiffres) + "f";
+            const std::string fixe = g_ascii_formatd(tampon, sizeof tampon, format.c_str(), v.reel);
+            if (g_ascii_strtod(fixe.c_str(), nullptr) == v.reel) s = fixe;
+        }
         std::replace(s.begin(), s.end(), '.', ',');
         return s;
     }
@@ -43,6 +51,14 @@ std::string legende_valeurs(const FiltreRegistre& filtre, const std::vector<std:
     for (const auto& [nom, valeur] : valeurs)
         for (std::size_t k = 0; k < filtre.options.size(); ++k)
             if (nom == filtre.options[k].nom) de[k] = &valeur;
+    // An option whose 0 leaves the filter to another one: that one, or this.
+    for (std::size_t k = 0; k < de.size(); ++k) {
+        const OptionFiltre& o = filtre.options[k];
+        if (o.zero_pour == nullptr || de[k] == nullptr || de[k]->entiers.empty()) continue;
+        for (std::size_t j = 0; j < de.size(); ++j)
+            if (de[k]->entiers[0] != 0 && std::string(filtre.options[j].nom) == o.zero_pour) de[j] = nullptr;
+        if (de[k]->entiers[0] == 0) de[k] = nullptr;
+    }
     std::vector<std::size_t> ordre;
     for (std::size_t k = 0; k < de.size(); ++k)
         // A flag not given says nothing.

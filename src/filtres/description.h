@@ -93,6 +93,9 @@ struct OptionFiltre {
     // one, under this name, their values joined by "/" ("seuils 10/15").
     const char* groupe = nullptr;
     int place_legende = 0;  // captions show the options by this, then in their order
+    // Entier: 0 leaves the filter to the option of that name, which captions
+    // then show instead of this one; any other value replaces it there.
+    const char* zero_pour = nullptr;
 };
 
 // A checked option value. Entier and Choix keep their value (a choice as its
@@ -260,6 +263,11 @@ struct Champ {
     Champ place_legende(int place) const {
         Champ c = *this;
         c.option.place_legende = place;
+        return c;
+    }
+    Champ zero_pour(const char* autre) const {
+        Champ c = *this;
+        c.option.zero_pour = autre;
         return c;
     }
 };

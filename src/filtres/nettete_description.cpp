@@ -33,7 +33,8 @@ ATELIER_DESCRIPTIONS(nettete) {
                              "0", 0, NETTETE_RAYON_MAX)
                           .note("0 takes the --blur kernel")
                           .spin("spinbutton_nettete_rayon", 0, NETTETE_RAYON_MAX, 1, 5)
-                          .libelle("rayon")
+                          .libelle("gaussienne de rayon")
+                          .zero_pour("blur")
                           .place_legende(1),
                       reel("amount", &ReglagesNettete::quantite, "amount", "1", 0, 5)
                           .note("taken to the nearest tenth; 0 copies the picture")
