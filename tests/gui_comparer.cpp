@@ -379,7 +379,7 @@ TEST_F(Compare, EdgeMapKeepsItsLinesWhenFitted) {
 }
 
 // An output's title names the filter and its settings; "Aperçu" while a
-// preview shows; undo says what it took back.
+// preview shows; after an undo or a redo, what made the picture shown.
 TEST_F(Compare, PaneTitlesNameTheFilterItsSettingsAndThePreview) {
     show(test_photo_path("chelsea.png"));
     ASSERT_FALSE(HasFatalFailure());
@@ -388,7 +388,7 @@ TEST_F(Compare, PaneTitlesNameTheFilterItsSettingsAndThePreview) {
         return std::string(gtk_label_get_text(GTK_LABEL(l)));
     };
     EXPECT_EQ(titre(0), "Image 0");
-    EXPECT_EQ(titre(1), "Image 1 — niveaux de gris");
+    EXPECT_EQ(titre(1), "Image 1 — Niveaux de gris");
     set_active(p_->radiobutton_sortie1, true);
     click("button_command_canny");
     const std::string t = titre(1);
@@ -398,8 +398,15 @@ TEST_F(Compare, PaneTitlesNameTheFilterItsSettingsAndThePreview) {
     EXPECT_EQ(titre(1), "Image 1 — Aperçu");
     presentation_montrer_apercu(1, nullptr);
     EXPECT_EQ(titre(1), t);
+    // Undo and redo name what made the picture shown then.
+    click("button_command_pixeliser");
+    EXPECT_EQ(titre(1), "Image 1 — Pixeliser — taille des blocs 10");
     commande_annuler();
-    EXPECT_EQ(titre(1), "Image 1 — Canny annulé");
+    EXPECT_EQ(titre(1), t);
+    commande_annuler();
+    EXPECT_EQ(titre(1), "Image 1 — Niveaux de gris");
+    commande_retablir();
+    EXPECT_EQ(titre(1), t);
 }
 
 // The pane comparing two pictures names both in its title, and what made
@@ -427,7 +434,7 @@ TEST_F(Compare, ComparedPaneTitleNamesBothPictures) {
     EXPECT_EQ(titre(1), "Comparaison : image 1 | image 2");
     // Alone in the window, its whole title.
     EXPECT_EQ(largeur(1), g_utf8_strlen(titre(1).c_str(), -1));
-    EXPECT_EQ(bulle(1), "Image 1 — niveaux de gris\nImage 2 — Pixeliser — taille des blocs 10");
+    EXPECT_EQ(bulle(1), "Image 1 — Niveaux de gris\nImage 2 — Pixeliser — taille des blocs 10");
     ASSERT_TRUE(key(GDK_h));
     EXPECT_EQ(titre(1), "Comparaison : image 1 en haut, image 2 en bas");
     ASSERT_TRUE(key(GDK_d));
@@ -439,7 +446,7 @@ TEST_F(Compare, ComparedPaneTitleNamesBothPictures) {
     set_active(p_->radiobutton_entree0, true);
     settle();
     EXPECT_EQ(titre(0), "Différence : |image 2 − image 0| × 8");
-    EXPECT_EQ(titre(1), "Image 1 — niveaux de gris");
+    EXPECT_EQ(titre(1), "Image 1 — Niveaux de gris");
     click("button_command_canny");
     EXPECT_EQ(bulle(0), "Image 0\nImage 2 — Canny — seuils 10/15, Gradient croix, Gaussien (Canny)");
     disposition_comparer(p_, Comparaison::Aucune);

@@ -2,6 +2,7 @@
 
 #include "fenetre/etat.h"
 #include "fenetre/historique.h"
+#include "fenetre/legende.h"
 #include "fenetre/presentation.h"
 #include "fenetre/recette.h"
 #include "fenetre/statut.h"
@@ -31,7 +32,13 @@ bool rejouer(int (*pas)(Historique*, GdkPixbuf* const[2]), bool annuler) {
     }
     gtk_widget_queue_draw(GTK_WIDGET(n == 1 ? p->image1 : p->image2));
     (annuler ? recette_annulee : recette_retablie)(n);
-    vue_contenu_change(p->vue, n, annuler ? (nom.empty() ? "annulé" : nom + " annulé") : nom);
+    // The pane names what made the picture it shows now: the last step of
+    // its recipe.
+    const Recette& r = recette_de(n);
+    const std::string legende = !r.etapes.empty() ? legende_etape(r.etapes.back().filtre, r.etapes.back().mots)
+                                : annuler         ? (nom.empty() ? "annulé" : nom + " annulé")
+                                                  : nom;
+    vue_contenu_change(p->vue, n, legende);
     statut_message(p->statut, std::string(annuler ? "Annulé" : "Rétabli") + " : " +
                                   (nom.empty() ? "" : nom + ", ") + "image " + std::to_string(n));
     statut_actualiser(p->statut);

@@ -109,14 +109,11 @@ std::string journal_texte_etapes(int n) {
     std::string texte = "Fichier : " + r.source;
     int i = 0;
     for (const EtapeRecette& e : r.etapes) {
-        const FiltreRegistre* f = registre_trouver(e.filtre);
         texte += '\n';
         texte += std::to_string(++i);
         texte += ". ";
         // In the window's words; the command below keeps the command line's.
-        const std::string reglages = f ? legende_mots(*f, e.mots) : std::string();
-        texte += f ? f->titre : e.filtre.c_str();
-        if (!reglages.empty()) texte += " — " + reglages;
+        texte += legende_etape(e.filtre, e.mots);
         if (e.sur_place) texte += " (sur place)";
     }
     return texte;

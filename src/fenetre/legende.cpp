@@ -119,3 +119,10 @@ std::string legende_mots(const FiltreRegistre& filtre, const std::vector<std::st
     }
     return legende_valeurs(filtre, valeurs);
 }
+
+std::string legende_etape(const std::string& filtre, const std::vector<std::string>& mots) {
+    const FiltreRegistre* f = registre_trouver(filtre);
+    if (f == nullptr) return filtre;
+    const std::string reglages = legende_mots(*f, mots);
+    return reglages.empty() ? std::string(f->titre) : std::string(f->titre) + " — " + reglages;
+}

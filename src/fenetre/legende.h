@@ -21,3 +21,7 @@ std::string legende_valeurs(const FiltreRegistre& filtre, const std::vector<std:
 // The same of the command line's words for the filter ("--low", "10", ...);
 // a word that does not read is left out.
 std::string legende_mots(const FiltreRegistre& filtre, const std::vector<std::string>& mots);
+// A step as a pane's caption and the journal name it: the filter's title,
+// then its settings as legende_mots gives them ("Canny — seuils 10/15, …");
+// the name itself for a filter the registry does not know.
+std::string legende_etape(const std::string& filtre, const std::vector<std::string>& mots);

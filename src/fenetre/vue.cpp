@@ -717,7 +717,7 @@ Vue* vue_creer(Presentation* p) {
         g_signal_connect(pn.viewport, "motion-notify-event", G_CALLBACK(mouvement), &pn);
         g_signal_connect(pn.viewport, "enter-notify-event", G_CALLBACK(entree_pointeur), &pn);
         g_signal_connect(pn.viewport, "leave-notify-event", G_CALLBACK(sortie_pointeur), &pn);
-        pn.legende = i == 0 ? "" : "niveaux de gris";
+        pn.legende = i == 0 ? "" : "Niveaux de gris";
         titrer(v, i);
     }
     vue_zoom_ajuster(v);
@@ -819,7 +819,7 @@ void vue_images_changees(Vue* v) {
         Panneau& pn = v->panneaux[i];
         pn.apercu.reset();
         pn.pyramide.oublier();
-        pn.legende = i == 0 ? "" : "niveaux de gris";
+        pn.legende = i == 0 ? "" : "Niveaux de gris";
         titrer(v, i);
     }
     v->comp.diff_a_jour = false;
