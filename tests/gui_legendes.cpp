@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fenetre/commande.h"
 #include "fenetre/legende.h"
 #include "fenetre/lecture.h"
 #include "fenetre/vue.h"
@@ -146,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(Registry, CaptionOfEveryFilter, ::testing::ValuesIn(nom
 
 // Through the window: each command's button, with the settings the window
 // starts with (a row it needs ticked at its first button), captions its
-// output in French.
+// output in French, and the same again after an undo and a redo.
 class CaptionOfEveryCommand : public Atelier, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(CaptionOfEveryCommand, IsInFrench) {
@@ -168,6 +169,10 @@ TEST_P(CaptionOfEveryCommand, IsInFrench) {
     } else {
         EXPECT_GT(legende.size(), std::string(f.titre).size()) << f.nom << ": no settings in \"" << legende << "\"";
     }
+    // Undone and redone, the picture is captioned from its recipe: the same.
+    ASSERT_TRUE(commande_annuler());
+    ASSERT_TRUE(commande_retablir());
+    EXPECT_EQ(vue_legende(p_->vue, 2), legende) << f.nom;
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, CaptionOfEveryCommand, ::testing::ValuesIn(filtres_de_la_fenetre()),
