@@ -261,7 +261,7 @@ INSTANTIATE_TEST_SUITE_P(Cli, Hostile_DamagedJpeg, ::testing::ValuesIn(JPEG_DAMA
 // The estimate per picture, and the default bound under an address-space
 // limit: three quarters of the room left.
 TEST(BatchMemory, EstimateAndBound) {
-    Commande c;
+    Demande c;
     c.etapes.resize(1);
     Travail t;
     t.pixels = 1000000;
@@ -327,7 +327,7 @@ TEST_P(Hostile_MemoryRerun, RunsAgainAloneOnce) {
     std::vector<std::string> words = {"atelier-cli", "grey", "--output-dir", out, "--jobs", "3", in};
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
-    Commande c;
+    Demande c;
     std::string message;
     ASSERT_TRUE(lire_commande(static_cast<int>(argv.size()), argv.data(), &c, &message)) << message;
     std::vector<Travail> plan;

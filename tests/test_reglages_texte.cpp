@@ -53,7 +53,7 @@ void relire(const FiltreRegistre& f, const Reglages& r, const std::string& origi
         ligne += ' ';
         ligne += registre_mot_shell(m);
     }
-    Commande c;
+    Demande c;
     std::string message;
     ASSERT_TRUE(lire_commande(static_cast<int>(argv.size()), argv.data(), &c, &message))
         << f.nom << " (" << origine << "):" << ligne << ": " << message;

@@ -37,7 +37,7 @@ public:
     }
 };
 
-class Batch : public ::testing::Test {
+class BatchesRunner : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(g_mkdir_with_parents((dossier / "in").c_str(), 0755) == 0);
@@ -46,7 +46,7 @@ protected:
         for (const char* n : {"a.png", "b.png", "c.png", "d.png", "e.png", "f.png"})
             ASSERT_TRUE(gdk_pixbuf_save(photo.get(), (dossier / "in/" + n).c_str(), "png", nullptr, nullptr));
         std::string erreur;
-        ASSERT_TRUE(commande_lire_recette("blur --kernel gaussian_blur\nedges --kernels 11\n", &commande, &erreur)) << erreur;
+        ASSERT_TRUE(demande_lire_recette("blur --kernel gaussian_blur\nedges --kernels 11\n", &commande, &erreur)) << erreur;
         commande.fichiers = {dossier / "in"};
         commande.dossier_sortie = dossier / "out";
         commande.depouiller = true;
@@ -73,11 +73,11 @@ protected:
         }
     }
     TempFolder dossier;
-    Commande commande;
+    Demande commande;
     std::vector<Travail> travaux;
 };
 
-TEST_F(Batch, TellsEveryPictureOnceWithFailuresInFrench) {
+TEST_F(BatchesRunner, TellsEveryPictureOnceWithFailuresInFrench) {
     ASSERT_TRUE(g_file_set_contents((dossier / "in/g.png").c_str(), "not a picture", -1, nullptr));
     ASSERT_EQ(g_mkdir_with_parents((dossier / "out").c_str(), 0755), 0);
     PixbufPtr garde = make_uniform(3, 2, {9, 8, 7});
@@ -101,7 +101,7 @@ TEST_F(Batch, TellsEveryPictureOnceWithFailuresInFrench) {
     sorties_completes(6);
 }
 
-TEST_F(Batch, CancelledBeforeTheRunWritesNothing) {
+TEST_F(BatchesRunner, CancelledBeforeTheRunWritesNothing) {
     std::atomic<bool> annulation{true};
     Releve r;
     EXPECT_EQ(lancer(&r, &annulation), 6u);
@@ -109,7 +109,7 @@ TEST_F(Batch, CancelledBeforeTheRunWritesNothing) {
     sorties_completes(0);
 }
 
-TEST_F(Batch, CancelledAfterOnePictureLeavesOnlyCompleteOnes) {
+TEST_F(BatchesRunner, CancelledAfterOnePictureLeavesOnlyCompleteOnes) {
     commande.travaux = 2;
     std::atomic<bool> annulation{false};
     Releve r;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "image/chargement.h"
-#include "traitement/commande.h"
+#include "traitement/demande.h"
 
 // Before any filter runs: keeps standard output for the picture and sends
 // whatever else would be printed there (the filters' traces) to standard

@@ -146,7 +146,7 @@ private:
 };
 
 // The options that a batch refuses: a usage error before any picture.
-int verifier_lot(const Commande& c) {
+int verifier_lot(const Demande& c) {
     if (c.fichiers.empty())
         return erreur(SORTIE_USAGE, "--output-dir needs at least one INPUT (a picture or a folder)");
     if (c.repetitions != 1 || c.temps)
@@ -161,7 +161,7 @@ int verifier_lot(const Commande& c) {
 }
 
 // The summary line; the exit status.
-int resumer(const Commande& c, std::size_t total, Progres* progres) {
+int resumer(const Demande& c, std::size_t total, Progres* progres) {
     progres->effacer_barre();
     const double s = progres->secondes();
     const std::size_t ecrits = progres->faits() - progres->echecs() - progres->gardes();
@@ -178,7 +178,7 @@ int resumer(const Commande& c, std::size_t total, Progres* progres) {
 
 }  // namespace
 
-int executer_lot(const Commande& c) {
+int executer_lot(const Demande& c) {
     if (int s = verifier_lot(c)) return s;
     std::vector<Travail> travaux;
     std::string message, message_fr;

@@ -7,4 +7,4 @@
 #include "traitement/lot.h"
 
 // Runs the batch; the exit status.
-int executer_lot(const Commande& commande);
+int executer_lot(const Demande& commande);

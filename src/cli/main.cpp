@@ -86,7 +86,7 @@ int commande_informative(int argc, char** argv) {
 
 // The output's format: --format, else the extension; --quality and
 // --compression only where they apply.
-int choisir_format(const Commande& c, const std::string& sortie, const Format** format) {
+int choisir_format(const Demande& c, const std::string& sortie, const Format** format) {
     if (est_flux(sortie) && c.format == nullptr)
         return erreur(SORTIE_USAGE, std::string("writing to standard output (-) needs --format ") + NOMS_FORMATS_TEXTE);
     const Format* par_extension = format_de(sortie);
@@ -116,7 +116,7 @@ int verifier_sortie(const std::string& sortie) {
 
 // Reads INPUT through the checked loader; an incomplete picture is used with
 // a warning unless --strict.
-int charger(const Commande& c, const std::string& entree, const Format& format, PixbufPtr* source,
+int charger(const Demande& c, const std::string& entree, const Format& format, PixbufPtr* source,
             Accompagnement* accompagnement) {
     if (est_flux(entree) && isatty(STDIN_FILENO))
         return erreur(SORTIE_USAGE, "standard input (-) is a terminal: pipe a picture into it");
@@ -138,7 +138,7 @@ int charger(const Commande& c, const std::string& entree, const Format& format, 
 // Runs the chain --repeat times; the last result in *resultat, the duration
 // of each run in *durees. The source is released as soon as the last run no
 // longer needs it. Each run writes into the pictures of the run before it.
-int filtrer(const Commande& c, PixbufPtr* source, const std::string& entree, PixbufPtr* resultat,
+int filtrer(const Demande& c, PixbufPtr* source, const std::string& entree, PixbufPtr* resultat,
             std::vector<double>* durees) {
     const std::vector<Appel> appels = preparer_chaine(c);
     ReserveImages reserve;
@@ -155,14 +155,14 @@ int filtrer(const Commande& c, PixbufPtr* source, const std::string& entree, Pix
     return 0;
 }
 
-void rapporter_temps(const Commande& c, int largeur, int hauteur, const std::vector<double>& durees) {
+void rapporter_temps(const Demande& c, int largeur, int hauteur, const std::vector<double>& durees) {
     std::fprintf(stderr, "%s%s %dx%d: median %.3f ms, min %.3f ms over %d run%s\n", noms_chaine(c).c_str(),
                  c.reference ? " (reference)" : "", largeur, hauteur, mediane(durees), *std::min_element(durees.begin(), durees.end()), c.repetitions,
                  c.repetitions == 1 ? "" : "s");
 }
 
 // INPUT OUTPUT: checks, reads, filters, writes.
-int executer_un(const Commande& c) {
+int executer_un(const Demande& c) {
     const std::string& filtre = c.etapes.back().filtre->nom;
     if (c.fichiers.size() != 2)
         return erreur(SORTIE_USAGE, filtre + ": expected INPUT and OUTPUT, got " + std::to_string(c.fichiers.size()) +
@@ -241,7 +241,7 @@ bool deplier_recette(int argc, char** argv, std::vector<std::string>* mots, std:
 
 int executer(int argc, char** argv) {
     if (int s = commande_informative(argc, argv); s >= 0) return s;
-    Commande commande;
+    Demande commande;
     std::string message;
     std::vector<std::string> deplies;
     std::vector<char*> arguments;
@@ -254,7 +254,7 @@ int executer(int argc, char** argv) {
     }
     if (!lire_commande(argc, argv, &commande, &message)) return erreur(SORTIE_USAGE, message);
     // What made the outputs, carried in them unless --strip.
-    commande_inscrire_recette(&commande);
+    demande_inscrire_recette(&commande);
     // The filters' traces are for whoever asks: on standard error, apart
     // from the pictures and listings of standard output.
     filtres_traces_vers(commande.bavard ? stderr : nullptr);

@@ -240,7 +240,7 @@ bool lire_entier_commun(const std::string& nom, const std::string& texte, long l
 }
 
 // Applies the options of every run, later ones winning.
-bool regler_communes(const std::vector<std::pair<std::string, std::string>>& communes, Commande* c,
+bool regler_communes(const std::vector<std::pair<std::string, std::string>>& communes, Demande* c,
                      std::string* message) {
     for (const auto& [nom, texte] : communes) {
         if (nom == "quality") {
@@ -326,8 +326,8 @@ std::string aide_options_communes() {
     return texte;
 }
 
-bool lire_commande(int argc, char** argv, Commande* commande, std::string* message) {
-    Commande c;
+bool lire_commande(int argc, char** argv, Demande* commande, std::string* message) {
+    Demande c;
     std::vector<std::pair<std::string, std::string>> communes;
     // '--' ends the options: what follows is files, given to no parser.
     int fin_options = argc;
@@ -401,7 +401,7 @@ bool lire_commande(int argc, char** argv, Commande* commande, std::string* messa
     return true;
 }
 
-std::string noms_chaine(const Commande& commande) {
+std::string noms_chaine(const Demande& commande) {
     std::string noms;
     for (const Etape& e : commande.etapes)
         noms += (noms.empty() ? "" : std::string(" ") + SEPARATEUR_CHAINE + " ") + e.filtre->nom;

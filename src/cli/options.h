@@ -1,4 +1,4 @@
-// The command line of atelier-cli read into a Commande: the chain of filters
+// The command line of atelier-cli read into a Demande: the chain of filters
 // with their checked settings, the options of every run, the file arguments.
 //
 //   atelier-cli FILTER [OPTIONS] [, FILTER [OPTIONS]]... INPUT OUTPUT
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "traitement/commande.h"
+#include "traitement/demande.h"
 
 // The chain separator, an argument of its own.
 inline constexpr const char* SEPARATEUR_CHAINE = ",";
@@ -34,7 +34,7 @@ std::string aide_options_communes();
 
 // Reads argv (argv[1] is the first filter's name). False with the message
 // of a usage error.
-bool lire_commande(int argc, char** argv, Commande* commande, std::string* message);
+bool lire_commande(int argc, char** argv, Demande* commande, std::string* message);
 
 // "blur , edges": the chain's filter names, for timings and messages.
-std::string noms_chaine(const Commande& commande);
+std::string noms_chaine(const Demande& commande);

@@ -171,6 +171,11 @@ void controle_rapporter(const std::string& message) {
     (rapport ? rapport : rapport_par_dialogue)(message);
 }
 
+bool controle_demander(const std::string& question, const std::string& detail, const std::string& action) {
+    const QuestionPerte demander = fenetre_etat().question ? fenetre_etat().question : question_par_dialogue;
+    return demander(question, detail, action);
+}
+
 bool controle_confirmer_ouverture(Presentation* p) {
     if (p == nullptr || p->historique == nullptr) return true;
     const bool un = historique_non_enregistree(p->historique, 1), deux = historique_non_enregistree(p->historique, 2);
@@ -179,8 +184,7 @@ bool controle_confirmer_ouverture(Presentation* p) {
                                     : std::string("L'image ") + (un ? "1" : "2") +
                                           " contient un résultat non enregistré.";
     detail += " L'image ouverte et son niveau de gris les remplacent.";
-    const QuestionPerte question = fenetre_etat().question ? fenetre_etat().question : question_par_dialogue;
-    return question(QUESTION_REMPLACER, detail, "_Remplacer");
+    return controle_demander(QUESTION_REMPLACER, detail, "_Remplacer");
 }
 
 

@@ -58,6 +58,10 @@ bool controle_executer(const FiltreRegistre& filtre);
 // connected first (gtk_builder_connect_signals).
 void controle_relier_boutons(Presentation* p);
 
+// Asks the user through the question of fenetre_etat().question (a modal
+// dialog by default): true when 'action' is chosen.
+bool controle_demander(const std::string& question, const std::string& detail, const std::string& action);
+
 // The wording of the question before unsaved results are lost.
 constexpr const char* QUESTION_REMPLACER = "Remplacer les images 1 et 2 ?";
 

@@ -31,6 +31,9 @@ struct EtatFenetre {
     // again from the pictures).
     void (*menus_actualiser)(Presentation* p) = nullptr;
     void (*apercu_images_changees)(Apercu* a) = nullptr;
+    // Before the window closes: true to go on (a batch of pictures runs on
+    // its own thread and asks first, fenetre/dossier.h).
+    bool (*fermeture_travaux)() = nullptr;
 };
 
 // The one window state; aborts when called from another thread than the

@@ -194,6 +194,7 @@ void menus_actualiser(Presentation* p) {
 }
 
 bool menus_confirmer_perte(Presentation* p, Perte par) {
+    if (par == Perte::Quitter && fenetre_etat().fermeture_travaux && !fenetre_etat().fermeture_travaux()) return false;
     return par == Perte::Ouvrir ? controle_confirmer_ouverture(p) : fermeture_confirmer(p);
 }
 

@@ -8,7 +8,7 @@
 
 #include "traitement/messages.h"
 
-std::vector<Appel> preparer_chaine(const Commande& commande) {
+std::vector<Appel> preparer_chaine(const Demande& commande) {
     std::vector<Appel> appels;
     for (const Etape& e : commande.etapes) {
         Appel appel = e.filtre->preparer(e.reglages, commande.reference ? Version::Reference : Version::Rapide);
@@ -126,7 +126,7 @@ PixbufPtr appliquer_chaine(const std::vector<Appel>& appels, PixbufPtr source, s
     return executer_chaine(appels, nullptr, &source, message, reserve);
 }
 
-bool preparer_dossier_etapes(const Commande& c, std::string* message) {
+bool preparer_dossier_etapes(const Demande& c, std::string* message) {
     if (!c.etapes_canny) return true;
     const char* dossier = c.etapes_canny->c_str();
     if (g_file_test(dossier, G_FILE_TEST_IS_DIR)) return true;

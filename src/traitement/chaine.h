@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "image/pixbuf_owner.h"
-#include "traitement/commande.h"
+#include "traitement/demande.h"
 
 // The chain's calls, bound to their settings, fast or reference versions.
-std::vector<Appel> preparer_chaine(const Commande& commande);
+std::vector<Appel> preparer_chaine(const Demande& commande);
 
 // Pictures kept for the results of later filters: the pictures between the
 // steps of a chain, the results of earlier runs of --repeat and of earlier
@@ -60,4 +60,4 @@ PixbufPtr appliquer_chaine(const std::vector<Appel>& appels, PixbufPtr source, s
                            ReserveImages* reserve = nullptr);
 
 // --stages DIR: the folder is created when missing. False with the message.
-bool preparer_dossier_etapes(const Commande& commande, std::string* message);
+bool preparer_dossier_etapes(const Demande& commande, std::string* message);

@@ -111,7 +111,7 @@ std::vector<std::string> images_du_dossier(const std::string& dossier, const std
 }
 
 // Where one input goes, or why it cannot.
-void choisir_sortie(const Commande& c, Travail* t) {
+void choisir_sortie(const Demande& c, Travail* t) {
     const Format* format = c.format;
     std::string extension;
     if (format != nullptr) {
@@ -136,7 +136,7 @@ void choisir_sortie(const Commande& c, Travail* t) {
 
 std::string prefixe_etapes(const Travail& t) { return nom_de_base(t.entree) + "."; }
 
-guint64 memoire_estimee(const Travail& t, const Commande& c) {
+guint64 memoire_estimee(const Travail& t, const Demande& c) {
     const guint64 par_pixel = 4 + 3 + (c.etapes.size() > 1 ? 3 : 0) + (c.reference ? 32 : 1);
     return t.octets + t.pixels * par_pixel + (guint64(16) << 20);
 }
@@ -154,7 +154,7 @@ guint64 ko_de(const char* fichier, const std::string& nom) {
 
 }  // namespace
 
-guint64 memoire_du_lot(const Commande& c) {
+guint64 memoire_du_lot(const Demande& c) {
     if (c.memoire) return c.memoire;
     guint64 libre = ko_de("/proc/meminfo", "MemAvailable") * 1024;
     if (libre == 0) libre = guint64(4) << 30;  // no /proc: a modest guess
@@ -168,7 +168,7 @@ guint64 memoire_du_lot(const Commande& c) {
     return std::max<guint64>(limite, guint64(1) << 20);
 }
 
-bool planifier_lot(const Commande& c, std::vector<Travail>* travaux, std::string* message) {
+bool planifier_lot(const Demande& c, std::vector<Travail>* travaux, std::string* message) {
     const std::set<std::string> lisibles = extensions_lisibles();
     std::vector<Travail> t;
     for (const std::string& entree : c.fichiers) {
@@ -282,7 +282,7 @@ namespace {
 // Running.
 
 struct Lot {
-    const Commande* commande = nullptr;
+    const Demande* commande = nullptr;
     std::vector<Appel> appels;
     std::vector<Travail>* travaux = nullptr;
     int coeurs = 1;
@@ -307,7 +307,7 @@ FinTravail annulee(std::size_t i) {
 }
 
 FinTravail traiter(const Lot& lot, std::size_t i) {
-    const Commande& c = *lot.commande;
+    const Demande& c = *lot.commande;
     const Travail& t = (*lot.travaux)[i];
     FinTravail r;
     r.indice = i;
@@ -470,7 +470,7 @@ bool preparer_dossier_sortie(const std::string& dossier, std::string* message, s
     return true;
 }
 
-std::size_t executer_travaux(const Commande& c, std::vector<Travail>* travaux, SuiviLot* suivi,
+std::size_t executer_travaux(const Demande& c, std::vector<Travail>* travaux, SuiviLot* suivi,
                              const std::atomic<bool>* annulation) {
     const std::vector<std::size_t> a_lancer = ordonner(*travaux, suivi);
     Lot lot;

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "traitement/commande.h"
+#include "traitement/demande.h"
 
 // One picture of a batch: where it comes from and goes, or why it cannot.
 struct Travail {
@@ -36,17 +36,17 @@ struct Travail {
 // source (4 bytes with alpha), the result (3), the intermediate result of a
 // chain (3), the filters' work (1, or 32 for the reference versions, whose
 // arrays are of doubles), and 16 MiB for the codecs.
-guint64 memoire_estimee(const Travail& travail, const Commande& commande);
+guint64 memoire_estimee(const Travail& travail, const Demande& commande);
 
 // The memory the pictures in flight may take together: --memory, else
 // three quarters of the memory available (MemAvailable), and of the room
 // left under an address-space limit (ulimit -v) when there is one.
-guint64 memoire_du_lot(const Commande& commande);
+guint64 memoire_du_lot(const Demande& commande);
 
 // The batch's pictures in the order given (a folder's sorted by name), each
 // with its output or its refusal. False with a usage error (for instance "-"
 // as an input).
-bool planifier_lot(const Commande& commande, std::vector<Travail>* travaux, std::string* message);
+bool planifier_lot(const Demande& commande, std::vector<Travail>* travaux, std::string* message);
 
 // The output folder, created when missing. False with the message, in
 // English and in French.
@@ -103,5 +103,5 @@ public:
 // before their output is written: a write in flight is abandoned, its
 // temporary file removed; they end with FinTravail::annule. Returns the
 // number of pictures that did not start.
-std::size_t executer_travaux(const Commande& commande, std::vector<Travail>* travaux, SuiviLot* suivi,
+std::size_t executer_travaux(const Demande& commande, std::vector<Travail>* travaux, SuiviLot* suivi,
                              const std::atomic<bool>* annulation = nullptr);

@@ -21,7 +21,7 @@ const char* nom_format(const Format& f) {
 
 }  // namespace
 
-Accompagnement accompagnement_lire(const Commande& c, const Chargement& lu, const Format& format,
+Accompagnement accompagnement_lire(const Demande& c, const Chargement& lu, const Format& format,
                                    const std::string& nom, std::vector<std::string>* avertissements) {
     Accompagnement a;
     GdkPixbuf* image = lu.image.get();

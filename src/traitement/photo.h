@@ -10,7 +10,7 @@
 
 #include "image/chargement.h"
 #include "image/pixbuf_owner.h"
-#include "traitement/commande.h"
+#include "traitement/demande.h"
 #include "traitement/formats.h"
 
 struct Accompagnement {
@@ -24,7 +24,7 @@ struct Accompagnement {
 // each, without the program's name) what the output will lack, each kind
 // once a run: "alpha dropped", "16-bit input read as 8-bit", metadata a
 // format cannot hold.
-Accompagnement accompagnement_lire(const Commande& c, const Chargement& lu, const Format& format,
+Accompagnement accompagnement_lire(const Demande& c, const Chargement& lu, const Format& format,
                                    const std::string& nom, std::vector<std::string>* avertissements);
 
 // The result with the input's alpha put back (a new picture with alpha), or

@@ -1,9 +1,9 @@
-#include "traitement/commande.h"
+#include "traitement/demande.h"
 
 #include "filtres/recette_texte.h"
 #include "filtres/reglages_texte.h"
 
-void commande_inscrire_recette(Commande* c) {
+void demande_inscrire_recette(Demande* c) {
     if (c->depouiller) return;
     std::vector<std::string> lignes;
     for (const Etape& e : c->etapes)
@@ -11,7 +11,7 @@ void commande_inscrire_recette(Commande* c) {
     c->encodage.recette = recette_texte_fichier(lignes);
 }
 
-bool commande_lire_recette(const std::string& texte, Commande* c, std::string* erreur) {
+bool demande_lire_recette(const std::string& texte, Demande* c, std::string* erreur) {
     std::vector<EtapeLue> lues;
     if (!recette_lire_texte(texte, &lues, erreur)) return false;
     c->etapes.clear();

@@ -25,7 +25,7 @@ struct Etape {
     bool sur_place = false;
 };
 
-struct Commande {
+struct Demande {
     std::vector<Etape> etapes;
     std::vector<std::string> fichiers;  // INPUT OUTPUT, or the inputs of a batch
     Encodage encodage;
@@ -51,9 +51,9 @@ struct Commande {
 
 // The recipe the outputs carry (Encodage::recette): the chain's steps in
 // the words of a recipe file, unless --strip.
-void commande_inscrire_recette(Commande* commande);
+void demande_inscrire_recette(Demande* commande);
 
 // The steps of a recipe file's text (filtres/recette_texte.h) as the
 // command's chain, its other fields left as they are. False with the
 // message naming the line.
-bool commande_lire_recette(const std::string& texte, Commande* commande, std::string* erreur);
+bool demande_lire_recette(const std::string& texte, Demande* commande, std::string* erreur);
