@@ -6,6 +6,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <glib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <vector>
@@ -23,13 +24,16 @@ public:
     std::vector<std::string> refuses, gardes, prevus, finis;
     std::vector<FinTravail> fins;
     bool parti = false;
+    std::size_t au_plus = 0;  // the most pictures seen running at once
     std::atomic<bool>* annuler_apres_un = nullptr;
 
     void refuse(const Travail& t) override { refuses.push_back(t.refus_fr); }
     void garde(const Travail& t) override { gardes.push_back(t.sortie); }
     void prevoir(const Travail& t) override { prevus.push_back(t.entree); }
     void depart() override { parti = true; }
-    void fini(const Travail& t, const FinTravail& f, const std::vector<std::string>&) override {
+    void attente(const std::vector<std::string>& en_cours) override { au_plus = std::max(au_plus, en_cours.size()); }
+    void fini(const Travail& t, const FinTravail& f, const std::vector<std::string>& en_cours) override {
+        au_plus = std::max(au_plus, en_cours.size() + 1);  // with the one that ended
         EXPECT_TRUE(parti) << t.entree << " ended before the run started";
         finis.push_back(t.entree);
         fins.push_back(f);
@@ -126,6 +130,25 @@ TEST_F(BatchesRunner, CancelledAfterOnePictureLeavesOnlyCompleteOnes) {
         ecrits += f.reussi;
     }
     sorties_completes(ecrits);
+}
+
+// The memory bound and the cores as atelier-cli shares them (the window runs
+// this same batch): a picture whose estimate does not fit beside another
+// runs alone; otherwise no more at once than partager_coeurs gives.
+TEST_F(BatchesRunner, MemoryBoundAndCoresDecideWhatRunsAtOnce) {
+    commande.memoire = guint64(1) << 20;  // less than one picture's estimate
+    Releve seul;
+    EXPECT_EQ(lancer(&seul), 0u);
+    EXPECT_EQ(seul.fins.size(), 6u);
+    EXPECT_EQ(seul.au_plus, 1u);
+    commande.memoire = 0;
+    commande.remplacer = true;
+    commande.travaux = 2;
+    Releve deux;
+    EXPECT_EQ(lancer(&deux), 0u);
+    EXPECT_EQ(deux.fins.size(), 6u);
+    EXPECT_LE(deux.au_plus, 2u);
+    sorties_completes(6);
 }
 
 // A cancel raised while the content is written: the write gives up, the
