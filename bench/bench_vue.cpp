@@ -14,9 +14,14 @@
 //                       pixels (what a drag paints)
 //   redraw/split-scroll the split view at 50 %, scrolled by 40 pixels
 //   redraw/difference   the difference view fitted, its gain changed
-// Reduced views are drawn from the cached reduced copies: the first
-// iterations build them, the timed ones (medians) redraw only. For one
-// core: OMP_NUM_THREADS=1.
+//   redraw/changed      the three panes fitted after their pictures changed
+//                       (what follows a filter, an undo or Open: the reduced
+//                       copies made again), each step until drawn
+// Reduced views are drawn from the cached reduced copies (made on a worker
+// thread): two untimed steps make those of both states a benchmark goes
+// between, and the timed ones (medians) redraw only, but redraw/changed,
+// which times what the main loop draws right after a change, before the
+// copies are made again. For one core: taskset -c 3 (the worker shares it).
 // The window timings need a display (run under xvfb-run); without one they
 // are skipped. The picture is ATELIER_BENCH_PICTURE, or
 // shared/photos/bench-12mp.jpg beside the source tree.
@@ -36,6 +41,7 @@
 #include "fenetre/menus.h"
 #include "fenetre/echelle.h"
 #include "fenetre/presentation.h"
+#include "fenetre/pyramide.h"
 #include "fenetre/vue.h"
 #include "image/pixbuf_owner.h"
 #include "banc.h"
@@ -109,6 +115,26 @@ void peindre() {
     gdk_display_sync(gdk_display_get_default());
 }
 
+// Waits until the reduced copies being made on the worker have come, and
+// paints what they change.
+void attendre_niveaux() {
+    while (pyramides_en_chantier() > 0) {
+        while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+        g_usleep(1000);
+    }
+    peindre();
+}
+
+// Times 'pas' (a change and its redraw) once the reduced copies of both
+// states it goes between are there: two steps before, untimed.
+template <typename F>
+void mesurer(benchmark::State& state, F pas) {
+    pas();
+    pas();
+    attendre_niveaux();
+    for (auto _ : state) pas();
+}
+
 void redraw_zoom(benchmark::State& state) {
     Fenetre& f = fenetre();
     if (f.p == nullptr) {
@@ -119,11 +145,11 @@ void redraw_zoom(benchmark::State& state) {
     peindre();
     const double ajuste = vue_zoom(f.p->vue, 0);
     int sens = -1;
-    for (auto _ : state) {
+    mesurer(state, [&] {
         vue_zoom_fixer(f.p->vue, sens < 0 ? zoom_suivant(ajuste, -1) : ajuste);
         peindre();
         sens = -sens;
-    }
+    });
 }
 BENCHMARK(redraw_zoom)->Name("redraw/zoom")->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -137,12 +163,12 @@ void redraw_defilement(benchmark::State& state, double zoom) {
     peindre();
     GtkAdjustment* h = gtk_scrolled_window_get_hadjustment(vue_defilement(f.p->vue, 0));
     double pas = 40;
-    for (auto _ : state) {
+    mesurer(state, [&] {
         // Linked: the three panes follow pane 0.
         gtk_adjustment_set_value(h, gtk_adjustment_get_value(h) + pas);
         peindre();
         pas = -pas;
-    }
+    });
 }
 BENCHMARK_CAPTURE(redraw_defilement, scroll-100, 1.0)->Name("redraw/scroll-100")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(redraw_defilement, scroll-25, 0.25)->Name("redraw/scroll-25")->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -157,11 +183,11 @@ void redraw_disposition(benchmark::State& state) {
     vue_zoom_ajuster(f.p->vue);
     peindre();
     bool seule = false;
-    for (auto _ : state) {
+    mesurer(state, [&] {
         seule = !seule;
         disposition_choisir(f.p, seule ? Agencement::Seule : Agencement::CoteACote);
         peindre();
-    }
+    });
     disposition_choisir(f.p, Agencement::CoteACote);
     peindre();
 }
@@ -178,11 +204,11 @@ void redraw_zoom_seule(benchmark::State& state) {
     peindre();
     const double ajuste = vue_zoom(f.p->vue, 0);
     int sens = -1;
-    for (auto _ : state) {
+    mesurer(state, [&] {
         vue_zoom_fixer(f.p->vue, sens < 0 ? zoom_suivant(ajuste, -1) : ajuste);
         peindre();
         sens = -sens;
-    }
+    });
     disposition_choisir(f.p, Agencement::CoteACote);
     peindre();
 }
@@ -204,14 +230,14 @@ void redraw_partage(benchmark::State& state, bool defiler) {
     GtkAdjustment* h = gtk_scrolled_window_get_hadjustment(vue_defilement(f.p->vue, 0));
     const double page = gtk_adjustment_get_page_size(h);
     double pas = 40;
-    for (auto _ : state) {
+    mesurer(state, [&] {
         if (defiler)
             gtk_adjustment_set_value(h, gtk_adjustment_get_value(h) + pas);
         else
             vue_partage(f.p->vue, true, vue_partage_position(f.p->vue) + pas / page);
         peindre();
         pas = -pas;
-    }
+    });
     disposition_comparer(f.p, Comparaison::Aucune);
     disposition_choisir(f.p, Agencement::CoteACote);
     peindre();
@@ -230,15 +256,30 @@ void redraw_difference(benchmark::State& state) {
     vue_zoom_ajuster(f.p->vue);
     peindre();
     int gain = 1;
-    for (auto _ : state) {
+    mesurer(state, [&] {
         gain = gain == 1 ? 8 : 1;
         vue_gain(f.p->vue, gain);
         peindre();
-    }
+    });
     disposition_comparer(f.p, Comparaison::Aucune);
     disposition_choisir(f.p, Agencement::CoteACote);
     peindre();
 }
 BENCHMARK(redraw_difference)->Name("redraw/difference")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void redraw_change(benchmark::State& state) {
+    Fenetre& f = fenetre();
+    if (f.p == nullptr) {
+        state.SkipWithError(f.erreur.c_str());
+        return;
+    }
+    vue_zoom_ajuster(f.p->vue);
+    peindre();
+    mesurer(state, [&] {
+        for (int i = 0; i < 3; ++i) vue_contenu_change(f.p->vue, i);
+        peindre();
+    });
+}
+BENCHMARK(redraw_change)->Name("redraw/changed")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

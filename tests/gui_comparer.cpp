@@ -23,34 +23,123 @@
 
 namespace {
 
+// Screen pixels drawn from the levels against those of the direct
+// reduction: footprints are cut on the level's pixels, up to 2^k picture
+// pixels apart, a few units on a smooth slope.
+void expect_near_direct(const std::vector<std::uint32_t>& direct, const std::vector<std::uint32_t>& niveaux, int w,
+                        int h, double z, const char* what) {
+    const int tolerance = 2 + (1 << pyramide_niveau_pour(z)) / 2;
+    for (int y = 0; y < h - 1; ++y)
+        for (int x = 0; x < w - 1; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const int a = (direct[std::size_t(y) * w + x] >> (8 * c)) & 255;
+                const int b = (niveaux[std::size_t(y) * w + x] >> (8 * c)) & 255;
+                ASSERT_LE(std::abs(a - b), tolerance) << "zoom " << z << " " << what << " screen pixel " << x << ", "
+                                                      << y << " channel " << c << ": direct " << a
+                                                      << ", from the levels " << b;
+            }
+}
+
+// Slopes of about a unit for every two to three pixels at 517 x 389, gentler
+// on larger pictures.
+PixbufPtr smooth_picture(int w, int h) {
+    return make_picture(w, h, false, [w, h](int x, int y) {
+        return Rgb{static_cast<guchar>(x * 172 / w), static_cast<guchar>(y * 194 / h),
+                   static_cast<guchar>((x + y) * 150 / (w + h))};
+    });
+}
+
+std::uint8_t* octets(std::vector<std::uint32_t>& v) { return reinterpret_cast<std::uint8_t*>(v.data()); }
+
 // Reduced copies draw what the direct reduction draws: exactly for the
 // maximum (the largest of the largest), within rounding for the mean of a
 // smooth picture.
 TEST(Pyramid, DrawsWhatTheDirectReductionDraws) {
-    PixbufPtr lisse = make_picture(517, 389, false, [](int x, int y) {
-        return Rgb{static_cast<guchar>(x / 3), static_cast<guchar>(y / 2), static_cast<guchar>((x + y) / 6)};
-    });
+    PixbufPtr lisse = smooth_picture(517, 389);
     for (double z : {0.4, 0.25, 0.13, 0.07, 1.0 / 16}) {
         for (Reduction r : {Reduction::Moyenne, Reduction::Maximum}) {
             const int w = taille_zoomee(517, z), h = taille_zoomee(389, z);
             std::vector<std::uint32_t> direct(std::size_t(w) * h), niveaux(std::size_t(w) * h);
-            echelle_region(lisse.get(), z, 0, 0, w, h, reinterpret_cast<std::uint8_t*>(direct.data()), w * 4, r);
+            echelle_region(lisse.get(), z, 0, 0, w, h, octets(direct), w * 4, r);
             Pyramide py;
-            py.peindre(lisse.get(), z, 0, 0, w, h, reinterpret_cast<std::uint8_t*>(niveaux.data()), w * 4, r);
-            EXPECT_EQ(py.niveaux(r), pyramide_niveau_pour(z)) << "zoom " << z;
-            // Footprints are cut on the level's pixels: up to 2^k picture
-            // pixels apart, a few units on this slope.
-            const int tolerance = 2 + (1 << pyramide_niveau_pour(z)) / 2;
-            for (int y = 0; y < h - 1; ++y)
-                for (int x = 0; x < w - 1; ++x)
-                    for (int c = 0; c < 3; ++c) {
-                        const int a = (direct[std::size_t(y) * w + x] >> (8 * c)) & 255;
-                        const int b = (niveaux[std::size_t(y) * w + x] >> (8 * c)) & 255;
-                        ASSERT_LE(std::abs(a - b), tolerance)
-                            << "zoom " << z << (r == Reduction::Maximum ? " maximum" : " mean") << " screen pixel "
-                            << x << ", " << y << " channel " << c << ": direct " << a << ", from the levels " << b;
-                    }
+            py.peindre(lisse.get(), z, 0, 0, w, h, octets(niveaux), w * 4, r);
+            EXPECT_EQ(py.niveaux(r), pyramide_niveau_pour(z)) << "zoom " << z << ": a small picture's, at once";
+            expect_near_direct(direct, niveaux, w, h, z, r == Reduction::Maximum ? "maximum" : "mean");
         }
+    }
+}
+
+// A large picture's levels are made on the worker, off the main loop:
+// meanwhile the view is drawn from the picture itself, exactly as the
+// direct reduction; once the level wanted has come, the view is told and
+// draws from it.
+TEST(Pyramid, LargePictureLevelsComeFromTheWorker) {
+    pyramides_sur_le_fil(1);  // on any machine
+    PixbufPtr grand = smooth_picture(1300, 900);
+    ASSERT_GE(std::size_t(1300) * 900, PYRAMIDE_PIXELS_FIL);
+    const double z = 0.13;
+    const int w = taille_zoomee(1300, z), h = taille_zoomee(900, z);
+    for (Reduction r : {Reduction::Moyenne, Reduction::Maximum}) {
+        const char* quoi = r == Reduction::Maximum ? "maximum" : "mean";
+        std::vector<std::uint32_t> direct(std::size_t(w) * h), vue(std::size_t(w) * h);
+        echelle_region(grand.get(), z, 0, 0, w, h, octets(direct), w * 4, r);
+        Pyramide py;
+        int venus = 0;
+        py.set_arrivee([&] { ++venus; });
+        pyramides_retenir(true);
+        py.peindre(grand.get(), z, 0, 0, w, h, octets(vue), w * 4, r);
+        EXPECT_EQ(py.niveaux(r), 0) << quoi << ": a level made on the main loop";
+        EXPECT_EQ(pyramides_en_chantier(), 1) << quoi;
+        EXPECT_EQ(vue, direct) << quoi << ": meanwhile, the direct reduction";
+        pyramides_retenir(false);
+        ASSERT_TRUE(wait_until([&] { return venus > 0; })) << quoi << ": the level never came";
+        EXPECT_EQ(venus, 1) << quoi << ": told once, for the level wanted";
+        EXPECT_GE(py.niveaux(r), pyramide_niveau_pour(z)) << quoi;
+        ASSERT_TRUE(wait_until([] { return pyramides_en_chantier() == 0; })) << quoi;
+        std::fill(vue.begin(), vue.end(), 0u);
+        py.peindre(grand.get(), z, 0, 0, w, h, octets(vue), w * 4, r);
+        expect_near_direct(direct, vue, w, h, z, quoi);
+        // Further out, from the levels already made.
+        const double loin = 1.0 / 16;
+        const int lw = taille_zoomee(1300, loin), lh = taille_zoomee(900, loin);
+        std::vector<std::uint32_t> d2(std::size_t(lw) * lh), v2(std::size_t(lw) * lh);
+        echelle_region(grand.get(), loin, 0, 0, lw, lh, octets(d2), lw * 4, r);
+        py.peindre(grand.get(), loin, 0, 0, lw, lh, octets(v2), lw * 4, r);
+        EXPECT_EQ(pyramides_en_chantier(), 0) << quoi << ": the levels down to 1/16 come at once";
+        expect_near_direct(d2, v2, lw, lh, loin, quoi);
+    }
+}
+
+// A picture written while its levels are being made: what the worker made
+// of the picture before is never drawn.
+TEST(Pyramid, PictureWrittenWhileItsLevelsAreMadeIsDrawnAsItIsNow) {
+    pyramides_sur_le_fil(1);  // on any machine
+    PixbufPtr image = make_noise(1300, 900, 11);
+    const double z = 0.13;
+    const int w = taille_zoomee(1300, z), h = taille_zoomee(900, z);
+    std::vector<std::uint32_t> vue(std::size_t(w) * h);
+    Pyramide py;
+    pyramides_retenir(true);
+    py.peindre(image.get(), z, 0, 0, w, h, octets(vue), w * 4, Reduction::Moyenne);
+    ASSERT_EQ(pyramides_en_chantier(), 1);
+    // The first level made of the noise, on its way back.
+    ASSERT_TRUE(wait_until([] { return pyramides_retenues() == 1; }));
+    {
+        const EcriturePixels ecriture(image.get());
+        gdk_pixbuf_fill(image.get(), 0xC80A14FFu);
+    }
+    pyramides_retenir(false);
+    ASSERT_TRUE(wait_until([] { return pyramides_en_chantier() == 0; }));
+    pump_events();
+    for (int passe = 0; passe < 2; ++passe) {
+        std::fill(vue.begin(), vue.end(), 0u);
+        py.peindre(image.get(), z, 0, 0, w, h, octets(vue), w * 4, Reduction::Moyenne);
+        for (int y = 0; y < h - 1; ++y)
+            for (int x = 0; x < w - 1; ++x)
+                ASSERT_EQ(vue[std::size_t(y) * w + x], 0xFFC80A14u)
+                    << "pass " << passe << ": screen pixel " << x << ", " << y << " drawn from the picture before";
+        ASSERT_TRUE(wait_until([] { return pyramides_en_chantier() == 0; }));
+        pump_events();
     }
 }
 
@@ -376,6 +465,87 @@ TEST_F(Compare, EdgeMapKeepsItsLinesWhenFitted) {
     vue_reduction(p_->vue, ChoixReduction::Moyenne);
     EXPECT_EQ(vue_reduction_de(p_->vue, 0), Reduction::Moyenne);
     EXPECT_EQ(vue_reduction_de(p_->vue, 1), Reduction::Moyenne);
+}
+
+// A large picture shown fitted (its levels made on the worker): after a
+// filter, an undo and Open, each pane shows its picture as it is now, at
+// once and once the levels have come, never the levels of what it was.
+TEST_F(Compare, FilterUndoAndOpenNeverShowTheLevelsOfThePictureBefore) {
+    gchar* dir = g_dir_make_tmp("atelier-gui-XXXXXX", nullptr);
+    const std::string a = std::string(dir) + "/a.png", b = std::string(dir) + "/b.png";
+    ASSERT_TRUE(gdk_pixbuf_save(smooth_picture(1500, 1000).get(), a.c_str(), "png", nullptr, nullptr));
+    PixbufPtr autre = make_picture(1500, 1000, false, [](int x, int y) {
+        return Rgb{static_cast<guchar>(255 - x / 6), static_cast<guchar>(200 - y / 5), static_cast<guchar>(90)};
+    });
+    ASSERT_TRUE(gdk_pixbuf_save(autre.get(), b.c_str(), "png", nullptr, nullptr));
+    pyramides_sur_le_fil(1);  // on any machine
+    show(a);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_LT(vue_zoom(p_->vue, 1), 0.5) << "a reduced view";
+    // What pane i shows at view point (vx, vy) against the direct reduction
+    // of its picture there; 'avant' is what it showed before the change,
+    // which must be far from it.
+    auto verifier = [&](int i, const char* quand, const std::vector<Rgb>& avant) {
+        const double z = vue_zoom(p_->vue, i);
+        const int tolerance = 2 + (1 << pyramide_niveau_pour(z)) / 2;
+        GdkPixbuf* src = vue_source(p_->vue, i);
+        GtkAllocation al;
+        gtk_widget_get_allocation(GTK_WIDGET(image(i)), &al);
+        const int sw = taille_zoomee(gdk_pixbuf_get_width(src), z), sh = taille_zoomee(gdk_pixbuf_get_height(src), z);
+        const int ox = al.x + (al.width - sw) / 2, oy = al.y + (al.height - sh) / 2;
+        std::vector<Rgb> vus;
+        for (int k = 1; k <= 4; ++k) {
+            // Points of the picture across the pane (fitted: all of it shows).
+            const int X = sw * k / 5, Y = sh * k / 5;
+            const int vx = X + ox - int(gtk_adjustment_get_value(hadj(i)));
+            const int vy = Y + oy - int(gtk_adjustment_get_value(vadj(i)));
+            std::uint32_t argb = 0;
+            echelle_region(src, z, X, Y, 1, 1, reinterpret_cast<std::uint8_t*>(&argb), 4);
+            const Rgb attendu{guchar(argb >> 16), guchar(argb >> 8), guchar(argb)};
+            const Rgb vu = screen_at(i, vx, vy);
+            vus.push_back(vu);
+            int ecart = 0;
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_LE(std::abs(vu[c] - attendu[c]), tolerance)
+                    << quand << ": pane " << i << " view point " << vx << ", " << vy << " channel " << c
+                    << ": shown " << int(vu[c]) << ", the picture reduced " << int(attendu[c]);
+                if (!avant.empty()) ecart = std::max(ecart, std::abs(avant[k - 1][c] - attendu[c]));
+            }
+            if (!avant.empty()) {
+                EXPECT_GT(ecart, 3 * tolerance) << quand << ": pane " << i << " view point " << vx << ", " << vy
+                                                << " changed too little to tell the pictures apart";
+            }
+        }
+        return vus;
+    };
+    auto attendre_niveaux = [&] {
+        ASSERT_TRUE(wait_until([] { return pyramides_en_chantier() == 0; }));
+        settle();
+    };
+    attendre_niveaux();
+    const std::vector<Rgb> gris = verifier(1, "at start", {});
+    set_active(p_->radiobutton_sortie1, true);
+    gtk_range_set_value(GTK_RANGE(gtk_builder_get_object(builder_, "hscale_luminosite")), 60);
+    click("button_command_luminosite");
+    settle();
+    const std::vector<Rgb> clair = verifier(1, "right after the filter", gris);
+    attendre_niveaux();
+    verifier(1, "after the filter, its levels made", gris);
+    ASSERT_TRUE(commande_annuler());
+    settle();
+    verifier(1, "right after the undo", clair);
+    attendre_niveaux();
+    verifier(1, "after the undo, its levels made", clair);
+    const std::vector<Rgb> zero = verifier(0, "before Open", {});
+    ASSERT_TRUE(controle_ouvrir_fichier(c_, b.c_str(), nullptr));
+    settle();
+    verifier(0, "right after Open", zero);
+    attendre_niveaux();
+    verifier(0, "after Open, its levels made", zero);
+    g_unlink(a.c_str());
+    g_unlink(b.c_str());
+    g_rmdir(dir);
+    g_free(dir);
 }
 
 // An output's title names the filter and its settings; "Aperçu" while a

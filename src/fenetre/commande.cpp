@@ -4,6 +4,7 @@
 #include "fenetre/historique.h"
 #include "fenetre/legende.h"
 #include "fenetre/presentation.h"
+#include "fenetre/pyramide.h"
 #include "fenetre/recette.h"
 #include "fenetre/statut.h"
 #include "fenetre/vue.h"
@@ -24,7 +25,11 @@ bool rejouer(int (*pas)(Historique*, GdkPixbuf* const[2]), bool annuler) {
     const std::string nom =
         annuler ? historique_nom_annuler(p->historique) : historique_nom_retablir(p->historique);
     GdkPixbuf* const sorties[2] = {p->pixbuf1.get(), p->pixbuf2.get()};
-    const int n = pas(p->historique, sorties);
+    int n = 0;
+    {
+        const EcriturePixels e1(sorties[0]), e2(sorties[1]);
+        n = pas(p->historique, sorties);
+    }
     if (n == 0) {
         statut_message(p->statut, annuler ? "Rien à annuler" : "Rien à rétablir");
         fenetre_menus_changes(p);
@@ -58,6 +63,7 @@ void commande_reglages_suivants(const std::string& reglages) { reglages_suivants
 
 Commande::Commande(const char* nom, GdkPixbuf* sortie) : nom_(nom), reglages_(std::move(reglages_suivants())) {
     reglages_suivants().clear();
+    ecriture_ = std::make_unique<EcriturePixels>(sortie);
     Presentation* p = G_presentation;
     if (p == nullptr) return;
     if (p->historique != nullptr) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+class EcriturePixels;
 class Occupation;
 
 // Built right before the filter writes into 'sortie' (picture 1 or 2 of
@@ -29,6 +30,7 @@ private:
     int pas_possibles_ = 4;
     int numero_ = 0;  // the output written, 1 or 2  // undo steps the history can hold at this size
     bool echouee_ = false;
+    std::unique_ptr<EcriturePixels> ecriture_;  // what reads the output in the background lets go
     std::unique_ptr<Occupation> occupation_;
 };
 

@@ -704,6 +704,14 @@ Vue* vue_creer(Presentation* p) {
         suivre(pn.h, gtk_scrolled_window_get_hadjustment(pn.defilement));
         suivre(pn.v, gtk_scrolled_window_get_vadjustment(pn.defilement));
         g_object_set_data(G_OBJECT(pn.image), "atelier-vue", v);
+        // A level made on the worker has come: what shows this picture is
+        // drawn again from it (the pane, or the comparison showing it).
+        pn.pyramide.set_arrivee([v, i] {
+            Panneau& q = v->panneaux[i];
+            if (q.image != nullptr) gtk_widget_queue_draw(GTK_WIDGET(q.image));
+            if (v->comp.mode != Comparaison::Aucune && v->seule >= 0 && v->panneaux[v->seule].image != nullptr)
+                gtk_widget_queue_draw(GTK_WIDGET(v->panneaux[v->seule].image));
+        });
         g_signal_connect(pn.image, "expose-event", G_CALLBACK(peindre), &pn);
         g_signal_connect_after(pn.viewport, "size-allocate", G_CALLBACK(apres_allocation), &pn);
         g_signal_connect(hadj(pn), "value-changed", G_CALLBACK(defilement_change), &pn);
@@ -720,6 +728,10 @@ Vue* vue_creer(Presentation* p) {
         pn.legende = i == 0 ? "" : "Niveaux de gris";
         titrer(v, i);
     }
+    v->comp.pyramide.set_arrivee([v] {
+        if (v->seule >= 0 && v->panneaux[v->seule].image != nullptr)
+            gtk_widget_queue_draw(GTK_WIDGET(v->panneaux[v->seule].image));
+    });
     vue_zoom_ajuster(v);
     return v;
 }
