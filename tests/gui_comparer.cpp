@@ -548,6 +548,55 @@ TEST_F(Compare, FilterUndoAndOpenNeverShowTheLevelsOfThePictureBefore) {
     g_free(dir);
 }
 
+// F11 asks for full screen and back, and the item shows what the window
+// is: also when full screen ends through the window manager (its own key),
+// after which one F11 asks for it again. Where the display honours the
+// request (a window manager, or the toolkit's stand-in without one), the
+// window then covers the screen.
+TEST_F(Compare, FullScreenKeyAndItsItemFollowTheWindow) {
+    show("images/ovra.jpg");
+    ASSERT_FALSE(HasFatalFailure());
+    GtkCheckMenuItem* item = GTK_CHECK_MENU_ITEM(disposition_element(p_, "plein_ecran"));
+    ASSERT_NE(item, nullptr);
+    GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(p_->mainwindow));
+    auto plein = [&] { return (gdk_window_get_state(w) & GDK_WINDOW_STATE_FULLSCREEN) != 0; };
+    EXPECT_FALSE(gtk_check_menu_item_get_active(item));
+    ASSERT_TRUE(key(GDK_F11));
+    EXPECT_TRUE(gtk_check_menu_item_get_active(item)) << "F11 ticks the item";
+    const bool honore = wait_until(plein, 1500);
+    if (honore) {
+        ASSERT_TRUE(wait_until([&] {
+            GtkAllocation a;
+            gtk_widget_get_allocation(GTK_WIDGET(p_->mainwindow), &a);
+            return a.width == gdk_screen_get_width(gdk_screen_get_default()) &&
+                   a.height == gdk_screen_get_height(gdk_screen_get_default());
+        })) << "full screen, but the window does not cover the screen";
+    }
+    ASSERT_TRUE(key(GDK_F11));
+    EXPECT_FALSE(gtk_check_menu_item_get_active(item)) << "F11 again unticks it";
+    if (honore) {
+        EXPECT_TRUE(wait_until([&] { return !plein(); })) << "the window stays full screen";
+    }
+    // Full screen again, then ended by the window manager.
+    ASSERT_TRUE(key(GDK_F11));
+    ASSERT_TRUE(gtk_check_menu_item_get_active(item));
+    if (honore) {
+        ASSERT_TRUE(wait_until(plein));
+    }
+    GdkEvent* e = gdk_event_new(GDK_WINDOW_STATE);
+    e->window_state.window = GDK_WINDOW(g_object_ref(w));
+    e->window_state.send_event = TRUE;
+    e->window_state.changed_mask = GDK_WINDOW_STATE_FULLSCREEN;
+    e->window_state.new_window_state = static_cast<GdkWindowState>(gdk_window_get_state(w) & ~GDK_WINDOW_STATE_FULLSCREEN);
+    gtk_main_do_event(e);
+    gdk_event_free(e);
+    settle();
+    EXPECT_FALSE(gtk_check_menu_item_get_active(item)) << "the item still says full screen once the window left it";
+    ASSERT_TRUE(key(GDK_F11));
+    EXPECT_TRUE(gtk_check_menu_item_get_active(item)) << "one F11 asks for full screen again";
+    std::printf("full screen honoured by the display: %s\n", honore ? "yes" : "no");
+}
+
 // An output's title names the filter and its settings; "Aperçu" while a
 // preview shows; after an undo or a redo, what made the picture shown.
 TEST_F(Compare, PaneTitlesNameTheFilterItsSettingsAndThePreview) {

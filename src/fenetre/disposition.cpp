@@ -221,10 +221,25 @@ void disposition_installer(Presentation* p) {
     GtkWidget* plein = gtk_check_menu_item_new_with_mnemonic("_Plein écran");
     g_signal_connect(plein, "toggled", G_CALLBACK(+[](GtkCheckMenuItem* i, gpointer d) {
                          auto* pr = static_cast<Presentation*>(d);
+                         Etat* et = etat(pr);
+                         if (et == nullptr || et->synchro > 0) return;
                          if (gtk_check_menu_item_get_active(i))
                              gtk_window_fullscreen(pr->mainwindow);
                          else
                              gtk_window_unfullscreen(pr->mainwindow);
+                     }),
+                     p);
+    // The item says what the window is: full screen may also end through the
+    // window manager (its own key, another program's window), or be refused.
+    g_signal_connect(p->mainwindow, "window-state-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* ev, gpointer d) -> gboolean {
+                         auto* pr = static_cast<Presentation*>(d);
+                         Etat* et = etat(pr);
+                         if (et == nullptr || (ev->changed_mask & GDK_WINDOW_STATE_FULLSCREEN) == 0) return FALSE;
+                         ++et->synchro;
+                         activer(pr, "plein_ecran", (ev->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0);
+                         --et->synchro;
+                         return FALSE;
                      }),
                      p);
     touche(plein, g, GDK_F11);
