@@ -129,16 +129,18 @@ TEST_F(Files, OpenReplacesAllThreePicturesAndTitle) {
 
 // Opening records the picture in the desktop's recent files, also in a
 // fresh account whose data folder does not exist yet (the window tests'
-// own folder, removed here): the folder is made, the list written, and the
+// own folder, removed here): the folder is made at start-up (the file
+// dialogs record what they open and save too), the list written, and the
 // toolkit has nothing to warn about.
 TEST_F(Files, OpenRecordsTheRecentFileInAFreshAccountWithoutAWarning) {
-    start("images/ovra.jpg");
-    ASSERT_FALSE(HasFatalFailure());
     const std::string data = g_get_user_data_dir();
     ASSERT_NE(data.find("atelier-gui-data-"), std::string::npos) << "never the user's own folder: " << data;
     const std::string list = data + "/recently-used.xbel";
     g_unlink(list.c_str());
     ASSERT_EQ(g_rmdir(data.c_str()), 0) << data;
+    start("images/ovra.jpg");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(g_file_test(data.c_str(), G_FILE_TEST_IS_DIR)) << data << " not made at start-up";
     std::vector<std::string> warnings;
     const guint handler = g_log_set_handler(
         "Gtk", G_LOG_LEVEL_WARNING,

@@ -16,6 +16,8 @@ namespace {
 constexpr goffset VIGNETTE_OCTETS_MAX = goffset(64) << 20;
 constexpr double VIGNETTE_PIXELS_MAX = 100e6;
 
+bool liste_inscriptible();
+
 void ouvrir_recent(GtkRecentChooser* choix, gpointer d) {
     auto* p = static_cast<Presentation*>(d);
     gchar* uri = gtk_recent_chooser_get_current_uri(choix);
@@ -54,6 +56,8 @@ void mettre_a_jour(GtkFileChooser* fc, gpointer d) {
 }  // namespace
 
 void recents_installer(Presentation* p) {
+    // The file dialogs record the files they open and save too.
+    liste_inscriptible();
     GtkWidget* quitter = menus_element(p, "quitter");
     GtkWidget* fichier = quitter ? gtk_widget_get_parent(quitter) : nullptr;
     if (!GTK_IS_MENU_SHELL(fichier)) return;
