@@ -471,8 +471,10 @@ TEST_F(Compare, EdgeMapKeepsItsLinesWhenFitted) {
 // filter, an undo and Open, each pane shows its picture as it is now, at
 // once and once the levels have come, never the levels of what it was.
 TEST_F(Compare, FilterUndoAndOpenNeverShowTheLevelsOfThePictureBefore) {
-    gchar* dir = g_dir_make_tmp("atelier-gui-XXXXXX", nullptr);
-    const std::string a = std::string(dir) + "/a.png", b = std::string(dir) + "/b.png";
+    gchar* made = g_dir_make_tmp("atelier-gui-XXXXXX", nullptr);
+    const std::string dir = made;
+    g_free(made);
+    const std::string a = dir + "/a.png", b = dir + "/b.png";
     ASSERT_TRUE(gdk_pixbuf_save(smooth_picture(1500, 1000).get(), a.c_str(), "png", nullptr, nullptr));
     PixbufPtr autre = make_picture(1500, 1000, false, [](int x, int y) {
         return Rgb{static_cast<guchar>(255 - x / 6), static_cast<guchar>(200 - y / 5), static_cast<guchar>(90)};
@@ -544,8 +546,49 @@ TEST_F(Compare, FilterUndoAndOpenNeverShowTheLevelsOfThePictureBefore) {
     verifier(0, "after Open, its levels made", zero);
     g_unlink(a.c_str());
     g_unlink(b.c_str());
-    g_rmdir(dir);
-    g_free(dir);
+    g_rmdir(dir.c_str());
+}
+
+// A picture of the pane's own shape, fitted: it shows whole without scroll
+// bars, at start and when fitted again after 100 % (where both bars were
+// shown, each taking the room the picture needs from the other side).
+TEST_F(Compare, FittedAgainAfterAZoomShowsTheWholePictureWithoutScrollBars) {
+    show("images/ovra.jpg");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(key(GDK_F7));
+    GtkScrolledWindow* sw = vue_defilement(p_->vue, 0);
+    GtkAllocation a;
+    gtk_widget_get_allocation(GTK_WIDGET(sw), &a);
+    const int w = a.width * 5 / 2, h = a.height * 5 / 2;
+    gchar* made = g_dir_make_tmp("atelier-gui-XXXXXX", nullptr);
+    const std::string dir = made;
+    g_free(made);
+    const std::string path = dir + "/forme.png";
+    ASSERT_TRUE(gdk_pixbuf_save(smooth_picture(w, h).get(), path.c_str(), "png", nullptr, nullptr));
+    const bool ouverte = controle_ouvrir_fichier(c_, path.c_str(), nullptr);
+    g_unlink(path.c_str());
+    g_rmdir(dir.c_str());
+    ASSERT_TRUE(ouverte);
+    settle();
+    for (const char* quand : {"at start", "fitted again after 100 %"}) {
+        if (quand[0] == 'f') {
+            vue_zoom_fixer(p_->vue, 1.0);
+            settle();
+            ASSERT_TRUE(gtk_widget_get_visible(gtk_scrolled_window_get_vscrollbar(sw)));
+            vue_zoom_ajuster(p_->vue);
+            settle();
+        }
+        EXPECT_TRUE(vue_ajustee(p_->vue)) << quand;
+        EXPECT_LT(vue_zoom(p_->vue, 0), 0.5) << quand;
+        EXPECT_FALSE(gtk_widget_get_visible(gtk_scrolled_window_get_hscrollbar(sw))) << quand << ": a scroll bar";
+        EXPECT_FALSE(gtk_widget_get_visible(gtk_scrolled_window_get_vscrollbar(sw))) << quand << ": a scroll bar";
+        GdkRectangle z{};
+        ASSERT_TRUE(presentation_zone_visible(0, &z)) << quand;
+        EXPECT_EQ(z.x, 0) << quand;
+        EXPECT_EQ(z.y, 0) << quand;
+        EXPECT_EQ(z.width, w) << quand << ": the picture is cut";
+        EXPECT_EQ(z.height, h) << quand << ": the picture is cut";
+    }
 }
 
 // F11 asks for full screen and back, and the item shows what the window

@@ -256,8 +256,27 @@ gboolean peindre(GtkWidget* widget, GdkEventExpose* ev, gpointer data) {
 void demander_taille(Panneau& pn) {
     GdkPixbuf* img = image_de(pn);
     if (img == nullptr) return;
+    const Vue* v = vue_de(pn);
     if (pn.zoom == 1.0) {
         gtk_widget_set_size_request(GTK_WIDGET(pn.image), -1, -1);
+    } else if (v != nullptr && v->ajuster && pn.defilement != nullptr) {
+        // Fitted, the picture shows whole in the room the pane has without
+        // scroll bars. Asking for its very size, it would let the bars in
+        // whenever it fits only without them: once both are shown, each
+        // takes the room the picture needs from the other side, and both
+        // stay, cutting a "fitted" picture. It asks for that much less, and
+        // is painted in the middle of what it gets.
+        GtkRequisition rv{}, rh{};
+        gtk_widget_size_request(gtk_scrolled_window_get_vscrollbar(pn.defilement), &rv);
+        gtk_widget_size_request(gtk_scrolled_window_get_hscrollbar(pn.defilement), &rh);
+        gint espace = 0;
+        gtk_widget_style_get(GTK_WIDGET(pn.defilement), "scrollbar-spacing", &espace, nullptr);
+        gint xpad = 0, ypad = 0;
+        gtk_misc_get_padding(GTK_MISC(pn.image), &xpad, &ypad);
+        gtk_widget_set_size_request(
+            GTK_WIDGET(pn.image),
+            std::max(1, taille_zoomee(gdk_pixbuf_get_width(img), pn.zoom) + 2 * xpad - rv.width - espace),
+            std::max(1, taille_zoomee(gdk_pixbuf_get_height(img), pn.zoom) + 2 * ypad - rh.height - espace));
     } else {
         gint xpad = 0, ypad = 0;
         gtk_misc_get_padding(GTK_MISC(pn.image), &xpad, &ypad);
@@ -754,6 +773,8 @@ void vue_set_notification(Vue* v, std::function<void()> n) { v->notifier = std::
 void vue_zoom_ajuster(Vue* v) {
     v->ajuster = true;
     ajuster_panneaux(v);
+    // Fitted at the zoom the panes had already: their size requests change.
+    for (Panneau& pn : v->panneaux) demander_taille(pn);
     disposer(v);
 }
 
