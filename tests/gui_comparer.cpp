@@ -396,6 +396,32 @@ TEST_F(Compare, DifferenceOfAPictureAndItsCopyReadsZero) {
     EXPECT_EQ(screen_at(0, vx, vy), (Rgb{40, 0, 0}));
 }
 
+// At 1366 x 768 the main window is 866 pixels wide: the difference's
+// measures still read whole.
+TEST_F(Compare, DifferenceMeasuresReadWholeInANarrowWindow) {
+    show(test_photo_path("chelsea.png"), 866, 700);
+    ASSERT_FALSE(HasFatalFailure());
+    disposition_paire(p_, 1);
+    ASSERT_TRUE(key(GDK_d));
+    const std::string t = statut_texte_comparaison(p_->statut);
+    EXPECT_NE(t.find("écart max"), std::string::npos) << t;
+    GtkWidget* mesures = nullptr;
+    std::vector<GtkWidget*> pile{GTK_WIDGET(p_->mainwindow)};
+    while (!pile.empty() && mesures == nullptr) {
+        GtkWidget* w = pile.back();
+        pile.pop_back();
+        if (GTK_IS_LABEL(w) && t == gtk_label_get_text(GTK_LABEL(w))) mesures = w;
+        if (GTK_IS_CONTAINER(w)) {
+            GList* enfants = gtk_container_get_children(GTK_CONTAINER(w));
+            for (GList* l = enfants; l; l = l->next) pile.push_back(GTK_WIDGET(l->data));
+            g_list_free(enfants);
+        }
+    }
+    ASSERT_NE(mesures, nullptr) << "no label shows " << t;
+    EXPECT_TRUE(gtk_widget_get_mapped(mesures));
+    EXPECT_FALSE(pango_layout_is_ellipsized(gtk_label_get_layout(GTK_LABEL(mesures)))) << "cut: " << t;
+}
+
 // The histograms count what an independent count of each picture gives,
 // after start-up and after a filter.
 TEST_F(Compare, HistogramsMatchCountsMadeHere) {

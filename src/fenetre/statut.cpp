@@ -82,8 +82,8 @@ Statut* statut_creer(Presentation* p) {
     if (!GTK_IS_BOX(contenu)) return s;
     // Two lines: the pixel read-out alone above (the whole width for the
     // three pictures' values, cut rather than widening the window); the
-    // picture's size, the zoom, the comparison (while one is shown) and the
-    // message line below.
+    // picture's size, the zoom and the message line below; between them,
+    // while one is shown, the comparison.
     s->boite = gtk_vbox_new(FALSE, 0);
     g_object_add_weak_pointer(G_OBJECT(s->boite), reinterpret_cast<gpointer*>(&s->boite));
     GtkWidget* haut = gtk_hbox_new(FALSE, 0);
@@ -106,7 +106,11 @@ Statut* statut_creer(Presentation* p) {
     gtk_label_set_ellipsize(s->comparaison, PANGO_ELLIPSIZE_END);
     gtk_label_set_width_chars(s->comparaison, 16);
     g_object_add_weak_pointer(G_OBJECT(s->comparaison), reinterpret_cast<gpointer*>(&s->comparaison));
-    gtk_box_pack_start(GTK_BOX(bas), GTK_WIDGET(s->comparaison), TRUE, TRUE, 0);
+    // A line of its own, between the pixel and the size: the measures of a
+    // difference ("écart max 10, moyen 0,00") are read whole, never cut by
+    // the message line beside them.
+    gtk_box_pack_start(GTK_BOX(s->boite), GTK_WIDGET(s->comparaison), FALSE, FALSE, 0);
+    gtk_box_reorder_child(GTK_BOX(s->boite), GTK_WIDGET(s->comparaison), 1);
     GtkWidget* barre = gtk_statusbar_new();
     s->barre = GTK_STATUSBAR(barre);
     s->contexte = gtk_statusbar_get_context_id(s->barre, "atelier");
