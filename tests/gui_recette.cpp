@@ -255,7 +255,19 @@ TEST_F(Recipe, SavedRecipeReplaysAndAppliesToPictureZero) {
         << "the window's PNG (" << na << " bytes) and the one remade from its recipe (" << nb << " bytes) differ";
     g_free(a);
     g_free(b);
-    for (const std::string& f : {fichier, sortie, png, refaite, montree}) g_remove(f.c_str());
+    // Saved as JPEG (quality 100), in its comment.
+    const std::string jpeg = std::string(dossier) + "/image2.jpg";
+    ASSERT_TRUE(controle_enregistrer_sous_fichier(c_, 2, jpeg.c_str(), dossier));
+    mots = {ATELIER_CLI_PATH, "--show-recipe", jpeg};
+    argv.clear();
+    for (std::string& m : mots) argv.push_back(m.data());
+    argv.push_back(nullptr);
+    ASSERT_TRUE(g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, &texte, nullptr,
+                             &statut, nullptr));
+    EXPECT_TRUE(g_spawn_check_wait_status(statut, nullptr)) << jpeg;
+    EXPECT_EQ(std::string(texte ? texte : ""), recette_texte_image(recette_de(2))) << jpeg;
+    g_free(texte);
+    for (const std::string& f : {fichier, sortie, png, refaite, montree, jpeg}) g_remove(f.c_str());
     g_rmdir(dossier);
     g_free(dossier);
 }

@@ -91,6 +91,7 @@ struct FileMetadata {
     bool read = false;
     Exiv2::ExifData exif;
     std::string icc;
+    std::string comment;  // a JPEG's COM segment
     std::string tag(const char* key) const {
         auto i = exif.findKey(Exiv2::ExifKey(key));
         return i == exif.end() ? std::string("<none>") : i->toString();
@@ -108,6 +109,7 @@ inline FileMetadata file_metadata(const std::string& path) {
         Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path);
         image->readMetadata();
         m.exif = image->exifData();
+        m.comment = image->comment();
         if (image->iccProfileDefined())
             m.icc.assign(reinterpret_cast<const char*>(image->iccProfile()->pData_),
                          static_cast<std::size_t>(image->iccProfile()->size_));

@@ -61,6 +61,41 @@ TEST_P(PhotoFormats, CameraJpegThroughAFilterKeepsItsTagsAndProfileUpright) {
 
 INSTANTIATE_TEST_SUITE_P(Cli, PhotoFormats, ::testing::Values("jpg", "png", "tiff"));
 
+// The recipe goes in beside the camera's tags and profile, in the place the
+// format keeps for a text (a JPEG's comment, a TIFF's ImageDescription, a
+// PNG's text chunk), and stays with its own file: a picture made from that
+// file carries its own recipe, and no trace of the first one in its tags.
+TEST_P(PhotoFormats, RecipeGoesBesideTheTagsAndStaysWithItsFile) {
+    const std::string out = std::string("out.") + GetParam();
+    ASSERT_EQ(run("grey , pixelate --block 3 camera.jpg " + out).status, 0);
+    const std::string recette = "# atelier-cli --recipe FILE INPUT OUTPUT\ngrey\npixelate --block 3\n";
+    const CliResult montree = run("--show-recipe " + out);
+    EXPECT_EQ(montree.out, recette) << out << ": " << montree.err;
+    const FileMetadata m = file_metadata(at(out));
+    EXPECT_EQ(m.tag("Exif.Image.Make"), "Atelier Test Camera") << out;
+    EXPECT_EQ(m.icc, profile_) << out;
+    if (std::string(GetParam()) == "jpg") {
+        EXPECT_EQ(m.comment, recette);
+    }
+    if (std::string(GetParam()) == "tiff") {
+        EXPECT_EQ(m.tag("Exif.Image.ImageDescription"), recette);
+    }
+
+    for (const char* suivant : {"again.jpg", "again.png", "again.tiff"}) {
+        const CliResult r = run("blur " + out + " " + suivant);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(run(std::string("--show-recipe ") + suivant).out,
+                  "# atelier-cli --recipe FILE INPUT OUTPUT\nblur\n")
+            << out << " -> " << suivant;
+        const FileMetadata s = file_metadata(at(suivant));
+        EXPECT_EQ(s.tag("Exif.Image.Make"), "Atelier Test Camera") << out << " -> " << suivant;
+        EXPECT_EQ(s.tag("Exif.Image.ImageDescription").find("pixelate"), std::string::npos)
+            << out << " -> " << suivant << ": the first file's recipe came along in the tags";
+    }
+}
+
+
+
 // The pixels as a viewer shows them: the stored layout turned by the
 // orientation, exactly (brightness 0 changes nothing, PNG loses nothing).
 TEST_F(Photos, PixelsAreTurnedAsTheOrientationSays) {
@@ -110,6 +145,28 @@ TEST_F(Photos, BatchesAndPipesKeepTheMetadataToo) {
     ASSERT_TRUE(write("piped.jpg", p.out));
     EXPECT_EQ(file_metadata(at("piped.jpg")).tag("Exif.Image.Artist"), "Ada Lovelace");
     EXPECT_EQ(file_metadata(at("piped.jpg")).icc, profile_);
+}
+
+// A JPEG comment holds 64 KiB: a longer recipe is left out of a JPEG, and
+// said, the tags and profile written all the same; PNG and TIFF hold it.
+TEST_F(Photos, RecipeTooLongForAJpegCommentIsSaid) {
+    std::string longue;
+    for (int i = 0; i < 3500; ++i) longue += "brightness --value 0\n";  // 73 500 bytes
+    ASSERT_TRUE(write("longue.recette", longue));
+    const CliResult jpeg = run("--recipe longue.recette camera.jpg longue.jpg");
+    ASSERT_EQ(jpeg.status, 0) << jpeg.err;
+    EXPECT_NE(jpeg.err.find("recipe not written"), std::string::npos) << jpeg.err;
+    const FileMetadata m = file_metadata(at("longue.jpg"));
+    EXPECT_EQ(m.comment, "");
+    EXPECT_EQ(m.tag("Exif.Image.Make"), "Atelier Test Camera");
+    EXPECT_EQ(m.icc, profile_);
+    EXPECT_EQ(run("--show-recipe longue.jpg").status, 1);
+    for (const char* nom : {"longue.png", "longue.tiff"}) {
+        const CliResult r = run(std::string("--recipe longue.recette camera.jpg ") + nom);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "") << nom;
+        EXPECT_EQ(run(std::string("--show-recipe ") + nom).out.size(), longue.size() + 41) << nom;  // and its first line
+    }
 }
 
 // Alpha stays where the format holds it; otherwise, and for 16-bit input, a

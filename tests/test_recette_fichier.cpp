@@ -1,6 +1,7 @@
 // Recipe files: atelier-cli --recipe runs the file's steps as the chain
 // they spell, on one picture or a batch; comments, blank lines and quoted
 // words are read as a shell reads them; a bad line is named.
+#include <exiv2/exiv2.hpp>
 #include <gtest/gtest.h>
 
 #include "cli_util.h"
@@ -46,23 +47,85 @@ TEST_F(RecipeFile, RunsAsTheChainItSpells) {
                            "--recipe r.txt --output-dir"));
 }
 
-// A PNG written by atelier-cli carries its recipe: --show-recipe prints it
-// in the recipe-file format, and --recipe with it remakes the file byte for
-// byte. A picture without one is said to have none.
-TEST_F(RecipeFile, PngCarriesItsRecipe) {
-    const CliResult a = run_cli(dossier_, "smart-blur --directions N,S , unsharp --in-place , grey " + photo_ + " a.png");
-    ASSERT_EQ(a.status, 0) << a.err;
-    const CliResult montree = run_cli(dossier_, "--show-recipe a.png");
-    ASSERT_EQ(montree.status, 0) << montree.err;
-    EXPECT_NE(montree.out.find("\nunsharp --in-place\n"), std::string::npos) << montree.out;
-    EXPECT_NE(montree.out.find("\nsmart-blur --directions N,S\n"), std::string::npos) << montree.out;
+// Every format with a place for it carries the recipe that made the file
+// (a PNG's text chunk, a JPEG's comment, a TIFF's ImageDescription):
+// --show-recipe prints it in the recipe-file format, and --recipe with it
+// remakes the same file byte for byte, and the same PNG as the chain. None
+// with --strip.
+class RecipeInFiles : public RecipeFile, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(RecipeInFiles, RemakesTheFileFromItsOwnRecipe) {
+    const std::string ext = GetParam(), a = "a." + ext, b = "b." + ext;
+    const std::string chaine = "smart-blur --directions N,S , unsharp --in-place , grey";
+    const CliResult ecrit = run_cli(dossier_, chaine + " " + photo_ + " " + a);
+    ASSERT_EQ(ecrit.status, 0) << ecrit.err;
+    const CliResult montree = run_cli(dossier_, "--show-recipe " + a);
+    ASSERT_EQ(montree.status, 0) << a << ": " << montree.err;
+    EXPECT_EQ(montree.out,
+              "# atelier-cli --recipe FILE INPUT OUTPUT\nsmart-blur --directions N,S\nunsharp --in-place\ngrey\n")
+        << a;
     ecrire("a.recette", montree.out);
-    const CliResult b = run_cli(dossier_, "--recipe a.recette " + photo_ + " b.png");
-    ASSERT_EQ(b.status, 0) << b.err;
-    EXPECT_TRUE(same_bytes(file_bytes(dossier_ + "/a.png"), file_bytes(dossier_ + "/b.png"), "remade from its recipe"));
-    const CliResult aucune = run_cli(dossier_, "--show-recipe " + photo_);
-    EXPECT_EQ(aucune.status, 1);
-    EXPECT_NE(aucune.err.find("carries no recipe"), std::string::npos) << aucune.err;
+    const CliResult refait = run_cli(dossier_, "--recipe a.recette " + photo_ + " " + b);
+    ASSERT_EQ(refait.status, 0) << refait.err;
+    EXPECT_TRUE(same_bytes(file_bytes(dossier_ + "/" + a), file_bytes(dossier_ + "/" + b), a + " remade from its recipe"));
+    // The PNG replay of the recipe read back is the chain's PNG.
+    ASSERT_EQ(run_cli(dossier_, chaine + " " + photo_ + " chaine.png").status, 0);
+    ASSERT_EQ(run_cli(dossier_, "--recipe a.recette " + photo_ + " rejoue.png").status, 0);
+    EXPECT_TRUE(same_bytes(file_bytes(dossier_ + "/chaine.png"), file_bytes(dossier_ + "/rejoue.png"),
+                           "the PNG of the recipe " + a + " carries"));
+
+    ASSERT_EQ(run_cli(dossier_, chaine + " --strip " + photo_ + " s." + ext).status, 0);
+    const CliResult aucune = run_cli(dossier_, "--show-recipe s." + ext);
+    EXPECT_EQ(aucune.status, 1) << "--strip: " << aucune.out;
+    EXPECT_NE(aucune.err.find("'s." + ext + "' carries no recipe"), std::string::npos) << aucune.err;
+    EXPECT_EQ(aucune.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, RecipeInFiles, ::testing::Values("png", "jpg", "tiff"));
+
+// A file without a recipe, or that is no picture, is named with the reason;
+// another program's comment or description is not taken for a recipe.
+TEST_F(RecipeFile, ShowRecipeNamesWhatCarriesNone) {
+    ASSERT_EQ(run_cli(dossier_, "grey " + photo_ + " b.bmp").status, 0);
+    ecrire("texte.png", "not a picture\n");
+    ASSERT_EQ(g_mkdir((dossier_ + "/dossier.jpg").c_str(), 0755), 0);
+    // A JPEG and a TIFF as other programs write them.
+    for (const char* ext : {"jpg", "tiff"}) {
+        ASSERT_EQ(run_cli(dossier_, std::string("grey --strip ") + photo_ + " autre." + ext).status, 0);
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(dossier_ + "/autre." + ext);
+        image->readMetadata();
+        if (std::string(ext) == "jpg") {
+            image->setComment("Created with GIMP");
+        } else {
+            Exiv2::ExifData exif = image->exifData();
+            exif["Exif.Image.ImageDescription"] = "holiday, day 2";
+            image->setExifData(exif);
+        }
+        image->writeMetadata();
+    }
+    struct Cas {
+        std::string fichier, message;
+    } cas[] = {
+        {photo_, "'" + photo_ + "' carries no recipe"},
+        {"b.bmp", "'b.bmp' carries no recipe"},
+        {"autre.jpg", "'autre.jpg' carries no recipe"},
+        {"autre.tiff", "'autre.tiff' carries no recipe"},
+        {"texte.png", "cannot read 'texte.png': not a picture file"},
+        {"dossier.jpg", "cannot read 'dossier.jpg': it is a folder"},
+        {"absent.png", "cannot read 'absent.png': "},
+    };
+    for (const Cas& c : cas) {
+        const CliResult r = run_cli(dossier_, "--show-recipe " + c.fichier);
+        EXPECT_EQ(r.status, 1) << c.fichier;
+        EXPECT_EQ(r.out, "") << c.fichier;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.fichier << ": " << r.err;
+    }
+    // From standard input too.
+    ASSERT_EQ(run_cli(dossier_, "pixelate --block 9 " + photo_ + " p.jpg").status, 0);
+    const CliResult flux = run_cli(dossier_, "--show-recipe -", file_bytes(dossier_ + "/p.jpg"));
+    EXPECT_EQ(flux.status, 0) << flux.err;
+    EXPECT_EQ(flux.out, "# atelier-cli --recipe FILE INPUT OUTPUT\npixelate --block 9\n");
+    EXPECT_EQ(run_cli(dossier_, "--show-recipe").status, 2);
 }
 
 TEST_F(RecipeFile, NamesTheLineThatDoesNotRead) {

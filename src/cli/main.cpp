@@ -26,6 +26,7 @@
 #include "cli/flux.h"
 #include "cli/lot.h"
 #include "cli/options.h"
+#include "cli/provenance.h"
 #include "filtres/canny_images_etapes.h"
 #include "filtres/fils.h"
 #include "filtres/recette_texte.h"
@@ -61,18 +62,7 @@ int commande_informative(int argc, char** argv) {
     }
     if (premier == "--show-recipe") {
         if (argc != 3) return erreur(SORTIE_USAGE, "--show-recipe takes one picture file");
-        GError* e = nullptr;
-        PixbufPtr image(gdk_pixbuf_new_from_file(argv[2], &e));
-        if (!image) {
-            const std::string m = "cannot read " + entre_guillemets(argv[2]) + ": " + (e ? e->message : "unknown error");
-            g_clear_error(&e);
-            return erreur(SORTIE_FICHIER, m);
-        }
-        const gchar* recette =
-            gdk_pixbuf_get_option(image.get(), ("tEXt::" + std::string(RECETTE_CLE_PNG)).c_str());
-        if (recette == nullptr) return erreur(SORTIE_FICHIER, entre_guillemets(argv[2]) + " carries no recipe");
-        std::fputs(recette, stdout);
-        return 0;
+        return montrer_recette(argv[2]);
     }
     if (premier == "--kernels") {
         std::string texte, message;

@@ -74,10 +74,14 @@ const char* const RECETTES =
     "of the command line, quoted as a shell quotes them; a line may end with --in-place (the filter reads "
     "and writes one picture, as the window's picture 1 into picture 1 does); blank lines and lines starting "
     "with # are left out. The files and the options of the run follow the file's name, as after a chain: "
-    "atelier-cli --recipe shot.recipe photo.jpg out.png, or --output-dir DIR INPUT... for a batch. Every PNG "
-    "written carries the recipe that made it (none with --strip); --show-recipe PICTURE prints it in the "
-    "recipe file's format, which --recipe reads back, so the picture can be made again, byte for byte. The "
-    "window's Journal (Fenêtres, Journal) shows the same recipe for its pictures 1 and 2.";
+    "atelier-cli --recipe shot.recipe photo.jpg out.png, or --output-dir DIR INPUT... for a batch. Every "
+    "file written carries the recipe that made it, where its format has a place for a text that other "
+    "programs show (none with --strip): a PNG in its text chunk atelier-recipe, a JPEG in its comment (up "
+    "to 64 KiB; a longer recipe is left out, with a warning), a TIFF in its ImageDescription; a BMP holds "
+    "none. The pictures the window saves carry theirs the same way. --show-recipe PICTURE (- for standard "
+    "input) prints it in the recipe file's format, which --recipe reads back, so the picture can be made "
+    "again: byte for byte, in every format. A picture read keeps its EXIF data into the result, but never "
+    "the recipe of the file it came from: the result carries its own.";
 
 const char* const LOTS =
     "With --output-dir DIR, every INPUT is filtered and written as DIR/NAME.EXT, NAME the input's name "

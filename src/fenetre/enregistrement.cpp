@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "filtres/recette_texte.h"
 #include "image/pixbuf_io.h"
 
 namespace {
@@ -65,14 +64,12 @@ const char* enregistrement_format(const char* nom) {
 bool enregistrement_ecrire(GdkPixbuf* image, const char* nom, EchecEcriture* echec, const Metadonnees* meta,
                            const std::string& recette) {
     const bool png = std::strcmp(enregistrement_format(nom), "png") == 0;
-    // Level 1, as atelier-cli writes PNG by default, and the recipe as it
-    // does; JPEG at quality 100.
+    // Level 1, as atelier-cli writes PNG by default; JPEG at quality 100.
+    // The recipe goes in as atelier-cli writes it.
     char cle_png[] = "compression", valeur_png[] = "1", cle_jpeg[] = "quality", valeur_jpeg[] = "100";
-    std::string cle_recette = std::string("tEXt::") + RECETTE_CLE_PNG, texte = recette;
-    const bool avec_recette = png && !recette.empty();
-    char* cles[] = {png ? cle_png : cle_jpeg, avec_recette ? cle_recette.data() : nullptr, nullptr};
-    char* valeurs[] = {png ? valeur_png : valeur_jpeg, avec_recette ? texte.data() : nullptr, nullptr};
-    return photo_enregistrer(image, nom, png ? "png" : "jpeg", cles, valeurs, meta, echec);
+    char* cles[] = {png ? cle_png : cle_jpeg, nullptr};
+    char* valeurs[] = {png ? valeur_png : valeur_jpeg, nullptr};
+    return photo_enregistrer(image, nom, png ? "png" : "jpeg", cles, valeurs, meta, echec, nullptr, recette);
 }
 
 std::string enregistrement_nom_pour(const std::string& nom, const char* format) {

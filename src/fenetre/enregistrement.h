@@ -18,7 +18,7 @@ const char* enregistrement_format(const char* nom);
 
 // Writes 'image' to 'nom' in the format of its name, with the metadata
 // 'meta' when given (EXIF, ICC profile) and the recipe that made it, when
-// given, in a PNG's text chunk; a failure is described in *echec, and an
+// given (a PNG's text chunk, a JPEG's comment); a failure is described in *echec, and an
 // existing file is then left as it was.
 bool enregistrement_ecrire(GdkPixbuf* image, const char* nom, EchecEcriture* echec,
                            const Metadonnees* meta = nullptr, const std::string& recette = "");

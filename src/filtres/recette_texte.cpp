@@ -106,7 +106,7 @@ bool recette_lire_texte(const std::string& texte, std::vector<EtapeLue>* etapes,
 }
 
 std::string recette_texte_fichier(const std::vector<std::string>& lignes) {
-    std::string texte = "# atelier-cli --recipe FILE INPUT OUTPUT\n";
+    std::string texte = std::string(PROVENANCE_DEBUT) + " FILE INPUT OUTPUT\n";
     for (const std::string& l : lignes) texte += l + "\n";
     return texte;
 }

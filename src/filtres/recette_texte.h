@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "filtres/description.h"
+#include "image/metadonnees.h"
 
 // The words of every line, the lines joined by lone commas (the chain
 // separator): "blur --kernel gaussian_blur , edges --kernels 1". False with
@@ -28,9 +29,10 @@ struct EtapeLue {
 bool recette_lire_texte(const std::string& texte, std::vector<EtapeLue>* etapes, std::string* erreur);
 
 // The key of the PNG text chunk holding the recipe of the picture.
-inline constexpr const char* RECETTE_CLE_PNG = "atelier-recipe";
-// The recipe as written into a picture file: a comment line, then one line
-// per step; plain ASCII.
+inline constexpr const char* RECETTE_CLE_PNG = PROVENANCE_CLE_PNG;
+// The recipe as written into a picture file (image/metadonnees.h: a PNG's
+// text chunk, a JPEG's comment, a TIFF's ImageDescription): the comment
+// line PROVENANCE_DEBUT begins, then one line per step; plain ASCII.
 std::string recette_texte_fichier(const std::vector<std::string>& lignes);
 
 // One line of a recipe file for a step.

@@ -2,6 +2,7 @@
 
 #include <exiv2/exiv2.hpp>
 #include <glib.h>
+#include <png.h>
 
 #include <cstring>
 #include <mutex>
@@ -74,6 +75,55 @@ bool structure_tiff(const std::string& cle) {
     return false;
 }
 
+constexpr const char* DESCRIPTION = "Exif.Image.ImageDescription";
+
+bool est_provenance(const std::string& texte) { return texte.rfind(PROVENANCE_DEBUT, 0) == 0; }
+
+bool est_jpeg(const char* type) { return type != nullptr && std::strcmp(type, "jpeg") == 0; }
+bool est_png(const char* type) { return type != nullptr && std::strcmp(type, "png") == 0; }
+
+// The text of the PNG's tEXt, zTXt or iTXt chunk PROVENANCE_CLE_PNG among
+// those before the pixels (where encoders put them), read by libpng.
+struct LecturePng {
+    const guchar* octets;
+    gsize taille, lu = 0;
+};
+
+void lire_png(png_structp png, png_bytep vers, png_size_t n) {
+    auto* l = static_cast<LecturePng*>(png_get_io_ptr(png));
+    if (n > l->taille - l->lu) png_error(png, "truncated");
+    std::memcpy(vers, l->octets + l->lu, n);
+    l->lu += n;
+}
+
+void rien_png(png_structp, png_const_charp) {}
+
+// Plain data only between setjmp and longjmp: nothing here to destroy.
+bool texte_png(const guchar* octets, gsize taille, char** texte, gsize* longueur) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, rien_png, rien_png);
+    if (png == nullptr) return false;
+    png_infop info = png_create_info_struct(png);
+    LecturePng l{octets, taille};
+    volatile bool trouve = false;
+    if (info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
+        png_set_read_fn(png, &l, lire_png);
+        png_read_info(png, info);
+        png_textp textes = nullptr;
+        const int n = png_get_text(png, info, &textes, nullptr);
+        for (int i = 0; i < n && !trouve; ++i)
+            if (textes[i].key != nullptr && std::strcmp(textes[i].key, PROVENANCE_CLE_PNG) == 0) {
+                const gsize k = textes[i].text ? std::strlen(textes[i].text) : 0;
+                *texte = static_cast<char*>(g_malloc(k + 1));
+                std::memcpy(*texte, textes[i].text, k);
+                (*texte)[k] = '\0';
+                *longueur = k;
+                trouve = true;
+            }
+    }
+    png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+    return trouve;
+}
+
 }  // namespace
 
 bool Metadonnees::vide() const { return !a_exif() && icc_.empty(); }
@@ -97,6 +147,9 @@ Metadonnees metadonnees_lire(const guchar* octets, gsize taille) {
             if (!image->exifData().empty()) {
                 auto exif = std::make_shared<Metadonnees::Exif>();
                 exif->donnees = image->exifData();
+                // A TIFF written here keeps its provenance there.
+                auto d = exif->donnees.findKey(Exiv2::ExifKey(DESCRIPTION));
+                if (d != exif->donnees.end() && est_provenance(d->toString())) exif->donnees.erase(d);
                 auto o = exif->donnees.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
                 if (o != exif->donnees.end() && o->count() > 0) {
                     const long v = o->toLong();
@@ -106,7 +159,7 @@ Metadonnees metadonnees_lire(const guchar* octets, gsize taille) {
                 auto b = exif->donnees.findKey(Exiv2::ExifKey("Exif.Image.BitsPerSample"));
                 if (b != exif->donnees.end() && b->count() > 0 && image->mimeType() == "image/tiff")
                     m.bits_ = static_cast<int>(b->toLong());
-                m.exif_ = std::move(exif);
+                if (!exif->donnees.empty()) m.exif_ = std::move(exif);
             }
             if (image->iccProfileDefined()) {
                 const Exiv2::DataBuf* icc = image->iccProfile();
@@ -122,8 +175,42 @@ bool metadonnees_inscriptibles(const char* type) {
                                std::strcmp(type, "tiff") == 0);
 }
 
-bool metadonnees_inscrire(const Metadonnees& m, int largeur, int hauteur, std::string* encode, std::string* raison) {
-    if (m.vide()) return true;
+bool provenance_inscriptible(const char* type) { return metadonnees_inscriptibles(type); }
+
+bool provenance_lire(const guchar* octets, gsize taille, std::string* texte) {
+    static const guchar signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (octets == nullptr || taille == 0 || taille > static_cast<gsize>(G_MAXLONG)) return false;
+    if (taille >= 8 && std::memcmp(octets, signature, 8) == 0) {
+        char* t = nullptr;
+        gsize n = 0;
+        if (!texte_png(octets, taille, &t, &n)) return false;
+        texte->assign(t, n);
+        g_free(t);
+        return true;
+    }
+    preparer_exiv2();
+    std::string lu;
+    sans_exception(
+        [&] {
+            Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(octets, static_cast<long>(taille));
+            if (image.get() == nullptr) return;
+            image->readMetadata();
+            if (image->mimeType() == "image/jpeg") {
+                lu = image->comment();
+            } else if (image->mimeType() == "image/tiff") {
+                auto d = image->exifData().findKey(Exiv2::ExifKey(DESCRIPTION));
+                if (d != image->exifData().end()) lu = d->toString();
+            }
+        },
+        nullptr);
+    if (!est_provenance(lu)) return false;
+    *texte = std::move(lu);
+    return true;
+}
+
+bool metadonnees_inscrire(const Metadonnees& m, int largeur, int hauteur, std::string* encode, std::string* raison,
+                          const std::string& provenance) {
+    if (!m.a_exif() && provenance.empty()) return true;
     preparer_exiv2();
     std::string resultat;
     const bool ok = sans_exception(
@@ -151,6 +238,12 @@ bool metadonnees_inscrire(const Metadonnees& m, int largeur, int hauteur, std::s
                     remplacer(exif, "Exif.Image.ImageWidth", static_cast<uint32_t>(largeur));
                     remplacer(exif, "Exif.Image.ImageLength", static_cast<uint32_t>(hauteur));
                 }
+                image->setExifData(exif);
+            }
+            if (!provenance.empty() && image->mimeType() == "image/jpeg") image->setComment(provenance);
+            if (!provenance.empty() && image->mimeType() == "image/tiff") {
+                Exiv2::ExifData exif = image->exifData();
+                exif[DESCRIPTION] = provenance;
                 image->setExifData(exif);
             }
             image->writeMetadata();
@@ -199,11 +292,13 @@ namespace {
 
 // The encoder's options and, where the format holds one, the colour
 // profile, which the encoders write themselves ("icc-profile": GdkPixbuf's
-// for JPEG and TIFF, the program's own PNG writer, image/ecriture_png.h).
+// for JPEG and TIFF, the program's own PNG writer, image/ecriture_png.h),
+// and a PNG's provenance in its text chunk.
 struct OptionsAvecProfil {
     std::vector<std::string> textes;
+    std::string cle_provenance = std::string("tEXt::") + PROVENANCE_CLE_PNG, provenance;
     std::vector<char*> cles, valeurs;
-    OptionsAvecProfil(const char* type, char** c, char** v, const Metadonnees* m) {
+    OptionsAvecProfil(const char* type, char** c, char** v, const Metadonnees* m, const std::string& texte) {
         for (int i = 0; c && c[i]; ++i) {
             cles.push_back(c[i]);
             valeurs.push_back(v[i]);
@@ -216,6 +311,11 @@ struct OptionsAvecProfil {
             static char cle[] = "icc-profile";
             cles.push_back(cle);
             valeurs.push_back(textes.back().data());
+        }
+        if (est_png(type) && !texte.empty()) {
+            provenance = texte;
+            cles.push_back(cle_provenance.data());
+            valeurs.push_back(provenance.data());
         }
         cles.push_back(nullptr);
         valeurs.push_back(nullptr);
@@ -261,42 +361,69 @@ bool sans_profil(const Metadonnees* m, Metadonnees* reste) {
     return true;
 }
 
+// Whether the provenance goes in after the encoder, with libexiv2 (JPEG,
+// TIFF); a PNG's goes with the encoder's text chunks.
+bool provenance_apres(const char* type, const std::string& provenance) {
+    return !provenance.empty() && provenance_inscriptible(type) && !est_png(type);
+}
+
+bool exif_apres(const char* type, const Metadonnees* m) {
+    return m != nullptr && m->a_exif() && metadonnees_inscriptibles(type);
+}
+
 }  // namespace
 
 bool photo_encoder(GdkPixbuf* pixbuf, const char* type, char** cles, char** valeurs, const Metadonnees* m,
-                   std::string* donnees, std::string* raison, std::string* avertissement) {
-    OptionsAvecProfil o(type, cles, valeurs, m);
+                   std::string* donnees, std::string* raison, std::string* avertissement,
+                   const std::string& provenance) {
+    OptionsAvecProfil o(type, cles, valeurs, m, provenance);
     if (!encoder_en_memoire(pixbuf, type, o.cles.data(), o.valeurs.data(), donnees, raison)) {
         Metadonnees reste;
         if (!sans_profil(m, &reste)) return false;
         const std::string refus = *raison;
-        if (!photo_encoder(pixbuf, type, cles, valeurs, &reste, donnees, raison, avertissement)) return false;
+        if (!photo_encoder(pixbuf, type, cles, valeurs, &reste, donnees, raison, avertissement, provenance))
+            return false;
         if (avertissement) *avertissement = "colour profile not written: " + refus;
         return true;
     }
-    if (m == nullptr || !m->a_exif() || !metadonnees_inscriptibles(type)) return true;
+    const bool exif = exif_apres(type, m);
+    bool texte = provenance_apres(type, provenance);
+    // A JPEG segment holds 64 KiB: a longer text is left out, and said.
+    if (texte && est_jpeg(type) && provenance.size() > PROVENANCE_JPEG_MAX) {
+        texte = false;
+        if (avertissement)
+            *avertissement = "recipe not written: " + std::to_string(provenance.size()) +
+                             " bytes, more than a JPEG comment holds (" + std::to_string(PROVENANCE_JPEG_MAX) + ")";
+    }
+    if (!exif && !texte) return true;
     std::string pourquoi;
-    if (!metadonnees_inscrire(*m, gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf), donnees, &pourquoi) &&
+    const Metadonnees aucune;
+    if (!metadonnees_inscrire(exif ? *m : aucune, gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf), donnees,
+                              &pourquoi, texte ? provenance : std::string()) &&
         avertissement)
-        *avertissement = "EXIF data not written: " + pourquoi;
+        *avertissement = std::string(exif && texte ? "EXIF data and recipe" : exif ? "EXIF data" : "recipe") +
+                         " not written: " + pourquoi;
     return true;
 }
 
 bool photo_enregistrer(GdkPixbuf* pixbuf, const char* nom, const char* type, char** cles, char** valeurs,
-                       const Metadonnees* m, EchecEcriture* echec, std::string* avertissement) {
-    // Without EXIF to add, the encoder streams into the file.
-    OptionsAvecProfil o(type, cles, valeurs, m);
-    if (pixbuf == nullptr || m == nullptr || !m->a_exif() || !metadonnees_inscriptibles(type)) {
+                       const Metadonnees* m, EchecEcriture* echec, std::string* avertissement,
+                       const std::string& provenance) {
+    // Without EXIF or a text to add after the encoder, it streams into the
+    // file.
+    if (pixbuf == nullptr || (!exif_apres(type, m) && !provenance_apres(type, provenance))) {
+        OptionsAvecProfil o(type, cles, valeurs, m, provenance);
         if (image_enregistrer(pixbuf, nom, type, o.cles.data(), o.valeurs.data(), echec)) return true;
         Metadonnees reste;
         if (!sans_profil(m, &reste) || !metadonnees_inscriptibles(type)) return false;
         const std::string refus = echec ? echec->raison : std::string();
-        if (!photo_enregistrer(pixbuf, nom, type, cles, valeurs, &reste, echec, avertissement)) return false;
+        if (!photo_enregistrer(pixbuf, nom, type, cles, valeurs, &reste, echec, avertissement, provenance))
+            return false;
         if (avertissement) *avertissement = "colour profile not written: " + refus;
         return true;
     }
     std::string donnees, raison;
-    if (!photo_encoder(pixbuf, type, cles, valeurs, m, &donnees, &raison, avertissement)) {
+    if (!photo_encoder(pixbuf, type, cles, valeurs, m, &donnees, &raison, avertissement, provenance)) {
         if (echec) {
             const std::string n = nom ? nom : "";
             echec->raison = echec->raison_fr = raison;

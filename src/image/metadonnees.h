@@ -36,7 +36,7 @@ public:
     struct Exif;  // libexiv2's data, kept out of this header
 private:
     friend Metadonnees metadonnees_lire(const guchar*, gsize);
-    friend bool metadonnees_inscrire(const Metadonnees&, int, int, std::string*, std::string*);
+    friend bool metadonnees_inscrire(const Metadonnees&, int, int, std::string*, std::string*, const std::string&);
     std::shared_ptr<const Exif> exif_;
     std::string icc_;
     int orientation_lue_ = 1;
@@ -46,17 +46,38 @@ private:
 
 // Reads the metadata of an encoded picture held in memory. A file without
 // any, in a format libexiv2 does not know, or whose metadata is damaged,
-// gives empty metadata: the picture is read all the same.
+// gives empty metadata: the picture is read all the same. A description
+// that is the provenance of a picture written here (below) is left out: it
+// tells how that file was made, not the pictures made from it.
 Metadonnees metadonnees_lire(const guchar* octets, gsize taille);
+
+// The provenance of a picture written here: how it was made (the recipe of
+// its filters), as plain text, in the place each format keeps for a text
+// that other programs show: a PNG's tEXt chunk PROVENANCE_CLE_PNG, a JPEG's
+// comment (COM segment, which holds PROVENANCE_JPEG_MAX bytes at most), a
+// TIFF's ImageDescription. BMP has no such place.
+inline constexpr const char* PROVENANCE_CLE_PNG = "atelier-recipe";
+inline constexpr gsize PROVENANCE_JPEG_MAX = 65533;
+// How every provenance text begins: what tells it from a comment or a
+// description another program wrote.
+inline constexpr const char* PROVENANCE_DEBUT = "# atelier-cli --recipe";
+// Whether pictures of GdkPixbuf format 'type' hold one ("png", "jpeg", "tiff").
+bool provenance_inscriptible(const char* type);
+// The provenance an encoded picture in memory carries (PNG, JPEG, TIFF);
+// false when it carries none, or a comment or description that is not one.
+bool provenance_lire(const guchar* octets, gsize taille, std::string* texte);
 
 // Whether libexiv2 writes metadata into pictures of GdkPixbuf format
 // 'type' ("jpeg", "png", "tiff"; not "bmp").
 bool metadonnees_inscriptibles(const char* type);
 
 // Puts the metadata into the encoded picture *encode (JPEG, PNG or TIFF of
-// width x height pixels), in memory. False with the reason when libexiv2
-// refuses; *encode is then unchanged.
-bool metadonnees_inscrire(const Metadonnees& m, int largeur, int hauteur, std::string* encode, std::string* raison);
+// width x height pixels), in memory, and 'provenance' when it is not empty
+// (as a JPEG's comment or a TIFF's ImageDescription; a PNG's goes in with
+// the encoder's text chunks). False with the reason when libexiv2 refuses;
+// *encode is then unchanged.
+bool metadonnees_inscrire(const Metadonnees& m, int largeur, int hauteur, std::string* encode, std::string* raison,
+                          const std::string& provenance = std::string());
 
 // Turns 'image' upright by the orientation its decoder announced (JPEG,
 // TIFF) or, failing that, the EXIF one of 'm' (PNG, WebP), except for HEIF
@@ -74,12 +95,16 @@ struct EchecEcriture;
 
 // Saves 'pixbuf' as image_enregistrer does (image/pixbuf_io.h), with the
 // metadata 'm' written into the file when it has any and the format holds
-// it (JPEG, PNG, TIFF): the encoded picture is then put together in memory
-// before the safe write. When libexiv2 cannot add them the picture is
-// written without, and *avertissement says why.
+// it (JPEG, PNG, TIFF), and the provenance 'provenance' when it is not
+// empty and the format holds it: the encoded picture is then put together
+// in memory before the safe write (a PNG without EXIF streams all the
+// same). When libexiv2 cannot add them the picture is written without, and
+// *avertissement says why.
 bool photo_enregistrer(GdkPixbuf* pixbuf, const char* nom, const char* type, char** cles, char** valeurs,
-                       const Metadonnees* m, EchecEcriture* echec, std::string* avertissement = nullptr);
+                       const Metadonnees* m, EchecEcriture* echec, std::string* avertissement = nullptr,
+                       const std::string& provenance = std::string());
 
 // The same into memory, for a pipe: *donnees receives the file's bytes.
 bool photo_encoder(GdkPixbuf* pixbuf, const char* type, char** cles, char** valeurs, const Metadonnees* m,
-                   std::string* donnees, std::string* raison, std::string* avertissement = nullptr);
+                   std::string* donnees, std::string* raison, std::string* avertissement = nullptr,
+                   const std::string& provenance = std::string());

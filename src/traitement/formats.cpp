@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "filtres/recette_texte.h"
 #include "image/ecriture_png.h"
 #include "image/encodage.h"
 #include "image/pixbuf_io.h"
@@ -22,7 +21,6 @@ struct OptionsEncodeur {
     OptionsEncodeur(const Format& format, const Encodage& e) {
         if (est_jpeg(format)) ajouter("quality", std::to_string(e.qualite));
         if (est_png(format)) ajouter("compression", std::to_string(e.compression));
-        if (est_png(format) && !e.recette.empty()) ajouter(("tEXt::" + std::string(RECETTE_CLE_PNG)).c_str(), e.recette);
         for (std::size_t i = 0; i < cles.size(); ++i) {
             c.push_back(cles[i].data());
             v.push_back(valeurs[i].data());
@@ -61,7 +59,8 @@ bool est_png(const Format& format) { return std::string(format.type) == "png"; }
 bool encoder(GdkPixbuf* image, const Format& format, const Encodage& encodage, std::string* donnees,
              std::string* message, const Metadonnees* meta, std::string* avertissement) {
     OptionsEncodeur o(format, encodage);
-    return photo_encoder(image, format.type, o.c.data(), o.v.data(), meta, donnees, message, avertissement);
+    return photo_encoder(image, format.type, o.c.data(), o.v.data(), meta, donnees, message, avertissement,
+                         encodage.recette);
 }
 
 bool ecrire_fichier(GdkPixbuf* image, const std::string& chemin, const Format& format, const Encodage& encodage,
@@ -69,7 +68,8 @@ bool ecrire_fichier(GdkPixbuf* image, const std::string& chemin, const Format& f
                     std::string* message_fr) {
     OptionsEncodeur o(format, encodage);
     EchecEcriture echec;
-    if (photo_enregistrer(image, chemin.c_str(), format.type, o.c.data(), o.v.data(), meta, &echec, avertissement))
+    if (photo_enregistrer(image, chemin.c_str(), format.type, o.c.data(), o.v.data(), meta, &echec, avertissement,
+                          encodage.recette))
         return true;
     *message = echec.message;
     if (message_fr) *message_fr = echec.message_fr;

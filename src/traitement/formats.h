@@ -35,7 +35,8 @@ struct Encodage {
     // quarter of the size of 100, which the window keeps for its saves.
     int qualite = QUALITE_JPEG_DEFAUT;
     int compression = 1; // PNG level 0..9 (image/ecriture_png.h); 1, runs only, is the fastest
-    // The recipe that made the picture, kept in a PNG's text chunk; empty: none.
+    // The recipe that made the picture, kept in the file where its format
+    // has a place for it (image/metadonnees.h: PNG, JPEG, TIFF); empty: none.
     std::string recette;
 };
 

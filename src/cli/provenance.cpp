@@ -1,0 +1,97 @@
+#include "cli/provenance.h"
+
+#include <fcntl.h>
+#include <glib.h>
+#include <glib/gstdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+
+#include "cli/commun.h"
+#include "cli/flux.h"
+#include "filtres/recette_texte.h"
+#include "image/chargement.h"
+#include "image/metadonnees.h"
+
+namespace {
+
+struct Carte {
+    void operator()(GMappedFile* f) const { g_mapped_file_unref(f); }
+};
+
+// Standard input to its end, at most as many bytes as any picture read here
+// may hold; false with the reason.
+bool lire_flux(std::string* octets, std::string* raison) {
+    const guint64 max = chargement_octets_max(CHARGEMENT_MAX_PIXELS_DEFAUT);
+    char tampon[1 << 16];
+    for (;;) {
+        const ssize_t n = read(STDIN_FILENO, tampon, sizeof tampon);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            *raison = g_strerror(errno);
+            return false;
+        }
+        if (n == 0) return true;
+        if (octets->size() + static_cast<std::size_t>(n) > max) {
+            *raison = "more than " + std::to_string(max) + " bytes came in, more than any picture holds";
+            return false;
+        }
+        octets->append(tampon, static_cast<std::size_t>(n));
+    }
+}
+
+int sans_recette(const std::string& nom) {
+    return erreur(SORTIE_FICHIER, entre_guillemets(nom) +
+                                      " carries no recipe (atelier-cli and the window write one into the PNG, JPEG "
+                                      "and TIFF files they make, unless --strip)");
+}
+
+}  // namespace
+
+int montrer_recette(const std::string& nom) {
+    std::string texte;
+    if (est_flux(nom)) {
+        std::string octets, raison;
+        if (!lire_flux(&octets, &raison)) return erreur(SORTIE_FICHIER, "cannot read standard input: " + raison);
+        if (!provenance_lire(reinterpret_cast<const guchar*>(octets.data()), octets.size(), &texte))
+            return sans_recette("standard input");
+    } else {
+        // What is not a regular picture file is refused as every read
+        // refuses it, before its bytes are looked at.
+        int largeur = 0, hauteur = 0;
+        Chargement refus;
+        if (!image_lire_taille(nom.c_str(), &largeur, &hauteur, &refus)) {
+            if (refus.refus != RefusChargement::Aucun)
+                return erreur(SORTIE_FICHIER, "cannot read " + entre_guillemets(nom) + ": " + refus.explication());
+            return erreur(SORTIE_FICHIER, "cannot read " + entre_guillemets(nom) + ": not a picture file");
+        }
+        // Mapped, not read: a recipe is a few bytes of a file of any size.
+        const int fd = g_open(nom.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
+        struct stat etat{};
+        if (fd < 0 || fstat(fd, &etat) != 0 || !S_ISREG(etat.st_mode)) {
+            const std::string raison = fd < 0 ? g_strerror(errno) : "not a regular file";
+            if (fd >= 0) close(fd);
+            return erreur(SORTIE_FICHIER, "cannot read " + entre_guillemets(nom) + ": " + raison);
+        }
+        GError* e = nullptr;
+        std::unique_ptr<GMappedFile, Carte> carte(g_mapped_file_new_from_fd(fd, FALSE, &e));
+        close(fd);
+        if (!carte) {
+            const std::string raison = e ? e->message : "cannot map it";
+            g_clear_error(&e);
+            return erreur(SORTIE_FICHIER, "cannot read " + entre_guillemets(nom) + ": " + raison);
+        }
+        const auto* octets = reinterpret_cast<const guchar*>(g_mapped_file_get_contents(carte.get()));
+        if (!provenance_lire(octets, g_mapped_file_get_length(carte.get()), &texte)) return sans_recette(nom);
+    }
+    // The text as --recipe will read it: a damaged one is said here.
+    std::vector<std::string> mots;
+    std::string message;
+    if (!recette_mots_texte(texte, &mots, &message))
+        return erreur(SORTIE_FICHIER, entre_guillemets(nom) + " carries a recipe that does not read: " + message);
+    std::fputs(texte.c_str(), stdout);
+    return 0;
+}
