@@ -7,9 +7,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <random>
 
 #include "fenetre/commande.h"
+#include "fenetre/historique.h"
 #include "fenetre/journal.h"
 #include "fenetre/lecture.h"
 #include "fenetre/recette.h"
@@ -37,6 +39,25 @@ PixbufPtr rejouer(const std::vector<std::string>& mots, const std::string& sorti
     *raison = erreur ? erreur : "";
     g_free(erreur);
     if (!g_spawn_check_wait_status(statut, nullptr)) return nullptr;
+    return PixbufPtr(gdk_pixbuf_new_from_file(sortie.c_str(), nullptr));
+}
+
+// The picture a shell command line writes as 'sortie', decoded; null with
+// what it printed when it fails.
+PixbufPtr rejouer_dans(const std::string& ligne, const std::string& sortie, std::string* raison) {
+    std::vector<std::string> arguments{"/bin/sh", "-c", ligne};
+    std::vector<char*> argv;
+    for (std::string& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    gchar* dossier = g_path_get_dirname(sortie.c_str());
+    gchar* erreur = nullptr;
+    gint statut = 0;
+    const bool lance = g_spawn_sync(dossier, argv.data(), nullptr, G_SPAWN_STDOUT_TO_DEV_NULL, nullptr, nullptr,
+                                    nullptr, &erreur, &statut, nullptr);
+    g_free(dossier);
+    *raison = erreur ? erreur : "";
+    g_free(erreur);
+    if (!lance || !g_spawn_check_wait_status(statut, nullptr)) return nullptr;
     return PixbufPtr(gdk_pixbuf_new_from_file(sortie.c_str(), nullptr));
 }
 
@@ -126,6 +147,159 @@ TEST_F(Recipe, RandomWindowStepsReplayByteForByte) {
     }
     g_rmdir(dossier);
     g_free(dossier);
+}
+
+// The history keeps fewer steps of a very large picture (its bound on the
+// bytes kept, lowered here so that it keeps one copy of this small picture,
+// as of a 90 MP photograph), or none when no copy can be made; the recipes
+// keep exactly the same steps. However far undo and redo go, through routes
+// between both outputs, the command each picture's journal copies remakes
+// that picture.
+class RecipeAndHistory : public Recipe {
+protected:
+    void SetUp() override {
+        Recipe::SetUp();
+        start(test_photo_path("chelsea.png"));
+        ASSERT_FALSE(HasFatalFailure());
+        gtk_menu_item_activate(GTK_MENU_ITEM(menus_element(p_, "journal")));
+        pump_events();
+        gchar* d = g_dir_make_tmp("atelier-recette-XXXXXX", nullptr);
+        ASSERT_NE(d, nullptr);
+        dossier_ = d;
+        g_free(d);
+        gchar* programmes = g_path_get_dirname(ATELIER_CLI_PATH);  // where atelier-cli is, for the shell
+        programmes_ = programmes;
+        g_free(programmes);
+        octets_ = std::size_t(gdk_pixbuf_get_rowstride(p_->pixbuf1.get())) * gdk_pixbuf_get_height(p_->pixbuf1.get());
+        historique_limiter(p_->historique, octets_ + octets_ / 2);
+    }
+    void TearDown() override {
+        for (const char* f : {"image1.png", "image2.png"}) g_remove((dossier_ + "/" + f).c_str());
+        g_rmdir(dossier_.c_str());
+        Recipe::TearDown();
+    }
+    // The command the journal's "Copier la commande" gives for picture n,
+    // run by a shell in the test's folder, remakes picture n; the recipes
+    // keep something for exactly the steps the history keeps.
+    void verifier(const std::string& quoi) {
+        pump_events();
+        for (int n = 1; n <= 2; ++n) {
+            GtkWidget* copier = static_cast<GtkWidget*>(
+                g_object_get_data(G_OBJECT(journal_fenetre()), n == 1 ? "copier1" : "copier2"));
+            ASSERT_NE(copier, nullptr);
+            gtk_button_clicked(GTK_BUTTON(copier));
+            gchar* copie = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+            ASSERT_NE(copie, nullptr) << quoi;
+            const std::string commande = copie;
+            g_free(copie);
+            GdkPixbuf* image = n == 1 ? p_->pixbuf1.get() : p_->pixbuf2.get();
+            auto deja = refaites_.find(commande);
+            if (deja == refaites_.end()) {
+                const std::string sortie = dossier_ + (n == 1 ? "/image1.png" : "/image2.png");
+                g_remove(sortie.c_str());
+                std::string raison;
+                PixbufPtr refaite = rejouer_dans("PATH=" + programmes_ + ":$PATH; " + commande, sortie, &raison);
+                ASSERT_TRUE(refaite) << quoi << ", picture " << n << ": " << commande << "\n  " << raison;
+                deja = refaites_.emplace(commande, std::move(refaite)).first;
+            }
+            EXPECT_TRUE(same_pixels(image, deja->second.get(), quoi + ", picture " + std::to_string(n) + ": " + commande));
+        }
+        const int pas_historique = historique_pas(p_->historique, 1) + historique_pas(p_->historique, 2);
+        EXPECT_EQ(recette_pas_gardes(true).size(), std::size_t(pas_historique)) << quoi << ": undo depth";
+        for (bool annuler : {true, false})
+            for (NumeroPas pas : recette_pas_gardes(annuler))
+                EXPECT_TRUE(historique_garde(p_->historique, pas, annuler)) << quoi << ": step " << pas;
+        EXPECT_EQ(historique_peut_retablir(p_->historique), !recette_pas_gardes(false).empty()) << quoi;
+    }
+    // Applies filter 'nom' from picture e into picture s through the buttons.
+    void appliquer(const char* nom, int e, int s) {
+        GtkRadioButton* entrees[3] = {p_->radiobutton_entree0, p_->radiobutton_entree1, p_->radiobutton_entree2};
+        set_active(entrees[e], true);
+        set_active(s == 1 ? p_->radiobutton_sortie1 : p_->radiobutton_sortie2, true);
+        testing::internal::CaptureStdout();
+        click(registre_trouver(nom)->bouton);
+        testing::internal::GetCapturedStdout();
+    }
+    // Undo or redo as the menu offers it: when it is greyed out, the
+    // shortcut does nothing.
+    bool defaire(bool annuler) {
+        GtkWidget* item = menus_element(p_, annuler ? "annuler" : "retablir");
+        EXPECT_NE(item, nullptr);
+        const bool offert = item != nullptr && gtk_widget_is_sensitive(item);
+        if (offert)
+            gtk_menu_item_activate(GTK_MENU_ITEM(item));
+        else
+            EXPECT_FALSE(annuler ? commande_annuler() : commande_retablir());
+        return offert;
+    }
+
+    std::string dossier_, programmes_;
+    std::size_t octets_ = 0;
+    std::map<std::string, PixbufPtr> refaites_;
+};
+
+TEST_F(RecipeAndHistory, UndoGoesAsFarAsTheHistoryKeepsAndTheRecipesFollow) {
+    appliquer("blur", 0, 1);
+    verifier("blur 0>1");
+    appliquer("pixelate", 1, 1);  // the history now keeps this step alone
+    verifier("pixelate 1>1");
+    EXPECT_TRUE(defaire(true));
+    verifier("undo pixelate");
+    EXPECT_FALSE(defaire(true)) << "blur's copy was dropped for pixelate's";
+    verifier("undo past the kept depth");
+    EXPECT_TRUE(defaire(false));
+    verifier("redo pixelate");
+    appliquer("median", 1, 2);
+    verifier("median 1>2");
+    EXPECT_EQ(recette_de(2).etapes.back().filtre, "median");
+    appliquer("unsharp", 1, 1);
+    verifier("unsharp 1>1");
+    EXPECT_EQ(historique_pas(p_->historique, 1), 1);
+    // No copy can be kept for the next filter on picture 1 (as when neither
+    // the disk nor the memory has room): it cannot be undone, nor can
+    // unsharp before it, which undo would take back with it.
+    historique_limiter(p_->historique, octets_ - 1);
+    appliquer("pastel", 1, 1);
+    historique_limiter(p_->historique, octets_ + octets_ / 2);
+    verifier("pastel 1>1, not kept");
+    EXPECT_EQ(recette_de(1).etapes.back().filtre, "pastel");
+    EXPECT_EQ(historique_pas(p_->historique, 1), 0);
+    EXPECT_FALSE(defaire(true));
+    verifier("nothing to undo after pastel");
+    appliquer("median", 0, 2);
+    EXPECT_TRUE(defaire(true));
+    verifier("undo median 0>2");
+    EXPECT_TRUE(defaire(false));
+    verifier("redo median 0>2");
+
+    // Then at random: filters and routes, undos and redos past the kept
+    // depth, a filter now and then with no room for its copy.
+    std::vector<const FiltreRegistre*> filtres;
+    for (const char* nom : filtres_de_la_fenetre())
+        if (std::string(nom) != "canny") filtres.push_back(registre_trouver(nom));
+    std::mt19937 hasard(20);
+    std::string suite;
+    for (int pas = 0; pas < 24; ++pas) {
+        const int geste = std::uniform_int_distribution<int>(0, 5)(hasard);
+        if (geste <= 2) {
+            const bool annuler = geste != 2;
+            defaire(annuler);
+            suite += annuler ? " undo;" : " redo;";
+        } else {
+            const FiltreRegistre& f = *filtres[std::uniform_int_distribution<std::size_t>(0, filtres.size() - 1)(hasard)];
+            const int e = std::uniform_int_distribution<int>(0, 2)(hasard);
+            const int s = std::uniform_int_distribution<int>(1, 2)(hasard);
+            const bool sans_place = geste == 5 && std::uniform_int_distribution<int>(0, 2)(hasard) == 0;
+            if (sans_place) historique_limiter(p_->historique, octets_ - 1);
+            regler(f, hasard);
+            appliquer(f.nom, e, s);
+            historique_limiter(p_->historique, octets_ + octets_ / 2);
+            suite += " " + std::string(f.nom) + " " + std::to_string(e) + ">" + std::to_string(s) +
+                     (sans_place ? " (no copy)" : "") + ";";
+        }
+        verifier("steps" + suite);
+        if (HasFailure()) break;
+    }
 }
 
 // Undo takes the last step off the picture it changed, redo puts it back; a

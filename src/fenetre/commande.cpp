@@ -25,18 +25,22 @@ bool rejouer(int (*pas)(Historique*, GdkPixbuf* const[2]), bool annuler) {
     const std::string nom =
         annuler ? historique_nom_annuler(p->historique) : historique_nom_retablir(p->historique);
     GdkPixbuf* const sorties[2] = {p->pixbuf1.get(), p->pixbuf2.get()};
+    const NumeroPas numero =
+        annuler ? historique_prochain_annuler(p->historique) : historique_prochain_retablir(p->historique);
     int n = 0;
     {
         const EcriturePixels e1(sorties[0]), e2(sorties[1]);
         n = pas(p->historique, sorties);
     }
+    if (n != 0) (annuler ? recette_annulee : recette_retablie)(n, numero);
+    // The recipes keep what the history keeps (a step it could not move is gone).
+    recette_suivre(p->historique);
     if (n == 0) {
         statut_message(p->statut, annuler ? "Rien à annuler" : "Rien à rétablir");
         fenetre_menus_changes(p);
         return false;
     }
     gtk_widget_queue_draw(GTK_WIDGET(n == 1 ? p->image1 : p->image2));
-    (annuler ? recette_annulee : recette_retablie)(n);
     // The pane names what made the picture it shows now: the last step of
     // its recipe.
     const Recette& r = recette_de(n);
@@ -70,7 +74,7 @@ Commande::Commande(const char* nom, GdkPixbuf* sortie) : nom_(nom), reglages_(st
         const int n = numero_sortie(p, sortie);
         numero_ = n;
         garde_ = n == 0 || historique_avant_filtre(p->historique, n, sortie, nom_);
-        pas_possibles_ = n == 0 ? HISTORIQUE_PAS : historique_pas_possibles(sortie);
+        pas_possibles_ = n == 0 ? HISTORIQUE_PAS : historique_pas_possibles(p->historique, sortie);
     }
     occupation_ = std::make_unique<Occupation>(p, nom_ + " en cours…");
 }
@@ -78,7 +82,10 @@ Commande::Commande(const char* nom, GdkPixbuf* sortie) : nom_(nom), reglages_(st
 Commande::~Commande() {
     Presentation* p = G_presentation;
     if (p == nullptr || !occupation_) return;
-    if (p->historique != nullptr) historique_apres_filtre(p->historique, !echouee_);
+    if (p->historique != nullptr) {
+        historique_apres_filtre(p->historique, !echouee_);
+        recette_suivre(p->historique);
+    }
     const double ms = occupation_->ms();
     occupation_.reset();
     if (!echouee_) vue_contenu_change(p->vue, numero_, reglages_.empty() ? nom_ : nom_ + " — " + reglages_);

@@ -355,7 +355,7 @@ bool controle_appliquer(const char* nom, const Appel& appel) {
         const Presentation* p = G_presentation;
         auto numero = [p](GdkPixbuf* b) { return b == p->pixbuf0.get() ? 0 : b == p->pixbuf1.get() ? 1 : 2; };
         if (reussi)
-            recette_appliquee(numero(src), numero(dst));
+            recette_appliquee(numero(src), numero(dst), p->historique ? historique_pas_en_cours(p->historique) : 0);
         else
             recette_abandonnee();
     }

@@ -120,6 +120,7 @@ struct Pas {
     std::unique_ptr<Copie> image;
     std::size_t octets;
     std::string nom;  // the filter that made the step
+    NumeroPas numero;
 };
 
 std::size_t octets_de(GdkPixbuf* p) {
@@ -133,6 +134,8 @@ struct Historique {
     std::deque<Pas> annuler;  // oldest first
     std::deque<Pas> retablir;  // last undone last
     std::size_t octets = 0;
+    std::size_t limite = HISTORIQUE_OCTETS;  // bytes kept at most
+    NumeroPas dernier = 0;  // the number the last step kept was given
     bool non_enregistree[2] = {false, false};
     // The filter under way: its output, whether a step was kept for it, and
     // what it would drop once it succeeds.
@@ -163,12 +166,12 @@ void faire_place(Historique* h, int n, std::size_t ajout) {
                 break;
             }
     }
-    while (h->octets + ajout > HISTORIQUE_OCTETS && !h->annuler.empty()) {
+    while (h->octets + ajout > h->limite && !h->annuler.empty()) {
         h->octets -= h->annuler.front().octets;
         h->annuler.pop_front();
     }
     for (std::deque<Pas>* d : {&h->retablir, &h->en_cours.retablir})
-        while (h->octets + ajout > HISTORIQUE_OCTETS && !d->empty()) {
+        while (h->octets + ajout > h->limite && !d->empty()) {
             h->octets -= d->front().octets;
             d->pop_front();
         }
@@ -177,6 +180,18 @@ void faire_place(Historique* h, int n, std::size_t ajout) {
 void vider(std::deque<Pas>& d, std::size_t& octets) {
     for (const Pas& p : d) octets -= p.octets;
     d.clear();
+}
+
+// Drops the steps of output n from 'd'.
+void oublier(std::deque<Pas>& d, int n, std::size_t& octets) {
+    for (auto it = d.begin(); it != d.end();) {
+        if (it->n != n) {
+            ++it;
+            continue;
+        }
+        octets -= it->octets;
+        it = d.erase(it);
+    }
 }
 
 // Moves the last step of 'depuis' back into its output, keeping the output's
@@ -200,8 +215,11 @@ int rejouer(Historique* h, std::deque<Pas>& depuis, std::deque<Pas>& vers, GdkPi
     h->octets -= pas.octets;
     if (courant) {
         const std::size_t o = octets_de(sortie);
-        vers.push_back({n, std::move(courant), o, pas.nom});
+        vers.push_back({n, std::move(courant), o, pas.nom, pas.numero});
         h->octets += o;
+    } else {
+        // The way back lacks this step: the others of n would skip it.
+        oublier(vers, n, h->octets);
     }
     h->non_enregistree[n - 1] = true;
     return n;
@@ -223,6 +241,8 @@ Historique* historique_creer_dans(const std::vector<std::string>& dossiers) {
     h->dossiers = dossiers;
     return h;
 }
+
+void historique_limiter(Historique* h, std::size_t octets) { h->limite = octets; }
 void historique_detruire(Historique* h) { delete h; }
 
 bool historique_avant_filtre(Historique* h, int n, GdkPixbuf* sortie, const std::string& nom) {
@@ -235,11 +255,11 @@ bool historique_avant_filtre(Historique* h, int n, GdkPixbuf* sortie, const std:
     h->non_enregistree[n - 1] = true;
     if (sortie == nullptr) return false;
     const std::size_t o = octets_de(sortie);
-    if (o > HISTORIQUE_OCTETS) return false;
+    if (o > h->limite) return false;
     faire_place(h, n, o);
     std::unique_ptr<Copie> copie = Copie::de(sortie, h->dossiers);
     if (!copie) return false;
-    h->annuler.push_back({n, std::move(copie), o, nom});
+    h->annuler.push_back({n, std::move(copie), o, nom, ++h->dernier});
     h->octets += o;
     h->en_cours.garde = true;
     return true;
@@ -250,6 +270,9 @@ void historique_apres_filtre(Historique* h, bool reussi) {
     if (e.n == 0) return;
     if (reussi) {
         vider(e.retablir, h->octets);
+        // A filter that cannot be undone: undo would take back the ones
+        // before it on its output, and this one with them, under their names.
+        if (!e.garde) oublier(h->annuler, e.n, h->octets);
     } else {
         if (e.garde && !h->annuler.empty()) {
             h->octets -= h->annuler.back().octets;
@@ -275,9 +298,29 @@ bool historique_peut_annuler(const Historique* h) { return !h->annuler.empty(); 
 bool historique_peut_retablir(const Historique* h) { return !h->retablir.empty(); }
 std::string historique_nom_annuler(const Historique* h) { return h->annuler.empty() ? "" : h->annuler.back().nom; }
 std::string historique_nom_retablir(const Historique* h) { return h->retablir.empty() ? "" : h->retablir.back().nom; }
-int historique_pas_possibles(GdkPixbuf* sortie) {
+int historique_pas_possibles(GdkPixbuf* sortie) { return historique_pas_possibles(nullptr, sortie); }
+int historique_pas_possibles(const Historique* h, GdkPixbuf* sortie) {
     if (sortie == nullptr) return HISTORIQUE_PAS;
-    return static_cast<int>(std::min<std::size_t>(HISTORIQUE_PAS, HISTORIQUE_OCTETS / octets_de(sortie)));
+    const std::size_t limite = h ? h->limite : HISTORIQUE_OCTETS;
+    return static_cast<int>(std::min<std::size_t>(HISTORIQUE_PAS, limite / octets_de(sortie)));
+}
+
+NumeroPas historique_pas_en_cours(const Historique* h) {
+    return h->en_cours.n != 0 && h->en_cours.garde && !h->annuler.empty() ? h->annuler.back().numero : 0;
+}
+NumeroPas historique_prochain_annuler(const Historique* h) { return h->annuler.empty() ? 0 : h->annuler.back().numero; }
+NumeroPas historique_prochain_retablir(const Historique* h) {
+    return h->retablir.empty() ? 0 : h->retablir.back().numero;
+}
+bool historique_garde(const Historique* h, NumeroPas pas, bool annuler) {
+    if (pas == 0) return false;
+    for (const Pas& p : annuler ? h->annuler : h->retablir)
+        if (p.numero == pas) return true;
+    // A filter under way may still give back what could be redone before it.
+    if (!annuler)
+        for (const Pas& p : h->en_cours.retablir)
+            if (p.numero == pas) return true;
+    return false;
 }
 int historique_pas(const Historique* h, int n) { return compter(h->annuler, n); }
 std::size_t historique_octets(const Historique* h) { return h->octets; }

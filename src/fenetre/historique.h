@@ -1,6 +1,11 @@
 // Undo and redo of the filters' results on output pictures 1 and 2, and
 // which outputs hold a result not saved since it was made.
 //
+// Every step kept has a number of its own, which it keeps while undo and
+// redo move it from one side to the other: what else a filter changed (the
+// picture's recipe, fenetre/recette.h) follows the steps by their numbers,
+// kept while the history keeps them and dropped with them.
+//
 // Before a filter writes into an output, a copy of that output is kept, in
 // a temporary file of its own that no folder lists (in memory when none can
 // be written), so that the history does not weigh on the window's memory.
@@ -23,6 +28,8 @@ struct Historique;
 constexpr int HISTORIQUE_PAS = 4;
 constexpr std::size_t HISTORIQUE_OCTETS = std::size_t(512) << 20;
 
+using NumeroPas = unsigned long;  // 0: no step
+
 // The kept pictures go to files of no name in the user's cache folder
 // ("atelier" in it), else in the temporary folder, else stay in memory.
 Historique* historique_creer();
@@ -30,10 +37,15 @@ Historique* historique_creer();
 Historique* historique_creer_dans(const std::vector<std::string>& dossiers);
 void historique_detruire(Historique* h);
 
+// Another bound on the bytes kept than HISTORIQUE_OCTETS (tests: a small
+// picture kept as few times as a very large one).
+void historique_limiter(Historique* h, std::size_t octets);
+
 // Output n (1 or 2), buffer 'sortie', is about to be written by a filter:
 // keeps a copy of it and marks n as holding an unsaved result. False when no
 // copy could be kept (no memory, or larger than the bound): that filter
-// cannot be undone.
+// cannot be undone, nor the ones before it on that output, which undo
+// would otherwise take back with it under their own names.
 // 'nom' names the step ("Canny") for the undo and redo items.
 bool historique_avant_filtre(Historique* h, int n, GdkPixbuf* sortie, const std::string& nom = "");
 
@@ -45,7 +57,9 @@ void historique_apres_filtre(Historique* h, bool reussi);
 
 // Undoes the last filter or redoes the last undone one, copying into
 // 'sorties[n - 1]' (the two output buffers). Returns the output changed (1
-// or 2), or 0 when there is nothing to undo or redo.
+// or 2), or 0 when there is nothing to undo or redo. When the output's
+// pixels of now cannot be kept, the step cannot be moved back, and the
+// other steps of its output on that side go too (they would skip it).
 int historique_annuler(Historique* h, GdkPixbuf* const sorties[2]);
 int historique_retablir(Historique* h, GdkPixbuf* const sorties[2]);
 bool historique_peut_annuler(const Historique* h);
@@ -56,6 +70,15 @@ std::string historique_nom_retablir(const Historique* h);
 // Steps of this output's size the bound on bytes lets the history keep (at
 // most HISTORIQUE_PAS): fewer for a very large picture.
 int historique_pas_possibles(GdkPixbuf* sortie);
+int historique_pas_possibles(const Historique* h, GdkPixbuf* sortie);
+
+// The number of the step kept for the filter under way (0 when none was),
+// and of the step the next undo, or redo, moves (0 when there is none).
+NumeroPas historique_pas_en_cours(const Historique* h);
+NumeroPas historique_prochain_annuler(const Historique* h);
+NumeroPas historique_prochain_retablir(const Historique* h);
+// Whether step 'pas' can still be undone ('annuler') or redone.
+bool historique_garde(const Historique* h, NumeroPas pas, bool annuler);
 bool historique_peut_retablir(const Historique* h);
 
 // Steps that can be undone for output n, and bytes kept in all.

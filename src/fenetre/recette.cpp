@@ -9,11 +9,9 @@
 
 namespace {
 
-// Enough to follow the history, which keeps fewer steps.
-constexpr std::size_t PAS_GARDES = 64;
-
 struct Changement {
     int n = 0;
+    NumeroPas pas = 0;  // the history's step
     Recette recette;  // picture n's recipe before the change (undo) or after it (redo)
 };
 
@@ -33,18 +31,13 @@ void change() {
     if (etat().rappel) etat().rappel();
 }
 
-void garder(std::vector<Changement>& pile, Changement c) {
-    pile.push_back(std::move(c));
-    if (pile.size() > PAS_GARDES) pile.erase(pile.begin());
-}
-
-// Takes back the last change of picture n from 'depuis', keeping the
-// current recipe in 'vers'.
-void revenir(std::vector<Changement>& depuis, std::vector<Changement>& vers, int n) {
+// Takes back the change of picture n that the history's step 'pas' made,
+// from 'depuis', keeping the current recipe in 'vers' under the same step.
+void revenir(std::vector<Changement>& depuis, std::vector<Changement>& vers, int n, NumeroPas pas) {
     Recettes& r = etat();
     for (auto i = depuis.rbegin(); i != depuis.rend(); ++i) {
-        if (i->n != n) continue;
-        garder(vers, Changement{n, r.images[n]});
+        if (i->pas != pas || i->n != n) continue;
+        vers.push_back(Changement{n, pas, r.images[n]});
         r.images[n] = std::move(i->recette);
         depuis.erase(std::next(i).base());
         change();
@@ -74,7 +67,7 @@ void recette_etape_suivante(const FiltreRegistre& filtre, const Reglages& reglag
     etat().suivante = EtapeRecette{filtre.nom, registre_mots_reglages(filtre, reglages), false};
 }
 
-void recette_appliquee(int entree, int sortie) {
+void recette_appliquee(int entree, int sortie, NumeroPas pas) {
     Recettes& r = etat();
     if (!r.suivante || entree < 0 || entree > 2 || sortie < 1 || sortie > 2) {
         r.suivante.reset();
@@ -85,7 +78,7 @@ void recette_appliquee(int entree, int sortie) {
     etape.sur_place = entree == sortie;
     Recette nouvelle = r.images[entree];
     nouvelle.etapes.push_back(std::move(etape));
-    garder(r.annuler, Changement{sortie, std::move(r.images[sortie])});
+    if (pas != 0) r.annuler.push_back(Changement{sortie, pas, std::move(r.images[sortie])});
     r.retablir.clear();
     r.images[sortie] = std::move(nouvelle);
     change();
@@ -95,12 +88,26 @@ void recette_si_change(void (*rappel)()) { etat().rappel = rappel; }
 
 void recette_abandonnee() { etat().suivante.reset(); }
 
-void recette_annulee(int n) {
-    if (n >= 1 && n <= 2) revenir(etat().annuler, etat().retablir, n);
+void recette_annulee(int n, NumeroPas pas) {
+    if (n >= 1 && n <= 2) revenir(etat().annuler, etat().retablir, n, pas);
 }
 
-void recette_retablie(int n) {
-    if (n >= 1 && n <= 2) revenir(etat().retablir, etat().annuler, n);
+void recette_retablie(int n, NumeroPas pas) {
+    if (n >= 1 && n <= 2) revenir(etat().retablir, etat().annuler, n, pas);
+}
+
+void recette_suivre(const Historique* h) {
+    Recettes& r = etat();
+    for (bool annuler : {true, false}) {
+        std::vector<Changement>& pile = annuler ? r.annuler : r.retablir;
+        std::erase_if(pile, [&](const Changement& c) { return h == nullptr || !historique_garde(h, c.pas, annuler); });
+    }
+}
+
+std::vector<NumeroPas> recette_pas_gardes(bool annuler) {
+    std::vector<NumeroPas> pas;
+    for (const Changement& c : annuler ? etat().annuler : etat().retablir) pas.push_back(c.pas);
+    return pas;
 }
 
 const Recette& recette_de(int n) { return etat().images[n < 0 || n > 2 ? 0 : n]; }

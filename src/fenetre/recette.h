@@ -7,12 +7,16 @@
 // and the grey conversion of that: their recipes start with those steps. A
 // filter from picture i into picture j makes j's recipe i's (none for
 // picture 0) followed by the step; undo and redo of a filter on j take the
-// step back and put it again. Main thread only.
+// step back and put it again. What undo and redo give back is kept with the
+// history's own steps (fenetre/historique.h), by their numbers: the history
+// keeps fewer of them for a very large picture, and then the recipes too,
+// so that a recipe always tells how its picture was made. Main thread only.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "fenetre/historique.h"
 #include "filtres/description.h"
 
 struct EtapeRecette {
@@ -31,12 +35,20 @@ void recette_nouvelles_images(const std::string& fichier);
 // The settings of the filter about to run; taken by recette_appliquee,
 // forgotten by recette_abandonnee.
 void recette_etape_suivante(const FiltreRegistre& filtre, const Reglages& reglages);
-// That filter has written picture 'sortie' (1 or 2) from picture 'entree' (0..2).
-void recette_appliquee(int entree, int sortie);
+// That filter has written picture 'sortie' (1 or 2) from picture 'entree'
+// (0..2); 'pas' is the history's step for it (0 when none was kept: it
+// cannot be undone).
+void recette_appliquee(int entree, int sortie, NumeroPas pas);
 void recette_abandonnee();
-// An undo or a redo changed picture n.
-void recette_annulee(int n);
-void recette_retablie(int n);
+// An undo or a redo of the history's step 'pas' changed picture n.
+void recette_annulee(int n, NumeroPas pas);
+void recette_retablie(int n, NumeroPas pas);
+// Forgets what undo and redo would give back for the steps 'h' no longer
+// keeps; after every change of the history.
+void recette_suivre(const Historique* h);
+// The history's steps the recipes keep something for, on the undo side
+// ('annuler') or the redo side.
+std::vector<NumeroPas> recette_pas_gardes(bool annuler);
 
 // Called after every change of a recipe (null: nobody).
 void recette_si_change(void (*rappel)());
