@@ -460,6 +460,57 @@ TEST_F(Compare, HistogramsMatchCountsMadeHere) {
     EXPECT_EQ(texte.rfind("Image 0, valeur 100 : R " + std::to_string((*r)[100]), 0), 0u) << texte;
 }
 
+// A black-and-white picture (a threshold, an edge map) has two values: both
+// stand out on its histogram, away from the zone's edges.
+TEST_F(Compare, HistogramOfABlackAndWhitePictureShowsBothValues) {
+    show(test_photo_path("chelsea.png"));
+    ASSERT_FALSE(HasFatalFailure());
+    gdk_pixbuf_copy_area(make_picture(451, 300, false, [](int x, int) {
+                             return x < 300 ? Rgb{0, 0, 0} : Rgb{255, 255, 255};
+                         }).get(),
+                         0, 0, 451, 300, p_->pixbuf1.get(), 0, 0);
+    vue_contenu_change(p_->vue, 1);
+    gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(disposition_element(p_, "histogrammes")), TRUE);
+    ASSERT_TRUE(wait_until([&] { return histogrammes_a_jour(p_); }));
+    settle();
+    GtkWidget* zone = nullptr;
+    std::vector<GtkWidget*> pile{GTK_WIDGET(p_->mainwindow)};
+    while (!pile.empty()) {
+        GtkWidget* w = pile.back();
+        pile.pop_back();
+        if (GTK_IS_DRAWING_AREA(w) && GPOINTER_TO_INT(g_object_get_data(G_OBJECT(w), "atelier-numero")) == 1)
+            zone = w;
+        if (GTK_IS_CONTAINER(w)) {
+            GList* enfants = gtk_container_get_children(GTK_CONTAINER(w));
+            for (GList* l = enfants; l; l = l->next) pile.push_back(GTK_WIDGET(l->data));
+            g_list_free(enfants);
+        }
+    }
+    ASSERT_NE(zone, nullptr) << "no histogram of picture 1";
+    GtkAllocation a;
+    gtk_widget_get_allocation(zone, &a);
+    gint rx = 0, ry = 0;
+    gdk_window_get_origin(gtk_widget_get_window(zone), &rx, &ry);
+    if (!gtk_widget_get_has_window(zone)) {
+        rx += a.x;
+        ry += a.y;
+    }
+    PixbufPtr vu(gdk_pixbuf_get_from_drawable(nullptr, gdk_get_default_root_window(), nullptr, rx, ry, 0, 0, a.width,
+                                              a.height));
+    ASSERT_TRUE(vu);
+    // Columns of the grey area at two thirds of the height, in the first
+    // and the last ten pixels of the zone.
+    auto colonnes = [&](int debut, int fin) {
+        int n = 0;
+        for (int x = debut; x < fin; ++x) n += pixel(vu.get(), x, a.height * 2 / 3)[1] > 90;
+        return n;
+    };
+    EXPECT_GE(colonnes(0, 10), 3) << "value 0, two thirds of the pixels: hardly seen";
+    EXPECT_GE(colonnes(a.width - 10, a.width), 3) << "value 255, a third of the pixels: hardly seen";
+    EXPECT_LE(pixel(vu.get(), 0, a.height * 2 / 3)[1], 60) << "drawn on the zone's edge";
+    EXPECT_LE(pixel(vu.get(), a.width - 1, a.height * 2 / 3)[1], 60) << "drawn on the zone's edge";
+}
+
 // Fitted, an edge map's one-pixel lines stay visible: the automatic
 // reduction takes the largest value for it, the mean for a photograph.
 TEST_F(Compare, EdgeMapKeepsItsLinesWhenFitted) {

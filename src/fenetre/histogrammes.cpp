@@ -103,6 +103,15 @@ gboolean travailler(gpointer d) {
     return G_SOURCE_REMOVE;
 }
 
+// The 256 values across a zone 'largeur' pixels wide, inside a margin, so
+// that the first and the last are not lost in the zone's edges: value i
+// spans [x_valeur(i), x_valeur(i + 1)).
+constexpr double MARGE = 4;
+double x_valeur(double i, int largeur) { return MARGE + i * std::max(1.0, largeur - 2 * MARGE) / 256.0; }
+int valeur_en(double x, int largeur) {
+    return std::clamp(static_cast<int>(std::floor((x - MARGE) * 256.0 / std::max(1.0, largeur - 2 * MARGE))), 0, 255);
+}
+
 int numero_de(GtkWidget* zone) { return GPOINTER_TO_INT(g_object_get_data(G_OBJECT(zone), "atelier-numero")); }
 
 gboolean dessiner(GtkWidget* zone, GdkEventExpose*, gpointer d) {
@@ -125,19 +134,21 @@ gboolean dessiner(GtkWidget* zone, GdkEventExpose*, gpointer d) {
             const double v = pn->logarithmique ? std::log1p(double(n)) : double(n);
             return v / echelle * (a.height - 4);
         };
-        // Luminance as a grey area, each value a column; the channels as
-        // lines over it.
+        // Luminance as a grey area, each value a column at least three
+        // pixels wide (the two values of a black-and-white picture stand
+        // out); the channels as lines over it.
         cairo_set_source_rgba(cr, 0.75, 0.75, 0.75, 0.55);
         for (int i = 0; i < 256; ++i) {
-            const double x0 = i * a.width / 256.0, x1 = (i + 1) * a.width / 256.0, hh = hauteur(h.c[3][i]);
-            cairo_rectangle(cr, x0, a.height - 2 - hh, std::max(1.0, x1 - x0), hh);
+            const double x0 = x_valeur(i, a.width), x1 = x_valeur(i + 1, a.width), hh = hauteur(h.c[3][i]);
+            const double l = std::max(3.0, x1 - x0);
+            cairo_rectangle(cr, std::min(x0, a.width - MARGE - l), a.height - 2 - hh, l, hh);
         }
         cairo_fill(cr);
         cairo_set_line_width(cr, 1.2);
         for (int k = 0; k < 3; ++k) {
             cairo_set_source_rgba(cr, couleurs[k][0], couleurs[k][1], couleurs[k][2], couleurs[k][3]);
             for (int i = 0; i < 256; ++i) {
-                const double x = (i + 0.5) * a.width / 256.0, y = a.height - 2 - hauteur(h.c[k][i]);
+                const double x = x_valeur(i + 0.5, a.width), y = a.height - 2 - hauteur(h.c[k][i]);
                 if (i == 0)
                     cairo_move_to(cr, x, y);
                 else
@@ -160,7 +171,7 @@ gboolean survol(GtkWidget* zone, GdkEventMotion* ev, gpointer d) {
     auto* pn = static_cast<Panneau*>(d);
     GtkAllocation a;
     gtk_widget_get_allocation(zone, &a);
-    const int valeur = std::clamp(static_cast<int>(ev->x * 256 / std::max(1, a.width)), 0, 255);
+    const int valeur = valeur_en(ev->x, a.width);
     gtk_label_set_text(GTK_LABEL(pn->lecture), histogrammes_texte(pn->p, numero_de(zone), valeur).c_str());
     return FALSE;
 }
