@@ -258,6 +258,82 @@ TEST_P(Hostile_DamagedJpeg, WarnsOnEveryRouteAndStrictRefusesIt) {
 INSTANTIATE_TEST_SUITE_P(Cli, Hostile_DamagedJpeg, ::testing::ValuesIn(JPEG_DAMAGES),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Recipe files as a hostile user hands them to --recipe: things that are not
+// text files, files larger than any recipe, damaged text, recipes that name
+// themselves, options out of range, unknown filters. Each run ends with a
+// usage error naming the file and the reason, writes nothing and leaves no
+// file behind.
+struct HostileRecipeRun {
+    const char* name;
+    std::function<void(const TempFolder&)> setup;  // makes r (the recipe) beside in/a.png
+    const char* recipe;                            // the recipe's path
+    std::vector<const char*> messages;
+};
+
+void PrintTo(const HostileRecipeRun& r, std::ostream* os) { *os << r.name; }
+
+class Hostile_Recipe : public Hostile_Inputs, public ::testing::WithParamInterface<HostileRecipeRun> {};
+
+void text(const TempFolder& f, const std::string& name, const std::string& bytes) {
+    ASSERT_TRUE(write_bytes(f / name, bytes));
+}
+
+TEST_P(Hostile_Recipe, IsAUsageErrorThatNamesTheReason) {
+    const HostileRecipeRun& h = GetParam();
+    h.setup(folder_);
+    const std::vector<std::string> before = entries_of(folder_.path());
+    for (const std::string& args : {std::string("--recipe ") + h.recipe + " in/a.png o.png",
+                                    std::string("--recipe ") + h.recipe + " --output-dir out in"}) {
+        const CliResult r = run(args);
+        EXPECT_EQ(r.status, 2) << h.name << ": " << args << ": " << r.err;
+        for (const char* m : h.messages)
+            EXPECT_NE(r.err.find(m), std::string::npos) << h.name << ": " << args << ": no '" << m << "' in " << r.err;
+        EXPECT_TRUE(g_utf8_validate(r.err.c_str(), -1, nullptr)) << h.name << ": the message is not UTF-8";
+        EXPECT_LT(r.err.size(), 4096u) << h.name << ": " << r.err.size() << " bytes of message";
+        EXPECT_EQ(entries_of(folder_.path()), before) << h.name << ": " << args << ": " << r.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, Hostile_Recipe,
+    ::testing::Values(
+        HostileRecipeRun{"fifo", [](const TempFolder& f) { fifo(f, "r"); }, "r",
+                         {"--recipe: cannot read 'r': it is a FIFO (named pipe), not a regular file"}},
+        HostileRecipeRun{"folder", [](const TempFolder& f) { ASSERT_EQ(g_mkdir((f / "r").c_str(), 0755), 0); }, "r",
+                         {"--recipe: cannot read 'r': it is a folder, not a regular file"}},
+        HostileRecipeRun{"dev_zero", [](const TempFolder&) {}, "/dev/zero",
+                         {"--recipe: cannot read '/dev/zero': it is a character device, not a regular file"}},
+        HostileRecipeRun{"missing", [](const TempFolder&) {}, "nowhere/r", {"--recipe: cannot read 'nowhere/r': No such file"}},
+        HostileRecipeRun{"sparse_gigabyte",
+                         [](const TempFolder& f) {
+                             text(f, "r", "grey\n");
+                             ASSERT_EQ(truncate((f / "r").c_str(), off_t(1) << 30), 0);
+                         },
+                         "r", {"--recipe: cannot read 'r': more than 1048576 bytes, more than any recipe holds"}},
+        HostileRecipeRun{"nul_byte", [](const TempFolder& f) { text(f, "r", std::string("grey\n\0blur\n", 11)); }, "r",
+                         {"--recipe: cannot read 'r': line 2 holds a NUL byte"}},
+        HostileRecipeRun{"not_utf8", [](const TempFolder& f) { text(f, "r", "grey\nblur\n# \xe9t\xe9\n"); }, "r",
+                         {"--recipe: cannot read 'r': line 3 is not UTF-8 text"}},
+        HostileRecipeRun{"unterminated_quote", [](const TempFolder& f) { text(f, "r", "grey\nblur --kernel 'gauss\n"); },
+                         "r", {"--recipe 'r': line 2: "}},
+        HostileRecipeRun{"huge_line",
+                         [](const TempFolder& f) { text(f, "r", "gamma --value " + std::string(900000, '7') + "\n"); }, "r",
+                         {"--value: 777777777777777777777777777777777777777777777777... (900000 bytes) is not a finite number"}},
+        HostileRecipeRun{"huge_line_unterminated",
+                         [](const TempFolder& f) { text(f, "r", "grey\nblur --kernel '" + std::string(900000, 'k') + "\n"); },
+                         "r", {"--recipe 'r': line 2: "}},
+        HostileRecipeRun{"huge_filter_name", [](const TempFolder& f) { text(f, "r", std::string(900000, 'g') + "\n"); },
+                         "r", {"unknown filter 'gggggggggggggggggggggggggggggggggggggggggggggggg... (900000 bytes)'"}},
+        HostileRecipeRun{"names_itself", [](const TempFolder& f) { text(f, "r", "--recipe r\n"); }, "r",
+                         {"--recipe"}},
+        HostileRecipeRun{"unknown_filter", [](const TempFolder& f) { text(f, "r", "grey\nfrobnicate\n"); }, "r",
+                         {"unknown filter 'frobnicate'"}},
+        HostileRecipeRun{"value_out_of_range", [](const TempFolder& f) { text(f, "r", "pixelate --block 0\n"); }, "r",
+                         {"--block"}},
+        HostileRecipeRun{"no_step", [](const TempFolder& f) { text(f, "r", "# nothing\n\n   \n"); }, "r",
+                         {"--recipe 'r': the recipe holds no step"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The estimate per picture, and the default bound under an address-space
 // limit: three quarters of the room left.
 TEST(BatchMemory, EstimateAndBound) {

@@ -209,17 +209,13 @@ bool deplier_recette(int argc, char** argv, std::vector<std::string>* mots, std:
         *message = "--recipe needs a recipe file";
         return false;
     }
-    gchar* contenu = nullptr;
-    GError* e = nullptr;
-    if (!g_file_get_contents(argv[2], &contenu, nullptr, &e)) {
-        *message = "--recipe: " + std::string(e->message);
-        g_error_free(e);
+    std::string contenu, francais;
+    if (!recette_lire_fichier(argv[2], &contenu, message, &francais)) {
+        *message = "--recipe: cannot read " + entre_guillemets(argv[2]) + ": " + *message;
         return false;
     }
     std::vector<std::string> etapes;
-    const bool lu = recette_mots_texte(contenu, &etapes, message);
-    g_free(contenu);
-    if (!lu) {
+    if (!recette_mots_texte(contenu, &etapes, message)) {
         *message = "--recipe " + entre_guillemets(argv[2]) + ": " + *message;
         return false;
     }

@@ -152,7 +152,7 @@ std::string message_analyse(const FiltreRegistre& filtre, const std::vector<GOpt
             if (mot == "--help" || mot == "-h" || mot == "-?") continue;
             if (g_error_matches(e, G_OPTION_ERROR, G_OPTION_ERROR_UNKNOWN_OPTION)) {
                 std::string proche = nom_le_plus_proche(nom, noms);
-                return "unknown option " + entre_guillemets(mot) +
+                return "unknown option " + entre_guillemets(registre_abrege(mot)) +
                        (proche.empty() ? std::string() : "; did you mean " + entre_guillemets("--" + proche) + "?") +
                        aide;
             }
@@ -356,7 +356,7 @@ bool lire_commande(int argc, char** argv, Demande* commande, std::string* messag
         if (filtre == nullptr) {
             std::vector<std::string> noms;
             for (const FiltreRegistre& f : registre_filtres()) noms.push_back(f.nom);
-            *message = "unknown filter " + entre_guillemets(nom) + suggestion(nom, noms) +
+            *message = "unknown filter " + entre_guillemets(registre_abrege(nom)) + suggestion(nom, noms) +
                        " (atelier-cli --list shows them, atelier-cli --help the usage)";
             return false;
         }

@@ -141,17 +141,13 @@ bool journal_enregistrer(int n, const std::string& fichier, std::string* erreur)
 bool journal_appliquer(const std::string& fichier, std::string* erreur) {
     Presentation* p = journal().p;
     if (p == nullptr) return false;
-    gchar* contenu = nullptr;
-    GError* e = nullptr;
-    if (!g_file_get_contents(fichier.c_str(), &contenu, nullptr, &e)) {
-        *erreur = "Impossible de lire la recette « " + fichier + " » : " + e->message;
-        g_error_free(e);
+    std::string contenu, message, message_fr;
+    if (!recette_lire_fichier(fichier, &contenu, &message, &message_fr)) {
+        *erreur = "Impossible de lire la recette « " + fichier + " » : " + message_fr;
         return false;
     }
     std::vector<EtapeLue> etapes;
-    std::string message;
     const bool lue = recette_lire_texte(contenu, &etapes, &message);
-    g_free(contenu);
     if (!lue || etapes[0].sur_place) {
         *erreur = "Recette illisible « " + fichier + " » : " +
                   (lue ? std::string("la première étape lit l'image 0 et ne peut pas être sur place") : message);

@@ -1,9 +1,17 @@
 #include "filtres/recette_texte.h"
 
+#include <fcntl.h>
 #include <glib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "filtres/registre.h"
 #include "filtres/reglages_texte.h"
+#include "image/chargement.h"
 
 namespace {
 
@@ -21,7 +29,11 @@ bool lignes(const std::string& texte, std::vector<std::pair<int, std::vector<std
         if (!g_shell_parse_argv(*l, &n, &mots, &e)) {
             // A blank line, or one of comment only.
             if (!g_error_matches(e, G_SHELL_ERROR, G_SHELL_ERROR_EMPTY_STRING)) {
-                *erreur = "line " + std::to_string(numero) + ": " + e->message;
+                // GLib's first sentence, without the line it then quotes
+                // (which may be of any length).
+                std::string m = e->message;
+                if (const std::size_t t = m.find(". ("); t != std::string::npos) m.resize(t + 1);
+                *erreur = "line " + std::to_string(numero) + ": " + m;
                 ok = false;
             }
             g_clear_error(&e);
@@ -40,6 +52,85 @@ bool lignes(const std::string& texte, std::vector<std::pair<int, std::vector<std
 }
 
 }  // namespace
+
+namespace {
+
+// The number of the line holding byte i of 'texte'.
+std::string ligne_de(const std::string& texte, std::size_t i) {
+    return std::to_string(std::count(texte.begin(), texte.begin() + static_cast<std::ptrdiff_t>(i), '\n') + 1);
+}
+
+}  // namespace
+
+bool recette_lire_fichier(const std::string& chemin, std::string* texte, std::string* erreur,
+                          std::string* erreur_fr) {
+    texte->clear();
+    // Opened without waiting: a FIFO without a writer would block the open.
+    const int fd = open(chemin.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat s;
+    if (fd < 0 || fstat(fd, &s) != 0) {
+        const int e = errno;
+        if (fd >= 0) close(fd);
+        if (stat(chemin.c_str(), &s) == 0 && !S_ISREG(s.st_mode)) {
+            *erreur = std::string("it is ") + chargement_genre(s.st_mode) + ", not a regular file";
+            *erreur_fr = std::string("c'est ") + chargement_genre_fr(s.st_mode) + ", pas un fichier ordinaire";
+        } else {
+            *erreur = *erreur_fr = g_strerror(e);
+        }
+        return false;
+    }
+    struct Fermer {
+        int fd;
+        ~Fermer() { close(fd); }
+    } fermer{fd};
+    if (!S_ISREG(s.st_mode)) {
+        *erreur = std::string("it is ") + chargement_genre(s.st_mode) + ", not a regular file";
+        *erreur_fr = std::string("c'est ") + chargement_genre_fr(s.st_mode) + ", pas un fichier ordinaire";
+        return false;
+    }
+    const std::string trop = "more than " + std::to_string(RECETTE_OCTETS_MAX) + " bytes, more than any recipe holds";
+    const std::string trop_fr =
+        "plus de " + std::to_string(RECETTE_OCTETS_MAX) + " octets, plus qu'aucune recette n'en contient";
+    if (static_cast<unsigned long long>(s.st_size) > RECETTE_OCTETS_MAX) {
+        *erreur = trop;
+        *erreur_fr = trop_fr;
+        return false;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // One byte more than the bound sees a file that grew meanwhile.
+    std::string lu(RECETTE_OCTETS_MAX + 1, '\0');
+    std::size_t n = 0;
+    while (n < lu.size()) {
+        const ssize_t k = read(fd, lu.data() + n, lu.size() - n);
+        if (k < 0 && errno == EINTR) continue;
+        if (k < 0) {
+            *erreur = *erreur_fr = g_strerror(errno);
+            return false;
+        }
+        if (k == 0) break;
+        n += static_cast<std::size_t>(k);
+    }
+    if (n > RECETTE_OCTETS_MAX) {
+        *erreur = trop;
+        *erreur_fr = trop_fr;
+        return false;
+    }
+    lu.resize(n);
+    if (const std::size_t nul = lu.find('\0'); nul != std::string::npos) {
+        *erreur = "line " + ligne_de(lu, nul) + " holds a NUL byte: not a text file";
+        *erreur_fr = "la ligne " + ligne_de(lu, nul) + " contient un octet nul : ce n'est pas un fichier texte";
+        return false;
+    }
+    const gchar* fin = nullptr;
+    if (!g_utf8_validate(lu.data(), static_cast<gssize>(lu.size()), &fin)) {
+        const std::size_t i = static_cast<std::size_t>(fin - lu.data());
+        *erreur = "line " + ligne_de(lu, i) + " is not UTF-8 text";
+        *erreur_fr = "la ligne " + ligne_de(lu, i) + " n'est pas du texte UTF-8";
+        return false;
+    }
+    *texte = std::move(lu);
+    return true;
+}
 
 bool recette_mots_texte(const std::string& texte, std::vector<std::string>* mots, std::string* erreur) {
     std::vector<std::pair<int, std::vector<std::string>>> etapes;
@@ -61,14 +152,14 @@ bool recette_lire_texte(const std::string& texte, std::vector<EtapeLue>* etapes,
         EtapeLue etape;
         etape.filtre = registre_trouver(ligne[0]);
         if (etape.filtre == nullptr) {
-            *erreur = ou + "unknown filter '" + ligne[0] + "'";
+            *erreur = ou + "unknown filter '" + registre_abrege(ligne[0]) + "'";
             return false;
         }
         std::vector<std::pair<std::string, std::string>> donnees;
         for (std::size_t i = 1; i < ligne.size(); ++i) {
             const std::string& mot = ligne[i];
             if (mot.rfind("--", 0) != 0) {
-                *erreur = ou + ligne[0] + ": '" + mot + "' is not an option";
+                *erreur = ou + ligne[0] + ": '" + registre_abrege(mot) + "' is not an option";
                 return false;
             }
             std::string nom = mot.substr(2), valeur;
@@ -84,7 +175,7 @@ bool recette_lire_texte(const std::string& texte, std::vector<EtapeLue>* etapes,
             }
             const OptionFiltre* o = registre_option(*etape.filtre, nom);
             if (o == nullptr) {
-                *erreur = ou + ligne[0] + ": unknown option '--" + nom + "'";
+                *erreur = ou + ligne[0] + ": unknown option '--" + registre_abrege(nom) + "'";
                 return false;
             }
             if (o->genre != GenreOption::Drapeau && !avec_egal) {

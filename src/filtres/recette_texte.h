@@ -17,6 +17,18 @@
 // file holds no step.
 bool recette_mots_texte(const std::string& texte, std::vector<std::string>* mots, std::string* erreur);
 
+// The most bytes a recipe file may hold: far more than any recipe needs
+// (a step's line is some tens of bytes).
+inline constexpr std::size_t RECETTE_OCTETS_MAX = std::size_t(1) << 20;
+
+// Reads the recipe file 'chemin' into *texte: a regular file only (a FIFO,
+// a device or a folder refused before a byte is read, so that none blocks
+// or runs forever), of at most RECETTE_OCTETS_MAX bytes, holding UTF-8 text
+// without NUL bytes. False with the reason, without the file's name, in
+// English and in French.
+bool recette_lire_fichier(const std::string& chemin, std::string* texte, std::string* erreur,
+                          std::string* erreur_fr);
+
 // One step of a recipe read for the window: its filter, checked settings,
 // and whether it runs in place.
 struct EtapeLue {

@@ -48,6 +48,11 @@ bool registre_regler_texte(const FiltreRegistre& filtre, const std::string& text
 
 // "0..255", "any finite number", "croix|sobel|...", for help texts.
 std::string registre_domaine(const OptionFiltre& option);
+
+// A word as typed, for a message: one of more than 64 bytes cut to its
+// first characters and its length ("77777...7... (900000 bytes)"), so that
+// a message stays readable whatever was typed or read from a file.
+std::string registre_abrege(const std::string& mot);
 // The whole listing: filters, options, ranges, defaults.
 std::string registre_liste();
 // What an option sets, its range, its default and what the window offers,

@@ -17,7 +17,24 @@ std::string texte_reel(double d) {
     return g_ascii_formatd(texte, sizeof texte, "%.10g", d);
 }
 
-std::string entre_guillemets(const std::string& texte) { return "'" + texte + "'"; }
+}  // namespace
+
+std::string registre_abrege(const std::string& mot) {
+    constexpr std::size_t LONG_MAX_MOT = 64, DEBUT = 48;
+    if (mot.size() <= LONG_MAX_MOT) return mot;
+    std::size_t n = DEBUT;
+    while (n > 0 && (static_cast<unsigned char>(mot[n]) & 0xC0) == 0x80) --n;  // not inside a UTF-8 character
+    return mot.substr(0, n) + "... (" + std::to_string(mot.size()) + " bytes)";
+}
+
+namespace {
+
+std::string entre_guillemets(const std::string& texte) {
+    std::string s(1, '\'');
+    s += registre_abrege(texte);
+    s += '\'';
+    return s;
+}
 
 std::string sans_espaces(const std::string& texte) {
     const std::size_t debut = texte.find_first_not_of(' ');
@@ -62,7 +79,7 @@ bool lire_un_entier(const OptionFiltre& o, const std::string& texte, long long* 
         return false;
     }
     if (*v < o.min || *v > o.max) {
-        *erreur = qui + texte + " is out of range (valid: " + plage + ")";
+        *erreur = qui + registre_abrege(texte) + " is out of range (valid: " + plage + ")";
         return false;
     }
     return true;
@@ -171,11 +188,11 @@ bool registre_lire_valeur(const OptionFiltre& o, const char* texte_c, Valeur* va
                 return false;
             }
             if (!std::isfinite(d)) {
-                *erreur = qui + texte + " is not a finite number (valid: " + plage + ")";
+                *erreur = qui + registre_abrege(texte) + " is not a finite number (valid: " + plage + ")";
                 return false;
             }
             if (d < o.min_reel || d > o.max_reel) {
-                *erreur = qui + texte + " is out of range (valid: " + plage + ")";
+                *erreur = qui + registre_abrege(texte) + " is out of range (valid: " + plage + ")";
                 return false;
             }
             v.reel = d;

@@ -43,7 +43,7 @@ const char* genre_de(mode_t mode) {
     return "not a regular file";
 }
 
-std::string genre_fr(const std::string& genre) {
+const char* genre_fr(const std::string& genre) {
     if (genre == "a folder") return "un dossier";
     if (genre == "a FIFO (named pipe)") return "un tube nommé (FIFO)";
     if (genre == "a character device") return "un périphérique caractère";
@@ -415,6 +415,10 @@ bool chargement_png_complet(const guchar* d, gsize n) {
     return false;
 }
 
+const char* chargement_genre(unsigned mode) { return genre_de(static_cast<mode_t>(mode)); }
+
+const char* chargement_genre_fr(unsigned mode) { return genre_fr(genre_de(static_cast<mode_t>(mode))); }
+
 std::string Chargement::explication() const {
     switch (refus) {
         case RefusChargement::Aucun:
@@ -461,7 +465,7 @@ std::string Chargement::explication_fr() const {
             if (raison == "no picture could be decoded") return "aucune image n'a pu être décodée";
             return raison;
         case RefusChargement::PasUnFichier:
-            return "c'est " + genre_fr(genre) + ", pas un fichier ordinaire";
+            return std::string("c'est ") + genre_fr(genre) + ", pas un fichier ordinaire";
         case RefusChargement::TropGrande:
             return "l'image fait " + taille_texte(*this) + ", au-delà de la limite de " + std::to_string(limite) +
                    " pixels";

@@ -98,6 +98,12 @@ bool image_lire_taille(const char* chemin, int* largeur, int* hauteur, Chargemen
 Chargement image_charger_octets(const guchar* octets, gsize taille, const char* nom,
                                 const OptionsChargement& options = {});
 
+// What kind of file a mode describes that is not a regular one, as the
+// refusals say it: "a folder", "a FIFO (named pipe)", ...; in French "un
+// dossier", "un tube nommé (FIFO)", ...
+const char* chargement_genre(unsigned mode);
+const char* chargement_genre_fr(unsigned mode);
+
 // The window's limit: ATELIER_MAX_PIXELS when it holds a positive whole
 // number, else the default. 'message' receives a complaint about an
 // unusable value (empty when the variable is unset or fine).
