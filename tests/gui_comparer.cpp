@@ -461,8 +461,9 @@ TEST_F(Compare, HistogramsMatchCountsMadeHere) {
 }
 
 // A black-and-white picture (a threshold, an edge map) has two values: both
-// stand out on its histogram, away from the zone's edges.
-TEST_F(Compare, HistogramOfABlackAndWhitePictureShowsBothValues) {
+// stand out on its histogram, away from the zone's edges. A photograph with
+// many blacks shows the rest of its values all the same.
+TEST_F(Compare, HistogramsShowBlackAndWhiteAndWhatLiesBetween) {
     show(test_photo_path("chelsea.png"));
     ASSERT_FALSE(HasFatalFailure());
     gdk_pixbuf_copy_area(make_picture(451, 300, false, [](int x, int) {
@@ -489,14 +490,17 @@ TEST_F(Compare, HistogramOfABlackAndWhitePictureShowsBothValues) {
     ASSERT_NE(zone, nullptr) << "no histogram of picture 1";
     GtkAllocation a;
     gtk_widget_get_allocation(zone, &a);
-    gint rx = 0, ry = 0;
-    gdk_window_get_origin(gtk_widget_get_window(zone), &rx, &ry);
-    if (!gtk_widget_get_has_window(zone)) {
-        rx += a.x;
-        ry += a.y;
-    }
-    PixbufPtr vu(gdk_pixbuf_get_from_drawable(nullptr, gdk_get_default_root_window(), nullptr, rx, ry, 0, 0, a.width,
-                                              a.height));
+    auto capturer = [&] {
+        gint rx = 0, ry = 0;
+        gdk_window_get_origin(gtk_widget_get_window(zone), &rx, &ry);
+        if (!gtk_widget_get_has_window(zone)) {
+            rx += a.x;
+            ry += a.y;
+        }
+        return PixbufPtr(gdk_pixbuf_get_from_drawable(nullptr, gdk_get_default_root_window(), nullptr, rx, ry, 0, 0,
+                                                      a.width, a.height));
+    };
+    PixbufPtr vu = capturer();
     ASSERT_TRUE(vu);
     // Columns of the grey area at two thirds of the height, in the first
     // and the last ten pixels of the zone.
@@ -509,6 +513,22 @@ TEST_F(Compare, HistogramOfABlackAndWhitePictureShowsBothValues) {
     EXPECT_GE(colonnes(a.width - 10, a.width), 3) << "value 255, a third of the pixels: hardly seen";
     EXPECT_LE(pixel(vu.get(), 0, a.height * 2 / 3)[1], 60) << "drawn on the zone's edge";
     EXPECT_LE(pixel(vu.get(), a.width - 1, a.height * 2 / 3)[1], 60) << "drawn on the zone's edge";
+
+    // A photograph's many blacks do not flatten its other values on the
+    // linear scale: three fifths black, the rest an even spread.
+    gdk_pixbuf_copy_area(make_picture(451, 300, false, [](int x, int y) {
+                             const guchar v = static_cast<guchar>(1 + (x + 451 * y) % 254);
+                             return x < 270 ? Rgb{0, 0, 0} : Rgb{v, v, v};
+                         }).get(),
+                         0, 0, 451, 300, p_->pixbuf1.get(), 0, 0);
+    vue_contenu_change(p_->vue, 1);
+    ASSERT_TRUE(wait_until([&] { return histogrammes_a_jour(p_); }));
+    settle();
+    vu = capturer();
+    ASSERT_TRUE(vu);
+    int hautes = 0;
+    for (int x = a.width / 4; x < a.width * 3 / 4; ++x) hautes += pixel(vu.get(), x, a.height / 3)[1] > 90;
+    EXPECT_GE(hautes, a.width / 2 - 2) << "the values between black and white stay low under the blacks' count";
 }
 
 // Fitted, an edge map's one-pixel lines stay visible: the automatic

@@ -124,15 +124,24 @@ gboolean dessiner(GtkWidget* zone, GdkEventExpose*, gpointer d) {
     cairo_paint(cr);
     const Histo& h = pn->h[n];
     if (h.a_jour) {
-        std::uint64_t haut = 1;
+        // The linear scale reaches the top with the largest count of the
+        // values between black and white: a photograph's blacks or clipped
+        // highlights, often many times more, are cut at the top rather than
+        // flattening everything else (the logarithmic scale keeps them whole;
+        // so does a picture of black and white alone).
+        std::uint64_t haut = 0, tout = 1;
         for (const Comptes& c : h.c)
-            for (std::uint64_t k : c) haut = std::max(haut, k);
+            for (int v = 0; v < 256; ++v) {
+                tout = std::max(tout, c[v]);
+                if (v > 0 && v < 255) haut = std::max(haut, c[v]);
+            }
+        if (pn->logarithmique || haut == 0) haut = tout;
         const double echelle = pn->logarithmique ? std::log1p(double(haut)) : double(haut);
         const double couleurs[4][4] = {{0.95, 0.25, 0.25, 0.8}, {0.3, 0.85, 0.3, 0.8}, {0.35, 0.5, 1.0, 0.8},
                                        {0.9, 0.9, 0.9, 0.9}};
         auto hauteur = [&](std::uint64_t n) {
             const double v = pn->logarithmique ? std::log1p(double(n)) : double(n);
-            return v / echelle * (a.height - 4);
+            return std::min(1.0, v / echelle) * (a.height - 4);
         };
         // Luminance as a grey area, each value a column at least three
         // pixels wide (the two values of a black-and-white picture stand

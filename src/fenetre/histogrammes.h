@@ -1,8 +1,10 @@
 // The histograms panel (Affichage ▸ Histogrammes, F9), above the status
 // bar: for each of the three pictures the counts of the 256 values of red,
 // green (V), blue and luminance (0.299 R + 0.587 V + 0.114 B, rounded),
-// drawn on a linear or logarithmic scale; the pointer over one reads the
-// value and the four counts there. The counts follow every filter, preview,
+// drawn on a linear scale (up to the largest count between black and white:
+// larger counts of black or white are cut at the top) or a logarithmic
+// one; the pointer over one reads the value and the four counts there. The
+// counts follow every filter, preview,
 // undo and Open; they are computed a slice of rows at a time from the main
 // loop's idle time (about 4 ms a slice), so that a 12-megapixel picture
 // never holds the window up.
