@@ -267,6 +267,57 @@ TEST_F(Folder, MenuItemShowsTheDialog) {
     gtk_menu_item_activate(GTK_MENU_ITEM(item));
     pump_events();
     EXPECT_TRUE(gtk_widget_get_visible(w_->fenetre));
+    // The journal's button shows it too.
+    gtk_widget_hide(w_->fenetre);
+    auto* bouton = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(journal_fenetre()), "atelier-journal-dossier"));
+    ASSERT_NE(bouton, nullptr);
+    gtk_button_clicked(GTK_BUTTON(bouton));
+    EXPECT_TRUE(gtk_widget_get_visible(w_->fenetre));
 }
+
+// What the dialog refuses to start, with the reason under the bar; nothing
+// runs and nothing is written.
+struct Refus {
+    const char* nom;
+    bool entrees;         // the input folder listed
+    const char* sortie;   // as typed; "@" for the test's folder
+    int recette;          // 1, 2: a picture's; 0: the file below
+    const char* fichier;  // "@" for a recipe file of the test holding 'texte'
+    const char* texte;
+    const char* raison;   // the start of the message
+};
+
+void PrintTo(const Refus& r, std::ostream* os) { *os << r.nom; }
+
+class FolderRefuses : public Folder, public ::testing::WithParamInterface<Refus> {};
+
+TEST_P(FolderRefuses, SaysWhyAndRunsNothing) {
+    const Refus& r = GetParam();
+    images(1, "chelsea.png:0,0,64x48");
+    if (r.entrees) dossier_ajouter_entrees({entree()});
+    const std::string sortie = std::string(r.sortie) == "@" ? tmp_ / "fenetre" : r.sortie;
+    gtk_entry_set_text(GTK_ENTRY(w_->sortie), sortie.c_str());
+    set_active(w_->recette[r.recette ? r.recette - 1 : 2], true);
+    const std::string fichier = std::string(r.fichier) == "@" ? recette(r.texte) : r.fichier;
+    gtk_entry_set_text(GTK_ENTRY(w_->fichier_recette), fichier.c_str());
+    gtk_button_clicked(GTK_BUTTON(w_->appliquer));
+    EXPECT_FALSE(dossier_en_cours());
+    const std::string etat = gtk_label_get_text(GTK_LABEL(w_->etat));
+    EXPECT_EQ(etat.rfind(r.raison, 0), 0u) << etat;
+    EXPECT_FALSE(g_file_test((tmp_ / "fenetre").c_str(), G_FILE_TEST_EXISTS));
+    EXPECT_TRUE(gtk_widget_get_sensitive(w_->appliquer));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , FolderRefuses,
+    ::testing::Values(
+        Refus{"no_input", false, "@", 1, "", "", "Ajoutez des images ou un dossier à traiter."},
+        Refus{"no_output", true, "", 1, "", "", "Choisissez le dossier où écrire les résultats."},
+        Refus{"relative_output", true, "sorties", 1, "", "", "Donnez le chemin complet du dossier de sortie (« sorties »"},
+        Refus{"no_recipe_file", true, "@", 0, "", "", "Choisissez un fichier de recette."},
+        Refus{"missing_recipe_file", true, "@", 0, "/nonexistent/r.txt", "", "Impossible de lire la recette « /nonexistent/r.txt » : "},
+        Refus{"unknown_filter", true, "@", 0, "@", "grey\nflou\n", "Recette illisible « "},
+        Refus{"bad_value", true, "@", 0, "@", "pixelate --block -3\n", "Recette illisible « "}),
+    [](const auto& i) { return std::string(i.param.nom); });
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "fenetre/controle.h"
 #include "fenetre/etat.h"
+#include "fenetre/journal.h"
 #include "fenetre/menus.h"
 #include "fenetre/recette.h"
 #include "traitement/lot.h"
@@ -316,9 +317,20 @@ void montrer_resume() {
 
 // A file chooser for the inputs, the output folder or the recipe file; the
 // chosen names, empty when cancelled.
-std::vector<std::string> choisir(const char* titre, GtkFileChooserAction action, bool plusieurs) {
+std::vector<std::string> choisir(const char* titre, GtkFileChooserAction action, bool plusieurs,
+                                 bool images = false) {
     GtkWidget* d = gtk_file_chooser_dialog_new(titre, GTK_WINDOW(dossier().w.fenetre), action, GTK_STOCK_CANCEL,
                                                GTK_RESPONSE_CANCEL, GTK_STOCK_OPEN, GTK_RESPONSE_ACCEPT, nullptr);
+    if (images) {
+        GtkFileFilter* f = gtk_file_filter_new();
+        gtk_file_filter_set_name(f, "Images");
+        gtk_file_filter_add_pixbuf_formats(f);
+        gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(d), f);
+        GtkFileFilter* tous = gtk_file_filter_new();
+        gtk_file_filter_set_name(tous, "Tous les fichiers");
+        gtk_file_filter_add_pattern(tous, "*");
+        gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(d), tous);
+    }
     gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(d), plusieurs);
     // From the folder of the picture open in the window.
     const std::string source = recette_de(0).source;
@@ -347,7 +359,7 @@ std::vector<std::string> choisir(const char* titre, GtkFileChooserAction action,
 }
 
 void ajouter_images() {
-    dossier_ajouter_entrees(choisir("Ajouter des images", GTK_FILE_CHOOSER_ACTION_OPEN, true));
+    dossier_ajouter_entrees(choisir("Ajouter des images", GTK_FILE_CHOOSER_ACTION_OPEN, true, true));
 }
 void ajouter_dossier() {
     dossier_ajouter_entrees(choisir("Ajouter un dossier d'images", GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, false));
@@ -486,9 +498,17 @@ bool dossier_lancer() {
         refuser("Ajoutez des images ou un dossier à traiter.");
         return false;
     }
-    const std::string sortie = gtk_entry_get_text(GTK_ENTRY(w.sortie));
+    std::string sortie = gtk_entry_get_text(GTK_ENTRY(w.sortie));
     if (sortie.empty()) {
         refuser("Choisissez le dossier où écrire les résultats.");
+        return false;
+    }
+    if (sortie == "~" || sortie.rfind("~/", 0) == 0) sortie = g_get_home_dir() + sortie.substr(1);
+    // The window's working folder is its program's: a relative name would
+    // land there, out of sight.
+    if (!g_path_is_absolute(sortie.c_str())) {
+        refuser("Donnez le chemin complet du dossier de sortie (" + entre_guillemets_fr(sortie) +
+                " ne part pas de la racine, /).");
         return false;
     }
     std::string texte, erreur, nom;
@@ -573,6 +593,24 @@ void dossier_installer(Presentation* p, GtkBuilder* builder) {
     gtk_widget_set_size_request(defile, -1, 130);
     gtk_container_add(GTK_CONTAINER(defile), w.liste);
     gtk_box_pack_start(GTK_BOX(boite), defile, TRUE, TRUE, 0);
+    // Files and folders dropped from a file manager join the inputs.
+    gtk_drag_dest_set(w.liste, GTK_DEST_DEFAULT_ALL, nullptr, 0, GDK_ACTION_COPY);
+    gtk_drag_dest_add_uri_targets(w.liste);
+    g_signal_connect(w.liste, "drag-data-received",
+                     G_CALLBACK(+[](GtkWidget*, GdkDragContext* ctx, gint, gint, GtkSelectionData* donnees, guint,
+                                    guint temps, gpointer) {
+                         gchar** uris = gtk_selection_data_get_uris(donnees);
+                         std::vector<std::string> chemins;
+                         for (gchar** u = uris; u && *u; ++u)
+                             if (gchar* f = g_filename_from_uri(*u, nullptr, nullptr)) {
+                                 chemins.push_back(f);
+                                 g_free(f);
+                             }
+                         g_strfreev(uris);
+                         if (!dossier_en_cours()) dossier_ajouter_entrees(chemins);
+                         gtk_drag_finish(ctx, !chemins.empty(), FALSE, temps);
+                     }),
+                     nullptr);
     GtkWidget* boutons = gtk_hbox_new(FALSE, 6);
     gtk_box_pack_start(GTK_BOX(boutons), bouton("Ajouter des _images…", ajouter_images), FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(boutons), bouton("Ajouter un _dossier…", ajouter_dossier), FALSE, FALSE, 0);
@@ -667,6 +705,14 @@ void dossier_installer(Presentation* p, GtkBuilder* builder) {
                                  "cours ne seront pas écrites.",
                                  "_Arrêter et quitter");
     };
+
+    // The journal's button beside "Appliquer une recette à l'image 0…".
+    if (GtkWindow* j = journal_fenetre())
+        if (auto* boutons = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(j), "atelier-journal-boutons"))) {
+            GtkWidget* b = bouton("Appliquer à un _dossier…", dossier_montrer);
+            gtk_box_pack_start(GTK_BOX(boutons), b, FALSE, FALSE, 0);
+            g_object_set_data(G_OBJECT(j), "atelier-journal-dossier", b);
+        }
 
     // Fichier ▸ Appliquer à un dossier…, above the separator before Quitter.
     GObject* menu = gtk_builder_get_object(builder, "menu_fichier");

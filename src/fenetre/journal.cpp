@@ -215,6 +215,8 @@ void journal_installer(Presentation* p, GtkBuilder* builder) {
     GtkWidget* bas = gtk_hbox_new(FALSE, 6);
     gtk_box_pack_start(GTK_BOX(bas), appliquer, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(boite), bas, FALSE, FALSE, 0);
+    // The row of the journal's buttons, where others add theirs.
+    g_object_set_data(G_OBJECT(j.fenetre), "atelier-journal-boutons", bas);
     GtkWidget* defile = gtk_scrolled_window_new(nullptr, nullptr);
     gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(defile), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
     gtk_scrolled_window_add_with_viewport(GTK_SCROLLED_WINDOW(defile), boite);
