@@ -321,3 +321,23 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& i) { return std::string(i.param.nom); });
 
 }  // namespace
+
+namespace {
+
+// An output folder that cannot be made: the batch stops before any
+// picture, saying so under the bar; no summary.
+TEST_F(Folder, OutputThatIsAFileStopsTheBatch) {
+    images(1, "chelsea.png:0,0,64x48");
+    const std::string fichier = tmp_ / "pas-un-dossier";
+    ASSERT_TRUE(g_file_set_contents(fichier.c_str(), "x", -1, nullptr));
+    regler(fichier, recette("grey\n"), 1);
+    appliquer_et_attendre();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string attendu = "Impossible d'écrire dans « " + fichier + " » : ce n'est pas un dossier";
+    EXPECT_EQ(dossier_bilan().erreur, attendu);
+    EXPECT_EQ(std::string(gtk_label_get_text(GTK_LABEL(w_->etat))), attendu);
+    EXPECT_EQ(w_->resume, nullptr);
+    EXPECT_EQ(file_bytes(fichier), "x");
+}
+
+}  // namespace
