@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <sys/resource.h>
+#include <zlib.h>
 
 #include <csignal>
 #include <fstream>
@@ -332,6 +333,92 @@ INSTANTIATE_TEST_SUITE_P(
                          {"--block"}},
         HostileRecipeRun{"no_step", [](const TempFolder& f) { text(f, "r", "# nothing\n\n   \n"); }, "r",
                          {"--recipe 'r': the recipe holds no step"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --show-recipe on what a hostile user hands it: things that are not
+// picture files, damaged or huge text chunks, a recipe that is not text.
+// Each run ends at once with its reason, or prints the recipe whole; libpng
+// prints nothing of its own.
+struct HostileShowRun {
+    const char* name;
+    std::function<std::string(const TempFolder&)> make;  // returns the file to show
+    int status;
+    const char* message;     // in standard error, or in standard output when the status is 0
+    std::size_t printed;     // bytes on standard output when the status is 0
+};
+
+void PrintTo(const HostileShowRun& r, std::ostream* os) { *os << r.name; }
+
+class Hostile_ShowRecipe : public Hostile_Inputs, public ::testing::WithParamInterface<HostileShowRun> {};
+
+// A sound PNG of 40 x 30 pixels with 'chunk' after its header.
+std::string png_with(const std::string& chunk) {
+    const std::string png = encoded(make_uniform(40, 30, {10, 20, 30}).get(), "png");
+    return png.substr(0, 33) + chunk + png.substr(33);
+}
+
+const std::string RECIPE_HEAD = "# atelier-cli --recipe FILE INPUT OUTPUT\n";
+
+TEST_P(Hostile_ShowRecipe, EndsWithTheReasonOrTheWholeRecipe) {
+    const HostileShowRun& h = GetParam();
+    const std::string file = h.make(folder_);
+    const CliResult r = run("--show-recipe " + file);
+    EXPECT_EQ(r.status, h.status) << h.name << ": " << r.err;
+    EXPECT_EQ(r.err.find("libpng"), std::string::npos) << h.name << ": " << r.err;
+    if (h.status == 0) {
+        EXPECT_EQ(r.out.size(), h.printed) << h.name;
+        EXPECT_EQ(r.out.rfind(h.message, 0), 0u) << h.name;
+    } else {
+        EXPECT_NE(r.err.find(h.message), std::string::npos) << h.name << ": " << r.err;
+        EXPECT_TRUE(r.out.empty()) << h.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, Hostile_ShowRecipe,
+    ::testing::Values(
+        HostileShowRun{"fifo", [](const TempFolder& f) { fifo(f, "p.png"); return std::string("p.png"); }, 1,
+                       "cannot read 'p.png': it is a FIFO (named pipe), not a regular file", 0},
+        HostileShowRun{"dev_zero", [](const TempFolder&) { return std::string("/dev/zero"); }, 1,
+                       "cannot read '/dev/zero': it is a character device, not a regular file", 0},
+        HostileShowRun{"folder", [](const TempFolder&) { return std::string("in"); }, 1,
+                       "cannot read 'in': it is a folder, not a regular file", 0},
+        HostileShowRun{"header_then_end",
+                       [](const TempFolder& f) {
+                           const std::string ihdr = big_endian(60000) + big_endian(60000) + std::string("\x08\x02\0\0\0", 5);
+                           text(f, "b.png", std::string("\x89PNG\r\n\x1a\n", 8) + png_chunk("IHDR", ihdr) + png_chunk("IEND", ""));
+                           return std::string("b.png");
+                       },
+                       1, "cannot read 'b.png': not a picture file", 0},
+        HostileShowRun{"recipe_not_utf8",
+                       [](const TempFolder& f) {
+                           text(f, "l.png", png_with(png_chunk("tEXt", std::string("atelier-recipe\0", 15) + RECIPE_HEAD +
+                                                                           "# \xe9t\xe9\ngrey\n")));
+                           return std::string("l.png");
+                       },
+                       1, "'l.png' carries a recipe that does not read: line 2 is not UTF-8 text", 0},
+        // Its header announced only after 3 MB of text.
+        HostileShowRun{"three_megabytes_of_recipe",
+                       [](const TempFolder& f) {
+                           std::string steps;
+                           for (int i = 0; i < 600000; ++i) steps += "grey\n";
+                           text(f, "t.png", png_with(png_chunk("tEXt", std::string("atelier-recipe\0", 15) + RECIPE_HEAD + steps)));
+                           return std::string("t.png");
+                       },
+                       0, "# atelier-cli --recipe FILE INPUT OUTPUT\ngrey\ngrey\n", 41 + 600000 * 5},
+        HostileShowRun{"compressed_text_bomb",
+                       [](const TempFolder& f) {
+                           // 32 MiB of '#' in a zTXt chunk of about 32 KB, beyond libpng's bound on a chunk.
+                           const std::string big(32u << 20, '#');
+                           gsize n = compressBound(big.size());
+                           std::string z(n, '\0');
+                           compress2(reinterpret_cast<Bytef*>(z.data()), &n, reinterpret_cast<const Bytef*>(big.data()),
+                                     big.size(), 9);
+                           z.resize(n);
+                           text(f, "z.png", png_with(png_chunk("zTXt", std::string("atelier-recipe\0\0", 16) + z)));
+                           return std::string("z.png");
+                       },
+                       1, "'z.png' carries no recipe", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The estimate per picture, and the default bound under an address-space

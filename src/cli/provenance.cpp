@@ -63,11 +63,11 @@ int montrer_recette(const std::string& nom) {
         // refuses it, before its bytes are looked at.
         int largeur = 0, hauteur = 0;
         Chargement refus;
-        if (!image_lire_taille(nom.c_str(), &largeur, &hauteur, &refus)) {
-            if (refus.refus != RefusChargement::Aucun)
-                return erreur(SORTIE_FICHIER, "cannot read " + entre_guillemets(nom) + ": " + refus.explication());
-            return erreur(SORTIE_FICHIER, "cannot read " + entre_guillemets(nom) + ": not a picture file");
-        }
+        // A picture whose header comes late (after large text chunks) is
+        // still looked into; what holds no recipe is then not a picture.
+        const bool image = image_lire_taille(nom.c_str(), &largeur, &hauteur, &refus);
+        if (!image && refus.refus != RefusChargement::Aucun)
+            return erreur(SORTIE_FICHIER, "cannot read " + entre_guillemets(nom) + ": " + refus.explication());
         // Mapped, not read: a recipe is a few bytes of a file of any size.
         const int fd = g_open(nom.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
         struct stat etat{};
@@ -85,12 +85,15 @@ int montrer_recette(const std::string& nom) {
             return erreur(SORTIE_FICHIER, "cannot read " + entre_guillemets(nom) + ": " + raison);
         }
         const auto* octets = reinterpret_cast<const guchar*>(g_mapped_file_get_contents(carte.get()));
-        if (!provenance_lire(octets, g_mapped_file_get_length(carte.get()), &texte)) return sans_recette(nom);
+        if (!provenance_lire(octets, g_mapped_file_get_length(carte.get()), &texte)) {
+            if (!image) return erreur(SORTIE_FICHIER, "cannot read " + entre_guillemets(nom) + ": not a picture file");
+            return sans_recette(nom);
+        }
     }
     // The text as --recipe will read it: a damaged one is said here.
     std::vector<std::string> mots;
-    std::string message;
-    if (!recette_mots_texte(texte, &mots, &message))
+    std::string message, francais;
+    if (!recette_verifier_texte(texte, &message, &francais) || !recette_mots_texte(texte, &mots, &message))
         return erreur(SORTIE_FICHIER, entre_guillemets(nom) + " carries a recipe that does not read: " + message);
     std::fputs(texte.c_str(), stdout);
     return 0;

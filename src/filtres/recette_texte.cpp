@@ -116,19 +116,24 @@ bool recette_lire_fichier(const std::string& chemin, std::string* texte, std::st
         return false;
     }
     lu.resize(n);
-    if (const std::size_t nul = lu.find('\0'); nul != std::string::npos) {
-        *erreur = "line " + ligne_de(lu, nul) + " holds a NUL byte: not a text file";
-        *erreur_fr = "la ligne " + ligne_de(lu, nul) + " contient un octet nul : ce n'est pas un fichier texte";
+    if (!recette_verifier_texte(lu, erreur, erreur_fr)) return false;
+    *texte = std::move(lu);
+    return true;
+}
+
+bool recette_verifier_texte(const std::string& texte, std::string* erreur, std::string* erreur_fr) {
+    if (const std::size_t nul = texte.find('\0'); nul != std::string::npos) {
+        *erreur = "line " + ligne_de(texte, nul) + " holds a NUL byte: not a text file";
+        *erreur_fr = "la ligne " + ligne_de(texte, nul) + " contient un octet nul : ce n'est pas un fichier texte";
         return false;
     }
     const gchar* fin = nullptr;
-    if (!g_utf8_validate(lu.data(), static_cast<gssize>(lu.size()), &fin)) {
-        const std::size_t i = static_cast<std::size_t>(fin - lu.data());
-        *erreur = "line " + ligne_de(lu, i) + " is not UTF-8 text";
-        *erreur_fr = "la ligne " + ligne_de(lu, i) + " n'est pas du texte UTF-8";
+    if (!g_utf8_validate(texte.data(), static_cast<gssize>(texte.size()), &fin)) {
+        const std::size_t i = static_cast<std::size_t>(fin - texte.data());
+        *erreur = "line " + ligne_de(texte, i) + " is not UTF-8 text";
+        *erreur_fr = "la ligne " + ligne_de(texte, i) + " n'est pas du texte UTF-8";
         return false;
     }
-    *texte = std::move(lu);
     return true;
 }
 

@@ -29,6 +29,10 @@ inline constexpr std::size_t RECETTE_OCTETS_MAX = std::size_t(1) << 20;
 bool recette_lire_fichier(const std::string& chemin, std::string* texte, std::string* erreur,
                           std::string* erreur_fr);
 
+// Whether 'texte' is UTF-8 text without NUL bytes, as every recipe is;
+// false with the line that is not, in English and in French.
+bool recette_verifier_texte(const std::string& texte, std::string* erreur, std::string* erreur_fr);
+
 // One step of a recipe read for the window: its filter, checked settings,
 // and whether it runs in place.
 struct EtapeLue {

@@ -98,9 +98,13 @@ void lire_png(png_structp png, png_bytep vers, png_size_t n) {
 
 void rien_png(png_structp, png_const_charp) {}
 
+// An error ends the read here, silently: libpng would print it before it
+// gives up if its handler returned.
+[[noreturn]] void erreur_png(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
 // Plain data only between setjmp and longjmp: nothing here to destroy.
 bool texte_png(const guchar* octets, gsize taille, char** texte, gsize* longueur) {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, rien_png, rien_png);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, erreur_png, rien_png);
     if (png == nullptr) return false;
     png_infop info = png_create_info_struct(png);
     LecturePng l{octets, taille};
