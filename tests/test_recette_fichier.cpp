@@ -89,20 +89,24 @@ TEST_F(RecipeFile, ShowRecipeNamesWhatCarriesNone) {
     ASSERT_EQ(run_cli(dossier_, "grey " + photo_ + " b.bmp").status, 0);
     ecrire("texte.png", "not a picture\n");
     ASSERT_EQ(g_mkdir((dossier_ + "/dossier.jpg").c_str(), 0755), 0);
-    // A JPEG and a TIFF as other programs write them.
-    for (const char* ext : {"jpg", "tiff"}) {
-        ASSERT_EQ(run_cli(dossier_, std::string("grey --strip ") + photo_ + " autre." + ext).status, 0);
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(dossier_ + "/autre." + ext);
+    // A JPEG and a TIFF as other programs write them, and a comment made
+    // to look like a recipe, with a terminal's escape sequence in it.
+    auto ecrire_texte = [&](const std::string& nom, const std::string& texte) {
+        ASSERT_EQ(run_cli(dossier_, "grey --strip " + photo_ + " " + nom).status, 0);
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(dossier_ + "/" + nom);
         image->readMetadata();
-        if (std::string(ext) == "jpg") {
-            image->setComment("Created with GIMP");
+        if (nom.find(".jpg") != std::string::npos) {
+            image->setComment(texte);
         } else {
             Exiv2::ExifData exif = image->exifData();
-            exif["Exif.Image.ImageDescription"] = "holiday, day 2";
+            exif["Exif.Image.ImageDescription"] = texte;
             image->setExifData(exif);
         }
         image->writeMetadata();
-    }
+    };
+    ecrire_texte("autre.jpg", "Created with GIMP");
+    ecrire_texte("autre.tiff", "holiday, day 2");
+    ecrire_texte("piege.jpg", "# atelier-cli --recipe FILE INPUT OUTPUT\ngrey\n\x1b]0;owned\x07\n");
     struct Cas {
         std::string fichier, message;
     } cas[] = {
@@ -110,6 +114,7 @@ TEST_F(RecipeFile, ShowRecipeNamesWhatCarriesNone) {
         {"b.bmp", "'b.bmp' carries no recipe"},
         {"autre.jpg", "'autre.jpg' carries no recipe"},
         {"autre.tiff", "'autre.tiff' carries no recipe"},
+        {"piege.jpg", "'piege.jpg' carries a recipe that does not read: line 3"},
         {"texte.png", "cannot read 'texte.png': not a picture file"},
         {"dossier.jpg", "cannot read 'dossier.jpg': it is a folder"},
         {"absent.png", "cannot read 'absent.png': "},

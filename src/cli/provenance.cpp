@@ -90,10 +90,11 @@ int montrer_recette(const std::string& nom) {
             return sans_recette(nom);
         }
     }
-    // The text as --recipe will read it: a damaged one is said here.
-    std::vector<std::string> mots;
+    // Read as --recipe reads it, filters and settings checked: a damaged
+    // text is said here, and nothing but a recipe reaches the terminal.
+    std::vector<EtapeLue> etapes;
     std::string message, francais;
-    if (!recette_verifier_texte(texte, &message, &francais) || !recette_mots_texte(texte, &mots, &message))
+    if (!recette_verifier_texte(texte, &message, &francais) || !recette_lire_texte(texte, &etapes, &message))
         return erreur(SORTIE_FICHIER, entre_guillemets(nom) + " carries a recipe that does not read: " + message);
     std::fputs(texte.c_str(), stdout);
     return 0;
