@@ -108,8 +108,9 @@ struct Retenue {
     int en_attente = 0;  // workers held
 };
 Retenue& retenue() {
-    static Retenue r;
-    return r;
+    // Never destroyed: the worker may still wait on it while the program ends.
+    static Retenue* const r = new Retenue;
+    return *r;
 }
 void attendre_retenue() {
     Retenue& r = retenue();
