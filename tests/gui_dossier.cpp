@@ -341,3 +341,40 @@ TEST_F(Folder, OutputThatIsAFileStopsTheBatch) {
 }
 
 }  // namespace
+
+namespace {
+
+// A picture cut short is used with a warning, as atelier-cli uses it, and a
+// transparency JPEG cannot hold is said once: both in French in the summary.
+TEST_F(Folder, SummarySaysWhatWrittenPicturesLack) {
+    images(1, "astronaut-small-alpha.png", "alpha");
+    PixbufPtr photo = load_test_photo("coffee.png");
+    ASSERT_TRUE(photo);
+    gchar* png = nullptr;
+    gsize taille = 0;
+    ASSERT_TRUE(gdk_pixbuf_save_to_buffer(photo.get(), &png, &taille, "png", nullptr, nullptr));
+    const std::string coupe = entree() + "/coupe.png";
+    ASSERT_TRUE(g_file_set_contents(coupe.c_str(), png, static_cast<gssize>(taille / 2), nullptr));
+    g_free(png);
+    regler(tmp_ / "fenetre", recette("grey\n"), 2);
+    appliquer_et_attendre();
+    ASSERT_FALSE(HasFatalFailure());
+    const BilanDossier& b = dossier_bilan();
+    EXPECT_EQ(b.ecrits, 2u) << dossier_texte_bilan(b);
+    std::string lignes;
+    for (const std::string& a : b.avertissements) lignes += a + "\n";
+    EXPECT_NE(lignes.find("« " + coupe + " » : image incomplète : "), std::string::npos) << lignes;
+    EXPECT_NE(lignes.find("la partie décodée est utilisée"), std::string::npos) << lignes;
+    EXPECT_NE(lignes.find("« " + entree() + "/alpha100.png » : transparence perdue : le format JPEG n'en a pas"),
+              std::string::npos)
+        << lignes;
+    // Said again by the next batch.
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w_->remplacer), TRUE);
+    appliquer_et_attendre();
+    ASSERT_FALSE(HasFatalFailure());
+    std::string encore;
+    for (const std::string& a : dossier_bilan().avertissements) encore += a + "\n";
+    EXPECT_NE(encore.find("transparence perdue"), std::string::npos) << encore;
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "fenetre/recette.h"
 #include "traitement/lot.h"
 #include "traitement/messages.h"
+#include "traitement/photo.h"
 
 namespace {
 
@@ -31,6 +33,7 @@ struct Nouvelles {
     bool annule = false;
     std::string erreur;
     std::vector<std::pair<std::string, std::string>> echecs_nouveaux;  // since the last news
+    std::vector<std::string> avertissements_nouveaux;
     std::vector<std::string> en_cours;
 };
 
@@ -78,6 +81,11 @@ public:
             ++n_.echecs;
             n_.echecs_nouveaux.emplace_back(t.entree, r.message_fr.empty() ? r.message : r.message_fr);
         }
+        for (std::size_t debut = 0; debut < r.avertissement_fr.size();) {
+            const std::size_t fin = std::min(r.avertissement_fr.find('\n', debut), r.avertissement_fr.size());
+            n_.avertissements_nouveaux.push_back(r.avertissement_fr.substr(debut, fin - debut));
+            debut = fin + 1;
+        }
         n_.en_cours = en_cours;
         envoyer();
     }
@@ -102,6 +110,7 @@ private:
             n_.secondes = std::chrono::duration<double>(std::chrono::steady_clock::now() - debut_).count();
         g_idle_add(recevoir, new Nouvelles(n_));
         n_.echecs_nouveaux.clear();
+        n_.avertissements_nouveaux.clear();
     }
     Nouvelles n_;
     std::chrono::steady_clock::time_point debut_ = std::chrono::steady_clock::now();
@@ -111,6 +120,7 @@ gpointer executer(gpointer donnee) {
     LotFenetre* lot = static_cast<LotFenetre*>(donnee);
     const Demande& c = lot->commande;
     SuiviFenetre suivi(lot->numero);
+    accompagnement_nouveau_lot();
     std::vector<Travail> travaux;
     std::string message, message_fr;
     if (!planifier_lot(c, &travaux, &message)) {
@@ -242,6 +252,8 @@ gboolean recevoir(gpointer donnee) {
     Dossier& d = dossier();
     if (d.lot == nullptr || n->lot != d.lot->numero) return FALSE;  // a batch stopped meanwhile
     d.bilan.liste_echecs.insert(d.bilan.liste_echecs.end(), n->echecs_nouveaux.begin(), n->echecs_nouveaux.end());
+    d.bilan.avertissements.insert(d.bilan.avertissements.end(), n->avertissements_nouveaux.begin(),
+                                  n->avertissements_nouveaux.end());
     if (n->erreur.empty()) afficher(*n);
     if (d.w.fenetre != nullptr && n->total) {
         const int pour_cent = static_cast<int>(
@@ -274,7 +286,8 @@ void montrer_resume() {
                                                GTK_DIALOG_DESTROY_WITH_PARENT, GTK_STOCK_CLOSE, GTK_RESPONSE_CLOSE,
                                                nullptr);
     d.w.resume = r;
-    gtk_window_set_default_size(GTK_WINDOW(r), 620, d.bilan.liste_echecs.empty() ? -1 : 360);
+    gtk_window_set_default_size(GTK_WINDOW(r), 620,
+                                d.bilan.liste_echecs.empty() && d.bilan.avertissements.empty() ? -1 : 360);
     g_signal_connect(r, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
     g_signal_connect(r, "destroy", G_CALLBACK(+[](GtkWidget* x, gpointer) {
                          if (dossier().w.resume == x) dossier().w.resume = nullptr;
@@ -310,6 +323,24 @@ void montrer_resume() {
         gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(defile), GTK_POLICY_AUTOMATIC, GTK_POLICY_AUTOMATIC);
         gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(defile), GTK_SHADOW_IN);
         gtk_container_add(GTK_CONTAINER(defile), vue);
+        gtk_box_pack_start(GTK_BOX(boite), defile, TRUE, TRUE, 0);
+    }
+    if (!d.bilan.avertissements.empty()) {
+        GtkWidget* titre_avert = gtk_label_new(nombre(d.bilan.avertissements.size(), "avertissement :", "avertissements :").c_str());
+        gtk_misc_set_alignment(GTK_MISC(titre_avert), 0, 0.5);
+        gtk_box_pack_start(GTK_BOX(boite), titre_avert, FALSE, FALSE, 0);
+        std::string lignes;
+        for (const std::string& a : d.bilan.avertissements) lignes += (lignes.empty() ? "" : "\n") + a;
+        GtkWidget* texte_avert = gtk_text_view_new();
+        gtk_widget_set_name(texte_avert, "atelier-avertissements");
+        gtk_text_view_set_editable(GTK_TEXT_VIEW(texte_avert), FALSE);
+        gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(texte_avert), GTK_WRAP_WORD_CHAR);
+        gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(texte_avert)), lignes.c_str(), -1);
+        GtkWidget* defile = gtk_scrolled_window_new(nullptr, nullptr);
+        gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(defile), GTK_POLICY_AUTOMATIC, GTK_POLICY_AUTOMATIC);
+        gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(defile), GTK_SHADOW_IN);
+        gtk_widget_set_size_request(defile, -1, 90);
+        gtk_container_add(GTK_CONTAINER(defile), texte_avert);
         gtk_box_pack_start(GTK_BOX(boite), defile, TRUE, TRUE, 0);
     }
     gtk_widget_show_all(r);

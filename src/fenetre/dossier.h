@@ -46,6 +46,7 @@ struct BilanDossier {
     bool annule = false;
     std::string erreur;         // the batch could not start (output folder), in French
     std::vector<std::pair<std::string, std::string>> liste_echecs;  // file, reason in French
+    std::vector<std::string> avertissements;  // what a written picture lacks, in French, a line each
 };
 
 // Adds the menu items (Fichier, and the journal's button) and builds the

@@ -299,6 +299,15 @@ struct Lot {
     bool annule() const { return annulation != nullptr && annulation->load(); }
 };
 
+// What the writer says of the metadata it left out, in French where its
+// words are known.
+std::string avertissement_ecriture_fr(const std::string& a) {
+    for (const auto& [en, fr] : {std::pair<const char*, const char*>{"colour profile not written: ", "profil de couleur non écrit : "},
+                                 {"recipe not written: ", "recette non écrite : "}})
+        if (a.rfind(en, 0) == 0) return fr + a.substr(std::string(en).size());
+    return a;
+}
+
 FinTravail annulee(std::size_t i) {
     FinTravail r;
     r.indice = i;
@@ -320,17 +329,23 @@ FinTravail traiter(const Lot& lot, std::size_t i) {
         r.memoire = lu.refus == RefusChargement::Memoire;
         return r;
     }
-    if (lu.incomplete)
+    if (lu.incomplete) {
         r.avertissement = entre_guillemets(t.entree) + ": " + lu.explication() +
                           "; the part decoded is used (--strict refuses it)";
+        r.avertissement_fr = entre_guillemets_fr(t.entree) + " : " + lu.explication_fr() +
+                             " ; la partie décodée est utilisée";
+    }
     std::string message;
     // Stage pictures of the picture's own name, and only with --stages.
     EtapesCannyVers etapes(c.etapes_canny ? c.etapes_canny->c_str() : nullptr, prefixe_etapes(t));
-    std::vector<std::string> avertissements;
-    const Accompagnement accompagnement =
-        accompagnement_lire(c, lu, *t.format, entre_guillemets(t.entree), &avertissements);
+    std::vector<std::string> avertissements, avertissements_fr;
+    const Accompagnement accompagnement = accompagnement_lire(c, lu, *t.format, entre_guillemets(t.entree),
+                                                              &avertissements, entre_guillemets_fr(t.entree),
+                                                              &avertissements_fr);
     for (const std::string& a : avertissements)
         r.avertissement += (r.avertissement.empty() ? "" : "\n") + a;
+    for (const std::string& a : avertissements_fr)
+        r.avertissement_fr += (r.avertissement_fr.empty() ? "" : "\n") + a;
     PixbufPtr resultat = appliquer_chaine(lot.appels, std::move(lu.image), &message, lot.reserve.get());
     // The input's alpha put back: a new picture, which the reserve of RGB
     // buffers does not take.
@@ -366,8 +381,11 @@ FinTravail traiter(const Lot& lot, std::size_t i) {
         if (!avec_alpha) lot.reserve->rendre(std::move(resultat));
         return annulee(i);
     }
-    if (!avertissement.empty())
+    if (!avertissement.empty()) {
         r.avertissement += (r.avertissement.empty() ? "" : "\n") + entre_guillemets(t.sortie) + ": " + avertissement;
+        r.avertissement_fr += (r.avertissement_fr.empty() ? "" : "\n") + entre_guillemets_fr(t.sortie) + " : " +
+                              avertissement_ecriture_fr(avertissement);
+    }
     if (!avec_alpha) lot.reserve->rendre(std::move(resultat));
     // A stage picture asked for and not written fails the picture, its
     // output written or not.

@@ -75,6 +75,7 @@ struct FinTravail {
     std::string message;       // the failure, naming the file
     std::string message_fr;    // the same in French
     std::string avertissement; // an incomplete input, used anyway; what the output lacks (a line each)
+    std::string avertissement_fr;  // the same in French
 };
 
 // What a batch tells as it runs, always on the thread that runs it

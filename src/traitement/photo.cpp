@@ -21,24 +21,40 @@ const char* nom_format(const Format& f) {
 
 }  // namespace
 
+void accompagnement_nouveau_lot() {
+    for (std::atomic<bool>* dit : {&alpha_dit, &profondeur_dite, &meta_dite}) dit->store(false);
+}
+
 Accompagnement accompagnement_lire(const Demande& c, const Chargement& lu, const Format& format,
-                                   const std::string& nom, std::vector<std::string>* avertissements) {
+                                   const std::string& nom, std::vector<std::string>* avertissements,
+                                   const std::string& nom_fr, std::vector<std::string>* avertissements_fr) {
+    auto fr = [&](const std::string& ligne) {
+        if (avertissements_fr) avertissements_fr->push_back(nom_fr + " : " + ligne);
+    };
     Accompagnement a;
     GdkPixbuf* image = lu.image.get();
     if (image == nullptr) return a;
     a.meta = lu.metadonnees;
     if (c.depouiller) a.meta.effacer();
-    if (!a.meta.vide() && !metadonnees_inscriptibles(format.type) && une_fois(meta_dite))
+    if (!a.meta.vide() && !metadonnees_inscriptibles(format.type) && une_fois(meta_dite)) {
         avertissements->push_back(nom + ": EXIF data and colour profile dropped: " + nom_format(format) +
                                   " holds none (--strip says nothing of it)");
-    if (lu.metadonnees.bits_par_canal() > 8 && une_fois(profondeur_dite))
+        fr(std::string("données EXIF et profil de couleur non écrits : le format ") + nom_format(format) +
+           " n'en contient pas");
+    }
+    if (lu.metadonnees.bits_par_canal() > 8 && une_fois(profondeur_dite)) {
         avertissements->push_back(nom + ": " + std::to_string(lu.metadonnees.bits_par_canal()) +
                                   "-bit input read as 8-bit (GdkPixbuf decodes 8 bits a sample)");
+        fr("image de " + std::to_string(lu.metadonnees.bits_par_canal()) + " bits par canal lue sur 8 bits");
+    }
     if (!gdk_pixbuf_get_has_alpha(image)) return a;
     if (!garde_alpha(format)) {
-        if (une_fois(alpha_dit))
+        if (une_fois(alpha_dit)) {
             avertissements->push_back(nom + ": alpha dropped: " + nom_format(format) +
                                       " holds no transparency (a .png or .tiff output keeps it)");
+            fr(std::string("transparence perdue : le format ") + nom_format(format) +
+               " n'en a pas (une sortie PNG ou TIFF la garde)");
+        }
         return a;
     }
     PixView v(image);

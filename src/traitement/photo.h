@@ -24,8 +24,16 @@ struct Accompagnement {
 // each, without the program's name) what the output will lack, each kind
 // once a run: "alpha dropped", "16-bit input read as 8-bit", metadata a
 // format cannot hold.
+// With 'avertissements_fr', the same lines in French, naming the file as
+// 'nom_fr' does.
 Accompagnement accompagnement_lire(const Demande& c, const Chargement& lu, const Format& format,
-                                   const std::string& nom, std::vector<std::string>* avertissements);
+                                   const std::string& nom, std::vector<std::string>* avertissements,
+                                   const std::string& nom_fr = std::string(),
+                                   std::vector<std::string>* avertissements_fr = nullptr);
+
+// A new batch of the same process (the window's): each kind of warning is
+// said once again.
+void accompagnement_nouveau_lot();
 
 // The result with the input's alpha put back (a new picture with alpha), or
 // the result itself when there is none to put back. Null when memory runs
