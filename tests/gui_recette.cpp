@@ -353,6 +353,15 @@ TEST_F(Recipe, JournalShowsAndCopiesTheCommand) {
     EXPECT_EQ(journal_texte_commande(1).rfind("atelier-cli pixelate --block ", 0), 0u) << journal_texte_commande(1);
     GtkWidget* copier = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(journal_fenetre()), "copier1"));
     ASSERT_NE(copier, nullptr);
+    // Shown whole at its size, the focus on a button, no text selected.
+    pump_events();
+    EXPECT_EQ(gtk_window_get_focus(journal_fenetre()), copier);
+    GtkWidget* defile = gtk_bin_get_child(GTK_BIN(journal_fenetre()));
+    ASSERT_TRUE(GTK_IS_SCROLLED_WINDOW(defile));
+    GtkAdjustment* v = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(defile));
+    EXPECT_LE(gtk_adjustment_get_upper(v), gtk_adjustment_get_page_size(v))
+        << "the journal scrolls at its own size: " << gtk_adjustment_get_upper(v) << " > "
+        << gtk_adjustment_get_page_size(v);
     gtk_button_clicked(GTK_BUTTON(copier));
     gchar* copie = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
     ASSERT_NE(copie, nullptr);

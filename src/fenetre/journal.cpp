@@ -201,7 +201,9 @@ void journal_installer(Presentation* p, GtkBuilder* builder) {
     j.p = p;
     j.fenetre = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(j.fenetre), "Journal");
-    gtk_window_set_default_size(GTK_WINDOW(j.fenetre), 560, 420);
+    // Tall enough for both pictures' steps and commands and the buttons
+    // below them without scrolling, at 1366 x 768 too.
+    gtk_window_set_default_size(GTK_WINDOW(j.fenetre), 600, 620);
     gtk_window_set_transient_for(GTK_WINDOW(j.fenetre), p->mainwindow);
     gtk_window_set_destroy_with_parent(GTK_WINDOW(j.fenetre), TRUE);
     // Closing hides it; the menu item shows it again.
@@ -228,6 +230,9 @@ void journal_installer(Presentation* p, GtkBuilder* builder) {
                      nullptr);
     recette_si_change(actualiser);
     actualiser();
+    // The focus on picture 1's "Copier la commande": on the first
+    // selectable text it would select it whole each time the window shows.
+    gtk_window_set_focus(GTK_WINDOW(j.fenetre), GTK_WIDGET(g_object_get_data(G_OBJECT(j.fenetre), "copier1")));
 
     GObject* menu = gtk_builder_get_object(builder, "menu_fenetres");
     if (GTK_IS_MENU_SHELL(menu)) {
