@@ -2,6 +2,7 @@
 // pictures of a batch, and the results written into them.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -119,5 +120,35 @@ INSTANTIATE_TEST_SUITE_P(
                                 {{"circle", "--x 30 --y 20 --radius 10"}, {"pixelate", "--block 7"},
                                  {"smart-blur", "--directions N,S"}}}),
     [](const ::testing::TestParamInfo<ChainCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A cancel raised while a filter runs: the filter ends, no other starts,
+// and the chain gives no picture.
+TEST(ChainCancel, StopsBetweenTwoFilters) {
+    std::atomic<bool> annulation{false};
+    int lances = 0;
+    const Appel marque = [&](GdkPixbuf* src, GdkPixbuf* dst) {
+        ++lances;
+        gdk_pixbuf_copy_area(src, 0, 0, gdk_pixbuf_get_width(src), gdk_pixbuf_get_height(src), dst, 0, 0);
+        annulation.store(true);
+    };
+    PixbufPtr source = make_uniform(8, 6, {10, 20, 30});
+    std::string message;
+    EXPECT_FALSE(appliquer_chaine({marque, marque, marque}, std::move(source), &message, nullptr, &annulation));
+    EXPECT_EQ(lances, 1);
+    EXPECT_EQ(message, "cancelled");
+    // Without the flag raised the whole chain runs.
+    annulation.store(false);
+    lances = 0;
+    const Appel compte = [&](GdkPixbuf* src, GdkPixbuf* dst) {
+        ++lances;
+        gdk_pixbuf_copy_area(src, 0, 0, gdk_pixbuf_get_width(src), gdk_pixbuf_get_height(src), dst, 0, 0);
+    };
+    EXPECT_TRUE(appliquer_chaine({compte, compte, compte}, make_uniform(8, 6, {1, 2, 3}), &message, nullptr, &annulation));
+    EXPECT_EQ(lances, 3);
+}
 
 }  // namespace

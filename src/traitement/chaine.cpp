@@ -84,7 +84,7 @@ namespace {
 // every pixel of its result (tests/test_versions.cpp checks it against
 // destinations of two different contents).
 PixbufPtr executer_chaine(const std::vector<Appel>& appels, GdkPixbuf* source, PixbufPtr* a_liberer,
-                          std::string* message, ReserveImages* reserve) {
+                          std::string* message, ReserveImages* reserve, const std::atomic<bool>* annulation) {
     ReserveImages locale;
     if (reserve == nullptr) reserve = &locale;
     if (source == nullptr) source = a_liberer->get();
@@ -92,6 +92,11 @@ PixbufPtr executer_chaine(const std::vector<Appel>& appels, GdkPixbuf* source, P
     const int hauteur = gdk_pixbuf_get_height(source);
     PixbufPtr precedent;
     for (const Appel& appel : appels) {
+        if (annulation != nullptr && annulation->load()) {
+            *message = "cancelled";
+            reserve->rendre(std::move(precedent));
+            return PixbufPtr();
+        }
         PixbufPtr resultat = reserve->prendre(largeur, hauteur);
         if (!resultat) {
             *message = "cannot allocate a " + std::to_string(largeur) + "x" + std::to_string(hauteur) + " picture";
@@ -118,12 +123,12 @@ PixbufPtr executer_chaine(const std::vector<Appel>& appels, GdkPixbuf* source, P
 
 PixbufPtr appliquer_chaine(const std::vector<Appel>& appels, GdkPixbuf* source, std::string* message,
                            ReserveImages* reserve) {
-    return executer_chaine(appels, source, nullptr, message, reserve);
+    return executer_chaine(appels, source, nullptr, message, reserve, nullptr);
 }
 
 PixbufPtr appliquer_chaine(const std::vector<Appel>& appels, PixbufPtr source, std::string* message,
-                           ReserveImages* reserve) {
-    return executer_chaine(appels, nullptr, &source, message, reserve);
+                           ReserveImages* reserve, const std::atomic<bool>* annulation) {
+    return executer_chaine(appels, nullptr, &source, message, reserve, annulation);
 }
 
 bool preparer_dossier_etapes(const Demande& c, std::string* message) {

@@ -5,6 +5,7 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <atomic>
 #include <cstddef>
 #include <mutex>
 #include <string>
@@ -55,9 +56,10 @@ PixbufPtr appliquer_chaine(const std::vector<Appel>& appels, GdkPixbuf* source, 
 // The same for a source the caller no longer needs: it is released once the
 // first filter has read it (into the reserve, which may give it to the next
 // filter as its result), so that a chain holds two pictures at a time, not
-// three.
+// three. Once *annulation is raised, no further filter starts: null, with
+// the message "cancelled".
 PixbufPtr appliquer_chaine(const std::vector<Appel>& appels, PixbufPtr source, std::string* message,
-                           ReserveImages* reserve = nullptr);
+                           ReserveImages* reserve = nullptr, const std::atomic<bool>* annulation = nullptr);
 
 // --stages DIR: the folder is created when missing. False with the message.
 bool preparer_dossier_etapes(const Demande& commande, std::string* message);

@@ -346,7 +346,10 @@ FinTravail traiter(const Lot& lot, std::size_t i) {
         r.avertissement += (r.avertissement.empty() ? "" : "\n") + a;
     for (const std::string& a : avertissements_fr)
         r.avertissement_fr += (r.avertissement_fr.empty() ? "" : "\n") + a;
-    PixbufPtr resultat = appliquer_chaine(lot.appels, std::move(lu.image), &message, lot.reserve.get());
+    // A cancel stops the chain between two filters.
+    PixbufPtr resultat =
+        appliquer_chaine(lot.appels, std::move(lu.image), &message, lot.reserve.get(), lot.annulation);
+    if (!resultat && lot.annule()) return annulee(i);
     // The input's alpha put back: a new picture, which the reserve of RGB
     // buffers does not take.
     const bool avec_alpha = !accompagnement.alpha.empty();
