@@ -18,15 +18,20 @@ namespace {
 // The words of each line holding a step, with its line number.
 bool lignes(const std::string& texte, std::vector<std::pair<int, std::vector<std::string>>>* etapes,
             std::string* erreur) {
-    gchar** tout = g_strsplit(texte.c_str(), "\n", -1);
+    // Split here rather than by g_strsplit, whose search from each line to
+    // the end of the text the sanitizers' checked strstr makes quadratic.
     int numero = 0;
     bool ok = true;
-    for (gchar** l = tout; *l && ok; ++l) {
+    for (std::size_t debut = 0; debut <= texte.size() && ok;) {
+        std::size_t fin = texte.find('\n', debut);
+        if (fin == std::string::npos) fin = texte.size();
+        const std::string l = texte.substr(debut, fin - debut);
+        debut = fin + 1;
         ++numero;
         gint n = 0;
         gchar** mots = nullptr;
         GError* e = nullptr;
-        if (!g_shell_parse_argv(*l, &n, &mots, &e)) {
+        if (!g_shell_parse_argv(l.c_str(), &n, &mots, &e)) {
             // A blank line, or one of comment only.
             if (!g_error_matches(e, G_SHELL_ERROR, G_SHELL_ERROR_EMPTY_STRING)) {
                 // GLib's first sentence, without the line it then quotes
@@ -43,7 +48,6 @@ bool lignes(const std::string& texte, std::vector<std::pair<int, std::vector<std
         g_strfreev(mots);
         if (!ligne.empty()) etapes->emplace_back(numero, std::move(ligne));
     }
-    g_strfreev(tout);
     if (ok && etapes->empty()) {
         *erreur = "the recipe holds no step";
         ok = false;
