@@ -155,6 +155,13 @@ INSTANTIATE_TEST_SUITE_P(
         HostileRecipe{"value_out_of_range",
                       [](const std::string& d) { return file_of(d, "hors.recette", "pixelate --block 0\n"); },
                       "line 1: pixelate"},
+        HostileRecipe{"thousands_of_steps",
+                      [](const std::string& d) {
+                          std::string steps;
+                          for (int i = 0; i < 5000; ++i) steps += "grey\n";
+                          return file_of(d, "longue.recette", steps);
+                      },
+                      "5000 étapes, plus que les 1000 que la fenêtre applique"},
         HostileRecipe{"no_step", [](const std::string& d) { return file_of(d, "vide.recette", "# nothing\n\n"); },
                       "the recipe holds no step"}),
     [](const auto& info) { return std::string(info.param.name); });

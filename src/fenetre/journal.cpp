@@ -153,6 +153,14 @@ bool journal_appliquer(const std::string& fichier, std::string* erreur) {
                   (lue ? std::string("la première étape lit l'image 0 et ne peut pas être sur place") : message);
         return false;
     }
+    // Each step is a command of the window, with its undo: a recipe of
+    // thousands would hold the window for minutes.
+    if (etapes.size() > JOURNAL_ETAPES_MAX) {
+        *erreur = "Recette trop longue « " + fichier + " » : " + std::to_string(etapes.size()) +
+                  " étapes, plus que les " + std::to_string(JOURNAL_ETAPES_MAX) +
+                  " que la fenêtre applique (atelier-cli --recipe les applique toutes)";
+        return false;
+    }
     // Where each step writes: the last one into the output chosen, each one
     // before it not in place into the other output.
     const int choisie = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(p->radiobutton_sortie1)) ? 1 : 2;

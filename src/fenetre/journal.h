@@ -6,6 +6,7 @@
 
 #include <gtk/gtk.h>
 
+#include <cstddef>
 #include <string>
 
 #include "fenetre/presentation.h"
@@ -29,5 +30,8 @@ bool journal_enregistrer(int n, const std::string& fichier, std::string* erreur)
 // between the two outputs, a step in place into the picture it reads. False
 // with the French message, nothing applied, when the file does not read.
 bool journal_appliquer(const std::string& fichier, std::string* erreur);
+
+// The most steps a recipe applied in the window may hold.
+inline constexpr std::size_t JOURNAL_ETAPES_MAX = 1000;
 // Copies picture n's command to the clipboard ("Copier la commande").
 void journal_copier(int n);
