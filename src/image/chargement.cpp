@@ -314,9 +314,28 @@ VerdictJpeg jpeg_controler(const guchar* d, gsize n, guint64 max_pixels) {
 
 bool jpeg_debut(const guchar* d, gsize n) { return n >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF; }
 
+// Whether the frame header before the first scan is a progressive one (SOF2,
+// 6, 10 or 14): libjpeg then holds the whole picture's coefficients, two
+// bytes a sample, as the loader's own decoding does.
+bool jpeg_progressif(const guchar* d, gsize n) {
+    gsize i = 2;
+    while (i + 4 <= n && d[i] == 0xFF) {
+        const guchar m = d[i + 1];
+        if (m == 0xDA || m == 0xD9) return false;
+        if (m == 0xC2 || m == 0xC6 || m == 0xCA || m == 0xCE) return true;
+        if (m == 0xFF) {
+            ++i;  // fill byte
+            continue;
+        }
+        i += 2 + ((gsize(d[i + 2]) << 8) | d[i + 3]);
+    }
+    return false;
+}
+
 // The pass run beside the loader's decoding, on a thread of its own, as
-// soon as the whole data is in memory; run by resultat() when no thread
-// could be made or the data moved meanwhile.
+// soon as the whole data is in memory; run by resultat(), once the loader
+// has ended, for a progressive picture, or when no thread could be made or
+// the data moved meanwhile.
 class ControleJpeg {
 public:
     ControleJpeg() = default;
@@ -325,7 +344,9 @@ public:
     ~ControleJpeg() { attendre(); }
 
     void lancer(const guchar* d, gsize n, guint64 max_pixels) {
-        if (fil_.joinable() || !jpeg_debut(d, n)) return;
+        // A progressive picture's pass waits for the loader to end, so that
+        // the two sets of coefficients are not held at once.
+        if (fil_.joinable() || !jpeg_debut(d, n) || jpeg_progressif(d, n)) return;
         d_ = d;
         n_ = n;
         pret_ = false;
