@@ -455,4 +455,70 @@ TEST_F(Recipe, SavedRecipeReplaysAndAppliesToPictureZero) {
     g_free(dossier);
 }
 
+
+// A photograph with an alpha channel (a PNG with transparency, or a CMYK
+// JPEG, which GdkPixbuf gives an opaque one): the window's pictures 1 and 2
+// saved as PNG are the very files the journal's commands write, byte for
+// byte, transparency included.
+class RecipeAlpha : public Recipe, public testing::WithParamInterface<int> {};
+
+TEST_P(RecipeAlpha, SavedPngIsTheCommandsFile) {
+    const int opacite_min = GetParam();
+    gchar* dossier = g_dir_make_tmp("atelier-alpha-XXXXXX", nullptr);
+    ASSERT_NE(dossier, nullptr);
+    const std::string d = dossier, photo = d + "/photo alpha.png";
+    g_free(dossier);
+    {
+        PixbufPtr rgb(gdk_pixbuf_new_from_file(test_photo_path("chelsea.png").c_str(), nullptr));
+        ASSERT_TRUE(rgb);
+        PixbufPtr rgba(gdk_pixbuf_add_alpha(rgb.get(), FALSE, 0, 0, 0));
+        ASSERT_TRUE(rgba);
+        PixView v(rgba.get());
+        for (int y = 0; y < v.height; ++y)
+            for (int x = 0; x < v.width; ++x)
+                v.at(x, y)[3] = static_cast<guchar>(opacite_min + (255 - opacite_min) * x / std::max(1, v.width - 1));
+        ASSERT_TRUE(gdk_pixbuf_save(rgba.get(), photo.c_str(), "png", nullptr, nullptr));
+    }
+    start(photo);
+    ASSERT_FALSE(HasFatalFailure());
+    set_active(p_->radiobutton_entree0, true);
+    set_active(p_->radiobutton_sortie1, true);
+    testing::internal::CaptureStdout();
+    click(registre_trouver("blur")->bouton);
+    set_active(p_->radiobutton_entree1, true);
+    set_active(p_->radiobutton_sortie2, true);
+    click(registre_trouver("pixelate")->bouton);
+    testing::internal::GetCapturedStdout();
+    gchar* programmes = g_path_get_dirname(ATELIER_CLI_PATH);
+    const std::string chemin = programmes;
+    g_free(programmes);
+    for (int n = 1; n <= 2; ++n) {
+        const std::string fenetre = d + "/fenetre" + std::to_string(n) + ".png";
+        const std::string sortie = d + (n == 1 ? "/image1.png" : "/image2.png");
+        ASSERT_TRUE(controle_enregistrer_sous_fichier(c_, n, fenetre.c_str(), d.c_str()));
+        const std::string commande = journal_texte_commande(n);
+        std::string raison;
+        ASSERT_TRUE(rejouer_dans("PATH=" + chemin + ":$PATH; " + commande, sortie, &raison)) << commande << ": " << raison;
+        gchar *a = nullptr, *b = nullptr;
+        gsize na = 0, nb = 0;
+        ASSERT_TRUE(g_file_get_contents(fenetre.c_str(), &a, &na, nullptr));
+        ASSERT_TRUE(g_file_get_contents(sortie.c_str(), &b, &nb, nullptr));
+        PixbufPtr lue_a(gdk_pixbuf_new_from_file(fenetre.c_str(), nullptr)), lue_b(gdk_pixbuf_new_from_file(sortie.c_str(), nullptr));
+        EXPECT_TRUE(na == nb && std::memcmp(a, b, na) == 0)
+            << "opacity from " << opacite_min << ", picture " << n << ": the window's PNG (" << na << " bytes, "
+            << (lue_a && gdk_pixbuf_get_has_alpha(lue_a.get()) ? "with" : "without") << " alpha) and " << commande
+            << "'s (" << nb << " bytes, " << (lue_b && gdk_pixbuf_get_has_alpha(lue_b.get()) ? "with" : "without")
+            << " alpha) differ";
+        g_free(a);
+        g_free(b);
+        g_remove(fenetre.c_str());
+        g_remove(sortie.c_str());
+    }
+    g_remove(photo.c_str());
+    g_rmdir(d.c_str());
+}
+
+// Transparent on the left, opaque on the right; opaque everywhere.
+INSTANTIATE_TEST_SUITE_P(Opacity, RecipeAlpha, testing::Values(0, 255));
+
 }  // namespace

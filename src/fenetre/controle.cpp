@@ -1,6 +1,7 @@
 #include "fenetre/controle.h"
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "fenetre/commande.h"
@@ -14,6 +15,7 @@
 #include "fenetre/statut.h"
 #include "filtres/registre.h"
 #include "image/pixbuf_io.h"
+#include "traitement/photo.h"
 
 Controle* G_controle = nullptr;
 
@@ -101,8 +103,22 @@ bool ecrire_sortie(Controle* c, int n, const char* fichier) {
     bool ok = false;
     {
         Occupation occupe(p, "Enregistrement de l'image " + std::to_string(n) + "…");
-        ok = enregistrement_ecrire(sortie(c, n).image, fichier, &echec, &p->metadonnees,
-                                   recette_texte_image(recette_de(n)));
+        // A PNG keeps the transparency of the photograph it comes from, as
+        // atelier-cli's output of the same recipe does.
+        GdkPixbuf* image = sortie(c, n).image;
+        PixbufPtr avec_alpha;
+        if (std::strcmp(enregistrement_format(fichier), "png") == 0) {
+            Accompagnement a;
+            accompagnement_alpha(p->pixbuf0.get(), &a);
+            if (!a.alpha.empty() && a.largeur == gdk_pixbuf_get_width(image) &&
+                a.hauteur == gdk_pixbuf_get_height(image)) {
+                avec_alpha = accompagnement_appliquer(a, PixbufPtr(GDK_PIXBUF(g_object_ref(image))));
+                if (!avec_alpha) echec.raison_fr = "mémoire insuffisante pour y remettre la transparence";
+            }
+        }
+        if (avec_alpha || echec.raison_fr.empty())
+            ok = enregistrement_ecrire(avec_alpha ? avec_alpha.get() : image, fichier, &echec, &p->metadonnees,
+                                       recette_texte_image(recette_de(n)));
     }
     if (ok) {
         historique_enregistree(p->historique, n);

@@ -57,17 +57,21 @@ Accompagnement accompagnement_lire(const Demande& c, const Chargement& lu, const
         }
         return a;
     }
+    accompagnement_alpha(image, &a);
+    return a;
+}
+
+void accompagnement_alpha(GdkPixbuf* image, Accompagnement* a) {
     PixView v(image);
-    if (!v.valid() || v.bpp != 4) return a;
-    a.largeur = v.width;
-    a.hauteur = v.height;
-    a.alpha.resize(static_cast<std::size_t>(v.width) * static_cast<std::size_t>(v.height));
-    guchar* q = a.alpha.data();
+    if (!v.valid() || v.bpp != 4) return;
+    a->largeur = v.width;
+    a->hauteur = v.height;
+    a->alpha.resize(static_cast<std::size_t>(v.width) * static_cast<std::size_t>(v.height));
+    guchar* q = a->alpha.data();
     for (int y = 0; y < v.height; ++y) {
         const guchar* p = v.at(0, y) + 3;
         for (int x = 0; x < v.width; ++x, p += 4) *q++ = *p;
     }
-    return a;
 }
 
 PixbufPtr accompagnement_appliquer(const Accompagnement& a, PixbufPtr resultat) {

@@ -35,6 +35,10 @@ Accompagnement accompagnement_lire(const Demande& c, const Chargement& lu, const
 // said once again.
 void accompagnement_nouveau_lot();
 
+// The alpha channel of 'image' into 'a' (nothing without one): what a PNG
+// or TIFF result of it carries.
+void accompagnement_alpha(GdkPixbuf* image, Accompagnement* a);
+
 // The result with the input's alpha put back (a new picture with alpha), or
 // the result itself when there is none to put back. Null when memory runs
 // out.
