@@ -250,8 +250,8 @@ TEST(EndToEnd, FilterThroughTheCommandWindowThenSaveThroughTheDialogAndQuit) {
     ASSERT_TRUE(close_window(main_window));
     const int status = wait_for_exit(pid);
     if (status < 0) kill(pid, SIGKILL), waitpid(pid, nullptr, 0);
-    EXPECT_EQ(status, 0) << "the program did not end normally";
     const std::string err = read_rest(err_fd);
+    EXPECT_EQ(status, 0) << "the program did not end normally: " << err;
     EXPECT_FALSE(contains(err, "CRITICAL")) << err;
     EXPECT_FALSE(contains(err, "unexpectedly destroyed")) << err;
     close(out_fd);
