@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <memory>
 
 #include "cli/commun.h"
 #include "cli/flux.h"
@@ -18,17 +17,15 @@
 
 namespace {
 
-struct Carte {
-    void operator()(GMappedFile* f) const { g_mapped_file_unref(f); }
-};
-
-// Standard input to its end, at most as many bytes as any picture read here
-// may hold; false with the reason.
-bool lire_flux(std::string* octets, std::string* raison) {
+// A file or standard input to its end, at most as many bytes as any picture
+// read here may hold; false with the reason. Read rather than mapped: a file
+// another program cuts short meanwhile reads short, where a mapping would
+// end the program on a bus error.
+bool lire_tout(int fd, std::string* octets, std::string* raison) {
     const guint64 max = chargement_octets_max(CHARGEMENT_MAX_PIXELS_DEFAUT);
     char tampon[1 << 16];
     for (;;) {
-        const ssize_t n = read(STDIN_FILENO, tampon, sizeof tampon);
+        const ssize_t n = read(fd, tampon, sizeof tampon);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             *raison = g_strerror(errno);
@@ -55,7 +52,7 @@ int montrer_recette(const std::string& nom) {
     std::string texte;
     if (est_flux(nom)) {
         std::string octets, raison;
-        if (!lire_flux(&octets, &raison)) return erreur(SORTIE_FICHIER, "cannot read standard input: " + raison);
+        if (!lire_tout(STDIN_FILENO, &octets, &raison)) return erreur(SORTIE_FICHIER, "cannot read standard input: " + raison);
         if (!provenance_lire(reinterpret_cast<const guchar*>(octets.data()), octets.size(), &texte))
             return sans_recette("standard input");
     } else {
@@ -68,7 +65,6 @@ int montrer_recette(const std::string& nom) {
         const bool image = image_lire_taille(nom.c_str(), &largeur, &hauteur, &refus);
         if (!image && refus.refus != RefusChargement::Aucun)
             return erreur(SORTIE_FICHIER, "cannot read " + entre_guillemets(nom) + ": " + refus.explication());
-        // Mapped, not read: a recipe is a few bytes of a file of any size.
         const int fd = g_open(nom.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
         struct stat etat{};
         if (fd < 0 || fstat(fd, &etat) != 0 || !S_ISREG(etat.st_mode)) {
@@ -76,16 +72,11 @@ int montrer_recette(const std::string& nom) {
             if (fd >= 0) close(fd);
             return erreur(SORTIE_FICHIER, "cannot read " + entre_guillemets(nom) + ": " + raison);
         }
-        GError* e = nullptr;
-        std::unique_ptr<GMappedFile, Carte> carte(g_mapped_file_new_from_fd(fd, FALSE, &e));
+        std::string octets, raison;
+        const bool lu = lire_tout(fd, &octets, &raison);
         close(fd);
-        if (!carte) {
-            const std::string raison = e ? e->message : "cannot map it";
-            g_clear_error(&e);
-            return erreur(SORTIE_FICHIER, "cannot read " + entre_guillemets(nom) + ": " + raison);
-        }
-        const auto* octets = reinterpret_cast<const guchar*>(g_mapped_file_get_contents(carte.get()));
-        if (!provenance_lire(octets, g_mapped_file_get_length(carte.get()), &texte)) {
+        if (!lu) return erreur(SORTIE_FICHIER, "cannot read " + entre_guillemets(nom) + ": " + raison);
+        if (!provenance_lire(reinterpret_cast<const guchar*>(octets.data()), octets.size(), &texte)) {
             if (!image) return erreur(SORTIE_FICHIER, "cannot read " + entre_guillemets(nom) + ": not a picture file");
             return sans_recette(nom);
         }
