@@ -336,7 +336,33 @@ TEST(Writer, AWriterFailingMidwayLeavesTheOldFile) {
         &e);
     EXPECT_FALSE(ok);
     EXPECT_EQ(e.message, "cannot write '" + name + "': the encoder gave up; the existing file is unchanged");
-    EXPECT_EQ(e.message_fr, "Impossible d'écrire « " + name + " » : the encoder gave up ; le fichier existant n'a pas changé");
+    // Words the French cannot be made from are not shown in the window's message.
+    EXPECT_EQ(e.message_fr, "Impossible d'écrire « " + name + " » : l'écriture a échoué ; le fichier existant n'a pas changé");
+    EXPECT_EQ(read_file(name), OLD);
+    EXPECT_EQ(entries(s.path(".")), (std::vector<std::string>{"out.png"}));
+
+    // A reason that is the system's text gets its French from the code; a
+    // writer giving its own French has it used.
+    ASSERT_FALSE(fichier_remplacer_par(
+        name.c_str(),
+        [](int, std::string* reason) {
+            errno = ENOSPC;
+            *reason = g_strerror(ENOSPC);
+            return false;
+        },
+        &e));
+    EXPECT_EQ(e.message, "cannot write '" + name + "': " + g_strerror(ENOSPC) + "; the existing file is unchanged");
+    EXPECT_EQ(e.raison_fr, "plus de place sur le disque ; le fichier existant n'a pas changé");
+    ASSERT_FALSE(fichier_remplacer_par(
+        name.c_str(),
+        EcrireContenuFr([](int, std::string* reason, std::string* reason_fr) {
+            *reason = "the encoder gave up";
+            *reason_fr = "l'encodeur a abandonné";
+            return false;
+        }),
+        &e));
+    EXPECT_EQ(e.message, "cannot write '" + name + "': the encoder gave up; the existing file is unchanged");
+    EXPECT_EQ(e.message_fr, "Impossible d'écrire « " + name + " » : l'encodeur a abandonné ; le fichier existant n'a pas changé");
     EXPECT_EQ(read_file(name), OLD);
     EXPECT_EQ(entries(s.path(".")), (std::vector<std::string>{"out.png"}));
 }

@@ -1,5 +1,7 @@
 #include "image/chargement.h"
 
+#include "image/raisons.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -136,12 +138,15 @@ bool ouvrir_ordinaire(const char* chemin, Descripteur* fichier, Chargement* c) {
         } else {
             c->refus = RefusChargement::Introuvable;
             c->raison = g_strerror(e);
+            c->raison_francaise = raison_systeme_fr(e);
         }
         return false;
     }
     if (fstat(fichier->fd, &s) != 0) {
+        const int e = errno;
         c->refus = RefusChargement::Introuvable;
-        c->raison = g_strerror(errno);
+        c->raison = g_strerror(e);
+        c->raison_francaise = raison_systeme_fr(e);
         return false;
     }
     if (!S_ISREG(s.st_mode)) {
@@ -468,10 +473,9 @@ std::string Chargement::explication() const {
 }
 
 std::string Chargement::defaut_fr() const {
-    // The decoder's own words are kept (they follow the user's language).
     if (!defaut_francais.empty()) return defaut_francais;
-    return defaut.rfind("its data ends", 0) == 0 ? std::string("les données s'arrêtent avant la fin de l'image")
-                                                  : defaut;
+    return defaut.rfind("its data ends", 0) == 0 ? "les données s'arrêtent avant la fin de l'image"
+                                                  : "ses données sont endommagées";
 }
 
 std::string Chargement::explication_fr() const {
@@ -480,11 +484,11 @@ std::string Chargement::explication_fr() const {
         case RefusChargement::Aucun:
             return incomplete ? incomplet : "";
         case RefusChargement::Introuvable:
-            return raison;
         case RefusChargement::Illisible:
+            if (!raison_francaise.empty()) return raison_francaise;
             if (raison == "the file is empty") return "le fichier est vide";
             if (raison == "no picture could be decoded") return "aucune image n'a pu être décodée";
-            return raison;
+            return "le fichier n'a pas pu être lu";
         case RefusChargement::PasUnFichier:
             return std::string("c'est ") + genre_fr(genre) + ", pas un fichier ordinaire";
         case RefusChargement::TropGrande:
@@ -583,6 +587,7 @@ void photo_completer(const guchar* octets, gsize taille, const char* format, con
     c->image.reset();
     c->refus = RefusChargement::Illisible;
     c->raison = "not enough memory to turn the picture upright";
+    c->raison_francaise = "mémoire insuffisante pour redresser l'image";
 }
 
 void Decodeur::finir(const guchar* octets, gsize taille, const OptionsChargement& options, Chargement* resultat) {
@@ -606,6 +611,7 @@ void Decodeur::finir(const guchar* octets, gsize taille, const OptionsChargement
     if (image == nullptr || (d_.lignes == 0 && !sans_faute)) {
         c.refus = RefusChargement::Illisible;
         c.raison = taille == 0 ? "the file is empty" : e ? e->message : "no picture could be decoded";
+        if (taille != 0 && e) c.raison_francaise = raison_erreur_fr(e);
         g_clear_error(&e);
         return;
     }
@@ -633,6 +639,8 @@ void Decodeur::finir(const guchar* octets, gsize taille, const OptionsChargement
     if (!sans_faute) {
         c.incomplete = true;
         c.defaut = e ? e->message : "the decoder stopped early";
+        c.defaut_francais = e ? "le décodeur signale une erreur (" + raison_erreur_fr(e) + ")"
+                              : std::string("le décodeur s'est arrêté avant la fin");
     } else if (!chargement_jpeg_complet(octets, taille)) {
         c.incomplete = true;
         c.defaut = "its data ends before the JPEG end-of-image marker";
@@ -707,8 +715,10 @@ void lire_et_decoder(int fd, gsize prevu, const OptionsChargement& options, Char
             const ssize_t n = read(fd, contenu.octets.get() + contenu.taille, contenu.capacite - contenu.taille);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
+                const int e = errno;
                 c->refus = RefusChargement::Introuvable;
-                c->raison = g_strerror(errno);
+                c->raison = g_strerror(e);
+                c->raison_francaise = raison_systeme_fr(e);
                 return;
             }
             if (n == 0) break;

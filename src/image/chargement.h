@@ -44,6 +44,7 @@ struct Chargement {
     int largeur = 0, hauteur = 0;  // size read from the header, when known
     guint64 limite = 0;            // TropGrande: the limit applied
     std::string raison;            // the system's or the decoder's own words
+    std::string raison_francaise;  // the same reason in French, from its code
     bool incomplete = false;       // the data ends early or is damaged
     std::string defaut;            // incomplete: what is wrong (English)
     std::string defaut_francais;   // the same in French, when the decoder's words are not used

@@ -1,5 +1,7 @@
 #include "image/ecriture.h"
 
+#include "image/raisons.h"
+
 #include <glib/gstdio.h>
 
 #include <fcntl.h>
@@ -231,7 +233,8 @@ bool examiner(const std::string& nom, Cible* c, EchecEcriture* echec) {
     }
     std::string raison;
     if (!fichier_cible(nom, &c->chemin, &raison)) {
-        echouer(echec, nom, raison, raison);
+        echouer(echec, nom, raison,
+                raison == g_strerror(ELOOP) ? raison_systeme_fr(ELOOP) : std::string("lien symbolique illisible"));
         return false;
     }
     if (c->chemin != nom) {
@@ -256,7 +259,7 @@ bool examiner(const std::string& nom, Cible* c, EchecEcriture* echec) {
         if (access(c->chemin.c_str(), W_OK) != 0 && errno == EACCES) {
             const std::string r = g_strerror(EACCES);
             echouer(echec, nom, "the file is read-only (" + r + ")" + c->via,
-                    "le fichier est en lecture seule (" + r + ")" + c->via_fr);
+                    "le fichier est en lecture seule (" + raison_systeme_fr(EACCES) + ")" + c->via_fr);
             return false;
         }
     }
@@ -279,7 +282,7 @@ void refus_dossier(EchecEcriture* echec, const std::string& nom, const std::stri
     echouer(echec, nom,
             "no new file can be created in folder " + guillemets(dossier) + " (" + r +
                 "); the file is not overwritten in place",
-            "aucun fichier ne peut être créé dans le dossier " + guillemets_fr(dossier) + " (" + r +
+            "aucun fichier ne peut être créé dans le dossier " + guillemets_fr(dossier) + " (" + raison_systeme_fr(erreur) +
                 ") ; le fichier n'est pas réécrit sur place");
 }
 
@@ -321,7 +324,30 @@ bool fichier_remplacer(const char* nom, const void* donnees, gsize taille, Echec
         echec);
 }
 
+namespace {
+
+// The French of a reason that is the system's text for some errno value.
+std::string raison_texte_fr(const std::string& raison, int code) {
+    if (raison == g_strerror(code)) return raison_systeme_fr(code);
+    for (int e = 1; e < 256; ++e)
+        if (raison == g_strerror(e)) return raison_systeme_fr(e);
+    return "l'écriture a échoué";
+}
+
+}  // namespace
+
 bool fichier_remplacer_par(const char* nom_c, const EcrireContenu& ecrire, EchecEcriture* echec) {
+    return fichier_remplacer_par(
+        nom_c,
+        EcrireContenuFr([&](int fd, std::string* raison, std::string* raison_fr) {
+            if (ecrire(fd, raison)) return true;
+            *raison_fr = raison_texte_fr(*raison, errno);
+            return false;
+        }),
+        echec);
+}
+
+bool fichier_remplacer_par(const char* nom_c, const EcrireContenuFr& ecrire, EchecEcriture* echec) {
     const std::string nom = nom_c ? nom_c : "";
     Cible c;
     if (!examiner(nom, &c, echec)) return false;
@@ -341,34 +367,40 @@ bool fichier_remplacer_par(const char* nom_c, const EcrireContenu& ecrire, Echec
     }
     Inscription inscription(place);
     // A replaced file keeps its permission bits.
-    std::string raison;
+    std::string raison, raison_fr;
+    auto systeme = [&](int e) {
+        raison = g_strerror(e);
+        raison_fr = raison_systeme_fr(e);
+    };
     bool ok = !c.existe || fchmod(fd, c.mode) == 0 || errno == EPERM;
-    if (!ok) raison = g_strerror(errno);
-    ok = ok && ecrire(fd, &raison);
+    if (!ok) systeme(errno);
+    ok = ok && ecrire(fd, &raison, &raison_fr);
     if (ok && ecriture_annulee()) {
         ok = false;
         raison = "cancelled";
+        raison_fr = "annulé";
     }
     if (ok && fsync(fd) != 0) {
         ok = false;
-        raison = g_strerror(errno);
+        systeme(errno);
     }
     if (close(fd) != 0 && ok) {
         ok = false;
-        raison = g_strerror(errno);
+        systeme(errno);
     }
     if (ok && ecriture_annulee()) {
         ok = false;
         raison = "cancelled";
+        raison_fr = "annulé";
     }
     if (ok && g_rename(temporaire.c_str(), c.chemin.c_str()) != 0) {
         ok = false;
-        raison = g_strerror(errno);
+        systeme(errno);
     }
     if (!ok) {
         g_unlink(temporaire.c_str());
         echouer(echec, nom, raison + c.via + (c.existe ? "; the existing file is unchanged" : ""),
-                raison + c.via_fr + (c.existe ? " ; le fichier existant n'a pas changé" : ""));
+                (raison_fr.empty() ? std::string("l'écriture a échoué") : raison_fr) + c.via_fr + (c.existe ? " ; le fichier existant n'a pas changé" : ""));
         return false;
     }
     synchroniser_dossier(c.dossier);

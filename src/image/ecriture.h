@@ -44,6 +44,13 @@ using EcrireContenu = std::function<bool(int fd, std::string* raison)>;
 // untouched and no temporary file behind.
 bool fichier_remplacer_par(const char* nom, const EcrireContenu& ecrire, EchecEcriture* echec);
 
+// The same with a writer that also gives its reason in French, for the
+// window ("plus de place sur le disque" rather than the system's words).
+// Given by EcrireContenu, the French is made from errno when the reason is
+// its text.
+using EcrireContenuFr = std::function<bool(int fd, std::string* raison, std::string* raison_fr)>;
+bool fichier_remplacer_par(const char* nom, const EcrireContenuFr& ecrire, EchecEcriture* echec);
+
 // Whether 'nom' could be written now: the checks of fichier_remplacer
 // (links, kind of target, folder) and the folder's write permission, made
 // before a long computation so that its result is not lost at the end.

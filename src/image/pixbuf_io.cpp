@@ -8,6 +8,7 @@
 
 #include "image/ecriture_png.h"
 #include "image/encodage.h"
+#include "image/raisons.h"
 
 namespace {
 
@@ -16,10 +17,14 @@ namespace {
 struct VersDescripteur {
     int fd;
     std::string bloc = std::string();
+    int code = 0;  // errno of a failed write
 
     bool vider(GError** e) {
         const bool ok = tout_ecrire(fd, bloc.data(), bloc.size());
-        if (!ok) g_set_error_literal(e, G_IO_ERROR, g_io_error_from_errno(errno), g_strerror(errno));
+        if (!ok) {
+            code = errno;
+            g_set_error_literal(e, G_IO_ERROR, g_io_error_from_errno(code), g_strerror(code));
+        }
         bloc.clear();
         return ok;
     }
@@ -29,7 +34,8 @@ struct VersDescripteur {
         if (s->bloc.size() + n > TAILLE_BLOC && !s->vider(e)) return FALSE;
         if (n >= TAILLE_BLOC) {
             if (tout_ecrire(s->fd, octets, n)) return TRUE;
-            g_set_error_literal(e, G_IO_ERROR, g_io_error_from_errno(errno), g_strerror(errno));
+            s->code = errno;
+            g_set_error_literal(e, G_IO_ERROR, g_io_error_from_errno(s->code), g_strerror(s->code));
             return FALSE;
         }
         s->bloc.append(octets, n);
@@ -60,28 +66,40 @@ bool image_enregistrer(GdkPixbuf* pixbuf, const char* nom, const char* type, cha
     if (std::strcmp(type ? type : "", "png") == 0 && options_png_de(cles, valeurs, &png))
         return fichier_remplacer_par(
             nom,
-            [&](int fd, std::string* raison) {
-                return png_encoder(
+            EcrireContenuFr([&](int fd, std::string* raison, std::string* raison_fr) {
+                int code = 0;  // the system's error, when the write itself failed
+                const bool fait = png_encoder(
                     pixbuf, png,
-                    [fd](const char* octets, gsize n, std::string* r) {
+                    [fd, &code](const char* octets, gsize n, std::string* r) {
                         if (tout_ecrire(fd, octets, n)) return true;
-                        *r = g_strerror(errno);
+                        code = errno;
+                        *r = g_strerror(code);
                         return false;
                     },
                     raison);
-            },
+                if (!fait)
+                    *raison_fr = code                                       ? raison_systeme_fr(code)
+                                 : raison->rfind("not enough memory", 0) == 0 ? "mémoire insuffisante pour compresser le PNG"
+                                                                            : "l'encodeur PNG a échoué";
+                return fait;
+            }),
             echec);
     const bool ok = fichier_remplacer_par(
         nom,
-        [&](int fd, std::string* raison) {
+        EcrireContenuFr([&](int fd, std::string* raison, std::string* raison_fr) {
             VersDescripteur sortie{fd};
             GError* e = nullptr;
             bool fait = image_encoder(pixbuf, &VersDescripteur::recevoir, &sortie, type, cles, valeurs, &e) &&
                         sortie.vider(&e);
-            if (!fait) *raison = e ? e->message : "the encoder failed";
+            if (!fait) {
+                *raison = e ? e->message : "the encoder failed";
+                *raison_fr = sortie.code ? raison_systeme_fr(sortie.code)
+                             : e         ? raison_erreur_fr(e)
+                                         : "l'encodeur a échoué";
+            }
             g_clear_error(&e);
             return fait;
-        },
+        }),
         echec);
     return ok;
 }
