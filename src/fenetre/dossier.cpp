@@ -13,6 +13,7 @@
 #include "fenetre/journal.h"
 #include "fenetre/menus.h"
 #include "fenetre/recette.h"
+#include "image/raisons.h"
 #include "traitement/lot.h"
 #include "traitement/messages.h"
 #include "traitement/photo.h"
@@ -458,7 +459,7 @@ bool texte_recette(std::string* texte, std::string* erreur, std::string* nom) {
     gchar* contenu = nullptr;
     GError* e = nullptr;
     if (!g_file_get_contents(fichier.c_str(), &contenu, nullptr, &e)) {
-        *erreur = "Impossible de lire la recette " + entre_guillemets_fr(fichier) + " : " + e->message;
+        *erreur = "Impossible de lire la recette " + entre_guillemets_fr(fichier) + " : " + raison_erreur_fr(e);
         g_error_free(e);
         return false;
     }
@@ -571,7 +572,7 @@ bool dossier_lancer() {
     GError* e = nullptr;
     lot->fil = g_thread_try_new("atelier-dossier", executer, lot, &e);
     if (lot->fil == nullptr) {
-        refuser(std::string("Impossible de lancer le traitement : ") + (e ? e->message : "pas de fil d'exécution"));
+        refuser(std::string("Impossible de lancer le traitement : ") + (e ? raison_erreur_fr(e) : "pas de fil d'exécution"));
         g_clear_error(&e);
         delete lot;
         return false;

@@ -8,6 +8,7 @@
 #include "fenetre/recette.h"
 #include "filtres/recette_texte.h"
 #include "filtres/registre.h"
+#include "image/raisons.h"
 
 namespace {
 
@@ -131,7 +132,7 @@ bool journal_enregistrer(int n, const std::string& fichier, std::string* erreur)
     const std::string texte = recette_fichier(recette_de(n));
     GError* e = nullptr;
     if (!g_file_set_contents(fichier.c_str(), texte.c_str(), static_cast<gssize>(texte.size()), &e)) {
-        *erreur = "Impossible d'enregistrer la recette « " + fichier + " » : " + e->message;
+        *erreur = "Impossible d'enregistrer la recette « " + fichier + " » : " + raison_erreur_fr(e);
         g_error_free(e);
         return false;
     }

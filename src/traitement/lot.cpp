@@ -27,6 +27,7 @@
 #include "filtres/traces.h"
 #include "image/chargement.h"
 #include "image/ecriture.h"
+#include "image/raisons.h"
 #include "traitement/chaine.h"
 #include "traitement/messages.h"
 #include "traitement/photo.h"
@@ -88,7 +89,7 @@ std::vector<std::string> images_du_dossier(const std::string& dossier, const std
     GDir* d = g_dir_open(dossier.c_str(), 0, &e);
     if (d == nullptr) {
         *raison = e ? e->message : "cannot be listed";
-        *raison_fr = e ? e->message : "impossible d'en lire la liste";
+        *raison_fr = e ? raison_erreur_fr(e) : "impossible d'en lire la liste";
         g_clear_error(&e);
         return noms;
     }
@@ -302,10 +303,23 @@ struct Lot {
 // What the writer says of the metadata it left out, in French where its
 // words are known.
 std::string avertissement_ecriture_fr(const std::string& a) {
-    for (const auto& [en, fr] : {std::pair<const char*, const char*>{"colour profile not written: ", "profil de couleur non écrit : "},
-                                 {"recipe not written: ", "recette non écrite : "}})
-        if (a.rfind(en, 0) == 0) return fr + a.substr(std::string(en).size());
-    return a;
+    auto commence = [&](const char* debut) { return a.rfind(debut, 0) == 0; };
+    if (commence("colour profile not written: "))
+        return "profil de couleur non écrit : l'encodeur ne l'a pas accepté";
+    // A recipe too long for a JPEG comment: "N bytes, more than ... (M)".
+    const std::string trop = "recipe not written: ";
+    if (commence(trop.c_str()) && a.find(" bytes, more than a JPEG comment holds (") != std::string::npos) {
+        const std::string octets = a.substr(trop.size(), a.find(' ', trop.size()) - trop.size());
+        const std::size_t p = a.rfind('(');
+        const std::string max = a.substr(p + 1, a.size() - p - 2);
+        return "recette non écrite : " + octets + " octets, plus qu'un commentaire JPEG n'en contient (" + max + ")";
+    }
+    for (const auto& [en, fr] : {std::pair<const char*, const char*>{"EXIF data and recipe not written: ",
+                                                                     "données EXIF et recette non écrites"},
+                                 {"EXIF data not written: ", "données EXIF non écrites"},
+                                 {"recipe not written: ", "recette non écrite"}})
+        if (commence(en)) return std::string(fr) + " : la bibliothèque de métadonnées a échoué";
+    return "métadonnées non écrites";
 }
 
 FinTravail annulee(std::size_t i) {
@@ -485,7 +499,7 @@ bool preparer_dossier_sortie(const std::string& dossier, std::string* message, s
     if (g_mkdir_with_parents(dossier.c_str(), 0777) != 0) {
         const int e = errno;
         *message = "cannot create folder " + entre_guillemets(dossier) + ": " + g_strerror(e);
-        *message_fr = "Impossible de créer le dossier " + entre_guillemets_fr(dossier) + " : " + g_strerror(e);
+        *message_fr = "Impossible de créer le dossier " + entre_guillemets_fr(dossier) + " : " + raison_systeme_fr(e);
         return false;
     }
     return true;
