@@ -11,24 +11,9 @@
 
 #include "cli/commun.h"
 #include "traitement/chaine.h"
+#include "traitement/messages.h"
 
 namespace {
-
-std::string duree_texte(double secondes) {
-    const long s = static_cast<long>(secondes + 0.5);
-    char t[32];
-    if (s >= 3600)
-        std::snprintf(t, sizeof t, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
-    else
-        std::snprintf(t, sizeof t, "%ld:%02ld", s / 60, s % 60);
-    return t;
-}
-
-std::string megapixels(guint64 pixels) {
-    char t[32];
-    std::snprintf(t, sizeof t, "%.1f", static_cast<double>(pixels) / 1e6);
-    return t;
-}
 
 // "running: a.jpg, b.jpg" for the bar.
 std::string en_cours_texte(const std::vector<std::string>& en_cours) {
@@ -107,7 +92,7 @@ public:
         std::string reste = "--:--";
         if (debit > 0) reste = duree_texte(static_cast<double>(pixels_total_ - pixels_faits_) / debit);
         std::string ligne = "[" + barre + "] " + std::to_string(faits_) + "/" + std::to_string(total_) + "  " +
-                            megapixels(pixels_faits_) + "/" + megapixels(pixels_total_) + " Mpx  " +
+                            megapixels_texte(pixels_faits_, '.') + "/" + megapixels_texte(pixels_total_, '.') + " Mpx  " +
                             duree_texte(ecoule) + " elapsed, " + reste + " left";
         if (!en_cours.empty()) ligne += "  " + en_cours;
         // One line of the terminal at most, or the next redraw leaves a trail.

@@ -165,26 +165,6 @@ std::string nombre(std::size_t n, const char* un, const char* plusieurs) {
     return std::to_string(n) + " " + (n > 1 ? plusieurs : un);
 }
 
-std::string duree(double secondes) {
-    const long s = static_cast<long>(secondes + 0.5);
-    char t[32];
-    if (s >= 3600)
-        std::snprintf(t, sizeof t, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
-    else
-        std::snprintf(t, sizeof t, "%ld:%02ld", s / 60, s % 60);
-    return t;
-}
-
-// Millions of pixels with a decimal comma: "12,3".
-std::string mpx(guint64 pixels) {
-    char t[32];
-    std::snprintf(t, sizeof t, "%.1f", static_cast<double>(pixels) / 1e6);
-    std::string s = t;
-    for (char& c : s)
-        if (c == '.') c = ',';
-    return s;
-}
-
 void sensibles(bool en_cours) {
     FenetreDossier& w = dossier().w;
     if (w.fenetre == nullptr) return;
@@ -209,12 +189,12 @@ void afficher(const Nouvelles& n) {
     gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(w.progres), n.fin && !n.annule ? 1.0 : std::min(part, 1.0));
     std::string reste = "--:--";
     if (n.secondes > 0 && n.pixels_faits > 0)
-        reste = duree(static_cast<double>(n.pixels_total - n.pixels_faits) /
-                      (static_cast<double>(n.pixels_faits) / n.secondes));
+        reste = duree_texte(static_cast<double>(n.pixels_total - n.pixels_faits) /
+                            (static_cast<double>(n.pixels_faits) / n.secondes));
     const std::string texte = std::to_string(n.faits) + " / " + std::to_string(n.total) + " images · " +
-                              mpx(n.pixels_faits) + " / " + mpx(n.pixels_total) + " Mpx · " + duree(n.secondes) +
-                              " écoulées, reste " + reste;
-    const std::string fin = (n.annule ? "Annulé après " : "Terminé en ") + duree(n.secondes);
+                              megapixels_texte(n.pixels_faits, ',') + " / " + megapixels_texte(n.pixels_total, ',') +
+                              " Mpx · " + duree_texte(n.secondes) + " écoulées, reste " + reste;
+    const std::string fin = (n.annule ? "Annulé après " : "Terminé en ") + duree_texte(n.secondes);
     gtk_progress_bar_set_text(GTK_PROGRESS_BAR(w.progres), n.fin ? fin.c_str() : texte.c_str());
     // What runs, in one line: how many, and the first names.
     std::string en_cours;

@@ -210,64 +210,35 @@ struct Champ {
         return c;
     }
     // Radios: the last button is the fallback, never asked.
-    Champ repli() const {
-        Champ c = *this;
-        c.option.fenetre.repli = true;
-        return c;
-    }
+    Champ repli() const { return avec_fenetre(&ControleFenetre::repli, true); }
     // Radios, Cases: nothing active leaves the option at its default.
-    Champ facultatif() const {
-        Champ c = *this;
-        c.option.fenetre.requis = false;
-        return c;
-    }
+    Champ facultatif() const { return avec_fenetre(&ControleFenetre::requis, false); }
     // The window starts the option at this value instead of its default.
-    Champ depart_fenetre(const char* texte) const {
-        Champ c = *this;
-        c.option.depart_fenetre = texte;
-        return c;
-    }
-    Champ note(const char* texte) const {
-        Champ c = *this;
-        c.option.note = texte;
-        return c;
-    }
-    Champ valeur(const char* texte) const {
-        Champ c = *this;
-        c.option.valeur = texte;
-        return c;
-    }
+    Champ depart_fenetre(const char* texte) const { return avec(&OptionFiltre::depart_fenetre, texte); }
+    Champ note(const char* texte) const { return avec(&OptionFiltre::note, texte); }
+    Champ valeur(const char* texte) const { return avec(&OptionFiltre::valeur, texte); }
     // The option's French name, as captions and the journal show it.
-    Champ libelle(const char* texte) const {
-        Champ c = *this;
-        c.option.libelle = texte;
-        return c;
-    }
+    Champ libelle(const char* texte) const { return avec(&OptionFiltre::libelle, texte); }
     // The French name of each choice, in the order of its names.
-    Champ libelles(std::vector<const char*> noms) const {
-        Champ c = *this;
-        c.option.libelles = std::move(noms);
-        return c;
-    }
+    Champ libelles(std::vector<const char*> noms) const { return avec(&OptionFiltre::libelles, std::move(noms)); }
     // Captions show the value alone.
-    Champ valeur_seule() const {
+    Champ valeur_seule() const { return avec(&OptionFiltre::valeur_seule, true); }
+    Champ groupe(const char* nom) const { return avec(&OptionFiltre::groupe, nom); }
+    Champ place_legende(int place) const { return avec(&OptionFiltre::place_legende, place); }
+    Champ zero_pour(const char* autre) const { return avec(&OptionFiltre::zero_pour, autre); }
+
+  private:
+    // A copy with one member of the option, or of its window control, set.
+    template <class M, class V>
+    Champ avec(M OptionFiltre::*membre, V&& v) const {
         Champ c = *this;
-        c.option.valeur_seule = true;
+        c.option.*membre = std::forward<V>(v);
         return c;
     }
-    Champ groupe(const char* nom) const {
+    template <class M, class V>
+    Champ avec_fenetre(M ControleFenetre::*membre, V&& v) const {
         Champ c = *this;
-        c.option.groupe = nom;
-        return c;
-    }
-    Champ place_legende(int place) const {
-        Champ c = *this;
-        c.option.place_legende = place;
-        return c;
-    }
-    Champ zero_pour(const char* autre) const {
-        Champ c = *this;
-        c.option.zero_pour = autre;
+        c.option.fenetre.*membre = std::forward<V>(v);
         return c;
     }
 };
